@@ -1,0 +1,84 @@
+#include "core/game_log.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "engine/log.h"
+
+namespace {
+
+struct LogState {
+    std::shared_ptr<LoggerUtility> logger;
+    std::uint32_t level = 0;
+};
+
+LogState& State() {
+    static LogState s;
+    return s;
+}
+
+bool Passes(std::uint32_t mask) { return (State().level & mask) != 0 && State().logger; }
+
+// Our exceptions carry no separate stack text; the engine's exception report gives type and message.
+std::string Report(const std::exception& ex, std::initializer_list<std::string_view> message) {
+    std::string text;
+    for (auto m : message) text += m;
+    text += "\n";
+    text += ex.what();
+    text += "\n";
+    text += "\n";
+    return text;
+}
+
+}  // namespace
+
+void GameLog::Init(std::shared_ptr<LoggerUtility> logger, LogLevel level) {
+    State().logger = std::move(logger);
+    State().level = static_cast<std::uint32_t>(level);
+}
+
+GameLog::LogLevel GameLog::Level() { return static_cast<LogLevel>(State().level); }
+
+void GameLog::Reset() { State() = LogState{}; }
+
+void GameLog::Log(std::string_view message) {
+    if (Passes(LEVEL_MASK_LOG)) State().logger->Log(message);
+}
+
+void GameLog::LogWarning(std::string_view message) {
+    if (Passes(LEVEL_MASK_WARNING)) State().logger->Warning(message);
+}
+
+void GameLog::LogError(std::string_view message) {
+    if (Passes(LEVEL_MASK_ERROR)) State().logger->Error(message);
+}
+
+void GameLog::Warning(const std::exception& ex, std::initializer_list<std::string_view> message) {
+    if (Passes(LEVEL_MASK_WARNING)) State().logger->Warning("Waining:" + Report(ex, message));
+}
+
+void GameLog::Error(const std::exception& ex, std::initializer_list<std::string_view> message) {
+    if (Passes(LEVEL_MASK_ERROR)) State().logger->Error("Error:" + Report(ex, message));
+}
+
+void EngineLoggerUtility::Log(std::string_view message) {
+    if (message.find(filterString) != std::string_view::npos) engine::Debug::Log(message);
+}
+
+void EngineLoggerUtility::Warning(std::string_view message) {
+    if (message.find(filterString) != std::string_view::npos) engine::Debug::LogWarning(message);
+}
+
+void EngineLoggerUtility::Error(std::string_view message) { engine::Debug::LogError(message); }
+
+void EngineLoggerUtility::Log(std::string_view message, LogColor color) {
+    static const char* names[] = {"White", "Red", "Yellow", "Blue", "Green"};
+    if (message.find(filterString) == std::string_view::npos) return;
+    int i = static_cast<int>(color);
+    const char* name = i >= 0 && i < 5 ? names[i] : "White";
+    engine::Debug::Log("<color=" + std::string(name) + ">" + std::string(message) + "</color>");
+}
+
+void ConsoleLogger::Log(std::string_view message) { std::cout << message << std::endl; }
+void ConsoleLogger::Warning(std::string_view message) { std::cout << message << std::endl; }
+void ConsoleLogger::Error(std::string_view message) { std::cout << message << std::endl; }

@@ -1,0 +1,271 @@
+#include "engine/application.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "engine/log.h"
+#include "engine/player.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+bool Application::runInBackground = false;
+bool EngineSettings::performanceReporting = true;
+int EngineSettings::sleepTimeout = -2;
+
+namespace {
+
+std::string& Clipboard() {
+    static std::string text;
+    return text;
+}
+
+const std::pair<const char*, RuntimePlatform> kPlatforms[] = {
+    {"Android", RuntimePlatform::Android},         {"IPhonePlayer", RuntimePlatform::IPhonePlayer},
+    {"WindowsEditor", RuntimePlatform::WindowsEditor}, {"OSXEditor", RuntimePlatform::OSXEditor},
+    {"WindowsPlayer", RuntimePlatform::WindowsPlayer}, {"OSXPlayer", RuntimePlatform::OSXPlayer},
+    {"LinuxPlayer", RuntimePlatform::LinuxPlayer},   {"LinuxEditor", RuntimePlatform::LinuxEditor},
+    {"Other", RuntimePlatform::Other},
+};
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    std::string lb(b);
+    if (a.size() != lb.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(lb[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+const char* PlatformName(RuntimePlatform p) {
+    for (auto& [name, value] : kPlatforms)
+        if (value == p) return name;
+    return "Other";
+}
+
+bool ParsePlatform(const std::string& name, RuntimePlatform& out) {
+    for (auto& [n, value] : kPlatforms)
+        if (EqualsNoCase(name, n)) {
+            out = value;
+            return true;
+        }
+    if (EqualsNoCase(name, "iOS") || EqualsNoCase(name, "iPhone")) {
+        out = RuntimePlatform::IPhonePlayer;
+        return true;
+    }
+    return false;
+}
+
+ApplicationSettings& Application::settings() {
+    static ApplicationSettings s;
+    return s;
+}
+
+void Application::Reset() {
+    settings() = ApplicationSettings{};
+    runInBackground = false;
+    EngineSettings::performanceReporting = true;
+    EngineSettings::sleepTimeout = -2;
+    Clipboard().clear();
+    PlayerPrefs::Reload();
+}
+
+bool Application::ApplyConfig(const Json& config, std::string* error) {
+    if (!config.is_object()) {
+        if (error) *error = "the player config must be a JSON object";
+        return false;
+    }
+    auto& s = settings();
+    try {
+        for (auto& [key, value] : config.items()) {
+            if (key == "platform") {
+                if (!ParsePlatform(value.get<std::string>(), s.platform)) {
+                    if (error) *error = "unknown platform '" + value.get<std::string>() + "'";
+                    return false;
+                }
+            } else if (key == "isEditor") s.isEditor = value.get<bool>();
+            else if (key == "isDevelopmentBuild") s.isDevelopmentBuild = value.get<bool>();
+            else if (key == "dataPath") s.dataPath = value.get<std::string>();
+            else if (key == "persistentDataPath") s.persistentDataPath = value.get<std::string>();
+            else if (key == "streamingAssetsPath") s.streamingAssetsPath = value.get<std::string>();
+            else if (key == "temporaryCachePath") s.temporaryCachePath = value.get<std::string>();
+            else if (key == "version") s.version = value.get<std::string>();
+            else if (key == "productName") s.productName = value.get<std::string>();
+            else if (key == "deviceUniqueIdentifier") s.deviceUniqueIdentifier = value.get<std::string>();
+            else if (key == "deviceModel") s.deviceModel = value.get<std::string>();
+            else if (key == "screenWidth") s.screenWidth = value.get<int>();
+            else if (key == "screenHeight") s.screenHeight = value.get<int>();
+            else if (key == "screenDpi") s.screenDpi = value.get<float>();
+            else if (key == "safeArea") s.safeArea = value.get<Rect>();
+            else s.extra[key] = value;
+        }
+    } catch (const std::exception& e) {
+        if (error) *error = std::string("bad player config value: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+bool Application::LoadConfigFile(const std::string& path, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        if (error) *error = "cannot read player config '" + path + "'";
+        return false;
+    }
+    Json j = Json::parse(in, nullptr, false);
+    if (j.is_discarded()) {
+        if (error) *error = "player config '" + path + "' is not valid JSON";
+        return false;
+    }
+    return ApplyConfig(j, error);
+}
+
+bool Application::isPlaying() { return Player::Current() != nullptr; }
+
+Json Application::Setting(const std::string& key, const Json& fallback) {
+    auto& extra = settings().extra;
+    auto it = extra.find(key);
+    return it == extra.end() ? fallback : *it;
+}
+
+std::string Application::clipboard() { return Clipboard(); }
+void Application::set_clipboard(std::string text) { Clipboard() = std::move(text); }
+
+void Application::Quit() {
+    if (Player* p = Player::Current()) p->RequestQuit();
+}
+
+// ---- PlayerPrefs ----
+
+namespace {
+
+struct Prefs {
+    std::mutex mutex;
+    bool loaded = false;
+    std::string path;
+    Json values = Json::object();
+};
+
+Prefs& PrefsState() {
+    static Prefs p;
+    return p;
+}
+
+Json& Values(Prefs& p) {
+    std::string path = PlayerPrefs::FilePath();
+    if (!p.loaded || p.path != path) {
+        p.loaded = true;
+        p.path = path;
+        p.values = Json::object();
+        std::ifstream in(path);
+        if (in) {
+            Json j = Json::parse(in, nullptr, false);
+            if (j.is_object())
+                p.values = std::move(j);
+            else
+                Debug::LogWarning("PlayerPrefs: ignoring unreadable file " + path);
+        }
+    }
+    return p.values;
+}
+
+}  // namespace
+
+std::string PlayerPrefs::FilePath() {
+    const std::string& dir = Application::persistentDataPath();
+    return (dir.empty() ? std::string(".") : dir) + "/PlayerPrefs.json";
+}
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& fallback) {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    auto& v = Values(p);
+    auto it = v.find(key);
+    return it != v.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+int PlayerPrefs::GetInt(const std::string& key, int fallback) {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    auto& v = Values(p);
+    auto it = v.find(key);
+    return it != v.end() && it->is_number_integer() ? it->get<int>() : fallback;
+}
+
+float PlayerPrefs::GetFloat(const std::string& key, float fallback) {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    auto& v = Values(p);
+    auto it = v.find(key);
+    return it != v.end() && it->is_number_float() ? it->get<float>() : fallback;
+}
+
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    Values(p)[key] = value;
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    Values(p)[key] = value;
+}
+
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    Values(p)[key] = static_cast<double>(value);
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    return Values(p).contains(key);
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    Values(p).erase(key);
+}
+
+void PlayerPrefs::DeleteAll() {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    Values(p) = Json::object();
+}
+
+void PlayerPrefs::Save() {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    Json& v = Values(p);
+    std::error_code ec;
+    fs::create_directories(fs::path(p.path).parent_path(), ec);
+    // Write beside and rename, so a crash mid-write never loses the old preferences.
+    std::string tmp = p.path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            Debug::LogError("PlayerPrefs: cannot write " + p.path);
+            return;
+        }
+        out << v.dump(2);
+    }
+    fs::rename(tmp, p.path, ec);
+    if (ec) Debug::LogError("PlayerPrefs: cannot write " + p.path + ": " + ec.message());
+}
+
+void PlayerPrefs::Reload() {
+    auto& p = PrefsState();
+    std::lock_guard lock(p.mutex);
+    p.loaded = false;
+}
+
+}  // namespace engine

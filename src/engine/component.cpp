@@ -1,0 +1,93 @@
+#include "engine/component.h"
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/player.h"
+#include "engine/type_registry.h"
+
+namespace engine {
+
+ENGINE_REGISTER_TYPE(Component, "Component") { type.Base<Object>(); }
+
+Component::Component() = default;
+Component::~Component() = default;
+
+Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+
+const std::string& Component::name() const {
+    static const std::string empty;
+    return gameObject_ ? gameObject_->name() : empty;
+}
+
+void Component::set_name(std::string n) {
+    if (gameObject_) gameObject_->set_name(std::move(n));
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !IsDestroyed();
+}
+
+void Component::set_enabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (IsDestroyed() || !gameObject_ || !gameObject_->activeInHierarchy() || !awoken_) return;
+    if (on && !onEnableCalled_) {
+        onEnableCalled_ = true;
+        Player::Guarded([&] { OnEnable(); });
+        if (!started_)
+            if (Player* p = Player::Current()) p->QueueStart(this);
+    } else if (!on && onEnableCalled_) {
+        onEnableCalled_ = false;
+        Player::Guarded([&] { OnDisable(); });
+    }
+}
+
+RoutineHandle Component::StartCoroutine(Routine routine) {
+    Player* p = Player::Current();
+    if (!p || !routine.valid()) return {};
+    if (IsDestroyed() || !gameObject_ || !gameObject_->activeInHierarchy()) {
+        Debug::LogError("Coroutine couldn't be started because the the game object '" + name() +
+                        "' is inactive!");
+        return {};
+    }
+    return p->StartRoutine(this, routine.release());
+}
+
+void Component::StopCoroutine(const RoutineHandle& handle) {
+    if (Player* p = Player::Current(); p && handle.state()) p->StopRoutine(*handle.state());
+}
+
+void Component::StopAllCoroutines() {
+    if (Player* p = Player::Current()) p->StopRoutines(this);
+}
+
+void Component::DestroyNow() {
+    if (IsDestroyed()) return;
+    if (gameObject_ && gameObject_->transform() == this && !gameObject_->IsDestroyed()) {
+        Debug::LogError("Can't destroy Transform component of '" + name() +
+                        "'. If you want to destroy the game object, please call 'Destroy' on the game object "
+                        "instead.");
+        return;
+    }
+    Player* p = Player::Current();
+    if (onEnableCalled_) {
+        onEnableCalled_ = false;
+        Player::Guarded([&] { OnDisable(); });
+    }
+    if (p) p->StopRoutines(this);
+    Player::Guarded([&] { OnDestroy(); });
+    MarkDestroyed();
+    if (p) p->UnregisterComponent(this);
+    if (gameObject_ && !gameObject_->IsDestroyed()) {
+        auto& list = gameObject_->components_;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->get() == this) {
+                std::shared_ptr<Component> self = *it;
+                list.erase(it);
+                if (p) p->Bury(std::move(self));
+                break;
+            }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,101 @@
+// The root of every engine object (scene object, component, asset): a unique instance id, a name and
+// liveness. Handles (Ref<T>) read as none once the object is destroyed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace engine {
+
+struct TypeInfo;
+
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    int GetInstanceID() const { return instanceId_; }
+    virtual const std::string& name() const { return name_; }
+    virtual void set_name(std::string n) { name_ = std::move(n); }
+    bool IsDestroyed() const { return destroyed_; }
+
+    // The registered type of this object (the most derived registered one), or null.
+    virtual const TypeInfo* GetTypeInfo() const;
+
+    // Deferred to the end of the current frame.
+    static void Destroy(Object* obj);
+    static void DestroyImmediate(Object* obj);
+
+protected:
+    // Runs the object's own teardown; called once by DestroyImmediate.
+    virtual void DestroyNow();
+    void MarkDestroyed() { destroyed_ = true; }
+
+private:
+    friend class Player;
+    int instanceId_;
+    std::string name_;
+    bool destroyed_ = false;
+    bool destroyQueued_ = false;
+};
+
+// True for a null pointer or a destroyed object.
+inline bool IsNull(const Object* o) { return o == nullptr || o->IsDestroyed(); }
+
+// A weak handle to an engine object; reads as none once the object is destroyed, but keeps its
+// identity (two handles to the same object compare equal, also after destruction).
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* obj) {
+        if (obj) {
+            ptr_ = std::static_pointer_cast<T>(static_cast<Object*>(obj)->shared_from_this());
+            raw_ = obj;
+        }
+    }
+    Ref(const std::shared_ptr<T>& obj) : ptr_(obj), raw_(obj.get()) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) : ptr_(o.weak()), raw_(o.raw()) {}
+
+    // The live object, or null when it is none or destroyed.
+    T* get() const {
+        if (!raw_) return nullptr;
+        auto locked = ptr_.lock();
+        if (!locked || static_cast<const Object*>(raw_)->IsDestroyed()) return nullptr;
+        return raw_;
+    }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool IsNull() const { return get() == nullptr; }
+    // Whether this handle was ever given an object (a destroyed one included).
+    bool HasTarget() const { return raw_ != nullptr; }
+
+    // Identity comparisons (the engine's "same object"), independent of liveness.
+    bool operator==(const Ref& o) const { return raw_ == o.raw_; }
+    bool operator==(const T* o) const { return raw_ == o; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+
+    const std::weak_ptr<T>& weak() const { return ptr_; }
+    T* raw() const { return raw_; }
+    void reset() {
+        ptr_.reset();
+        raw_ = nullptr;
+    }
+
+private:
+    std::weak_ptr<T> ptr_;
+    T* raw_ = nullptr;
+};
+
+template <class T, class U>
+Ref<T> RefCast(const Ref<U>& r) {
+    return Ref<T>(dynamic_cast<T*>(r.get()));
+}
+
+}  // namespace engine

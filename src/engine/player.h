@@ -1,0 +1,183 @@
+// The player: scenes, the creation-ordered component list, the frame loop and the clocks.
+// Step(dt) runs one frame: clocks; fixed steps (fixed calls, physics hooks, fixed-step routines);
+// input hooks; pending starts; per-frame calls; routine resumes; tween hooks; late calls; canvas
+// hooks; pre-render hooks; GUI pass; end-of-frame routines; deferred destroys and scene loads.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/routine.h"
+
+namespace engine {
+
+class Scene {
+public:
+    explicit Scene(std::string name, int handle) : name_(std::move(name)), handle_(handle) {}
+    const std::string& name() const { return name_; }
+    int handle() const { return handle_; }
+    std::vector<GameObject*> GetRootGameObjects() const;
+
+private:
+    friend class GameObject;
+    friend class Transform;
+    friend class Player;
+    friend void DontDestroyOnLoad(GameObject* obj);
+    std::string name_;
+    int handle_;
+    std::vector<std::shared_ptr<GameObject>> roots_;
+};
+
+// Places in the frame where later subsystems run their own work.
+enum class Phase { Physics, Input, Tweens, CanvasRebuild, PreRender, EndOfFrame };
+
+class Player {
+public:
+    Player();
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // The player of this process, or null.
+    static Player* Current();
+
+    void Step(double dt);
+    // Steps with the measured wall-clock time between frames until `keepRunning` says no.
+    void RunRealtime(const std::function<bool()>& keepRunning, double targetFrameTime = 1.0 / 60.0);
+
+    // Clocks.
+    float deltaTime() const { return deltaTime_; }
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    float fixedDeltaTime() const { return fixedDeltaTime_; }
+    void set_fixedDeltaTime(float d) { fixedDeltaTime_ = d; }
+    float timeScale() const { return timeScale_; }
+    void set_timeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    double time() const { return time_; }
+    double unscaledTime() const { return unscaledTime_; }
+    double realtimeSinceStartup() const { return realtime_; }
+    int frameCount() const { return frameCount_; }
+    bool inFixedStep() const { return inFixedStep_; }
+
+    // Scenes.
+    Scene* activeScene() const { return activeScene_; }
+    Scene* dontDestroyScene() const { return ddolScene_.get(); }
+    Scene* CreateScene(const std::string& name);
+    void SetActiveScene(Scene* s) { activeScene_ = s; }
+    std::vector<Scene*> scenes() const;
+    // Replaces every scene but the survivors' at the end of the frame; the loader builds the new one.
+    void LoadScene(const std::string& name);
+    using SceneLoader = std::function<bool(const std::string& name, Scene& into)>;
+    void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+    // Builds a scene at once (the player's boot scene); false when the loader fails.
+    bool LoadSceneNow(const std::string& name);
+    int AddSceneLoadedHandler(std::function<void(Scene&)> h);
+
+    // Asynchronous operations; held ones wait until released.
+    void HoldAsyncOperations(bool hold) { holdAsync_ = hold; }
+    bool asyncHeld() const { return holdAsync_; }
+
+    // Application events raised by the platform or by tests.
+    void Pause(bool paused);
+    void Focus(bool focused);
+    // Runs the quit callbacks, then destroys every object; the player stops stepping.
+    void Quit();
+    bool hasQuit() const { return quit_; }
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    void LowMemory();
+    int AddLowMemoryHandler(std::function<void()> h);
+    int AddQuitHandler(std::function<void()> h);
+    void RemoveHandler(int id);
+
+    int AddPhaseHook(Phase phase, std::function<void()> hook);
+    void RemovePhaseHook(int id);
+
+    // Internal to the engine layer.
+    void RegisterComponent(Component* c);
+    void UnregisterComponent(Component* c);
+    void QueueStart(Component* c);
+    void QueueDestroy(Object* o);
+    void Bury(std::shared_ptr<Object> o);
+    RoutineHandle StartRoutine(Component* host, Routine::Handle h);
+    void StopRoutine(RoutineState& r);
+    void StopRoutines(Component* host);
+    void SetWait(RoutineState& r, WaitKind kind, double seconds);
+    void TrackAsync(std::shared_ptr<AsyncOperation> op);
+    int instantiateDepth = 0;  // while > 0 added components do not wake
+
+    template <class F>
+    static void Guarded(F&& f);
+
+private:
+    void RunFixedSteps();
+    void RunStarts();
+    void ForEachComponent(void (*call)(Component*));
+    void ResumeRoutines(WaitKind kind);
+    void Resume(const std::shared_ptr<RoutineState>& r);
+    void CompleteAsyncOperations();
+    void RunHooks(Phase phase);
+    void EndOfFrame();
+    void DestroyAll();
+
+    static Player* current_;
+    float deltaTime_ = 0, unscaledDeltaTime_ = 0, fixedDeltaTime_ = 0.02f, timeScale_ = 1;
+    double time_ = 0, unscaledTime_ = 0, realtime_ = 0, fixedTime_ = 0;
+    int frameCount_ = 0;
+    bool inFixedStep_ = false;
+    unsigned long long waitSerial_ = 0;
+
+    std::vector<Component*> components_;
+    size_t liveComponents_ = 0;
+    std::vector<Ref<Component>> pendingStarts_;
+    std::vector<Ref<Object>> destroyQueue_;
+    std::vector<std::shared_ptr<Object>> graveyard_;
+    std::vector<std::shared_ptr<RoutineState>> routines_;
+    std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
+    bool holdAsync_ = false;
+
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    std::unique_ptr<Scene> ddolScene_;
+    Scene* activeScene_ = nullptr;
+    int nextSceneHandle_ = 1;
+    SceneLoader sceneLoader_;
+    std::string pendingScene_;
+    bool sceneLoadPending_ = false;
+
+    int nextHandlerId_ = 1;
+    std::map<int, std::pair<Phase, std::function<void()>>> hooks_;
+    std::map<int, std::function<void()>> lowMemoryHandlers_;
+    std::map<int, std::function<void()>> quitHandlers_;
+    std::map<int, std::function<void(Scene&)>> sceneLoadedHandlers_;
+    bool quit_ = false;
+    bool quitRequested_ = false;
+};
+
+// The running player's clocks.
+struct Time {
+    static float deltaTime();
+    static float unscaledDeltaTime();
+    static float fixedDeltaTime();
+    static float timeScale();
+    static void set_timeScale(float s);
+    static float time();
+    static float unscaledTime();
+    static double realtimeSinceStartup();
+    static int frameCount();
+};
+
+void LogCallbackException();
+
+template <class F>
+void Player::Guarded(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        LogCallbackException();
+    }
+}
+
+}  // namespace engine

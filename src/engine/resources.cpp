@@ -1,0 +1,98 @@
+#include "engine/resources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/application.h"
+#include "engine/log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& FolderOverride() {
+    static std::string f;
+    return f;
+}
+
+bool ReadFile(const fs::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+// The name a resource file answers to: its path under the folder less the extension(s) we know.
+bool Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+std::string Resources::Folder() {
+    if (!FolderOverride().empty()) return FolderOverride();
+    return Application::dataPath() + "/Resources";
+}
+
+void Resources::SetFolder(std::string folder) { FolderOverride() = std::move(folder); }
+
+std::shared_ptr<Asset> Resources::Load(const std::string& name, const TypeInfo* type) {
+    if (name.empty() || name.find("..") != std::string::npos) return nullptr;
+    fs::path base = fs::path(Folder()) / name;
+    const TypeInfo* textType = TypeOf<TextAsset>();
+    const TypeInfo* dataType = TypeOf<ScriptableObject>();
+    bool wantText = !type || type == TypeOf<Asset>() || type == TypeOf<Object>() || type->IsSubclassOf(textType);
+    bool wantData = !type || type == TypeOf<Asset>() || type->IsSubclassOf(dataType);
+
+    if (wantData) {
+        fs::path p = base;
+        p += ".asset.json";
+        std::string bytes;
+        if (Exists(p) && ReadFile(p, bytes)) {
+            Json j = Json::parse(bytes, nullptr, false);
+            const TypeInfo* assetType =
+                j.is_object() && j.contains("type") && j["type"].is_string() ? TypeRegistry::Get().Find(j["type"].get<std::string>()) : nullptr;
+            if (!assetType || !assetType->factory || !assetType->IsSubclassOf(dataType)) {
+                Debug::LogError("Resources: '" + p.string() + "' is not a data asset of a known type");
+                return nullptr;
+            }
+            if (type && type != TypeOf<Asset>() && !assetType->IsSubclassOf(type)) return nullptr;
+            auto obj = std::dynamic_pointer_cast<Asset>(assetType->factory());
+            std::string error;
+            if (!obj || !ApplyFields(*obj, *assetType, j.value("fields", Json::object()), error)) {
+                Debug::LogError("Resources: '" + p.string() + "': " + error);
+                return nullptr;
+            }
+            obj->set_name(fs::path(name).filename().string());
+            return obj;
+        }
+    }
+    if (wantText) {
+        for (const char* ext : {".txt", ".bytes", ".json", ".lua", ".csv", ".xml", ""}) {
+            fs::path p = base;
+            p += ext;
+            std::string bytes;
+            if (Exists(p) && ReadFile(p, bytes))
+                return std::make_shared<TextAsset>(fs::path(name).filename().string(), std::move(bytes));
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ResourceRequest> Resources::LoadAsync(const std::string& name, const TypeInfo* type) {
+    auto req = std::make_shared<ResourceRequest>();
+    std::weak_ptr<ResourceRequest> weak = req;
+    req->SetWork([weak, name, type] {
+        if (auto r = weak.lock()) r->asset = Load(name, type);
+    });
+    req->Begin();
+    return req;
+}
+
+}  // namespace engine
