@@ -31,13 +31,13 @@ void Component::set_enabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     if (IsDestroyed() || !gameObject_ || !gameObject_->activeInHierarchy() || !awoken_) return;
-    if (on && !onEnableCalled_) {
-        onEnableCalled_ = true;
+    if (on && !enableCalled()) {
+        SetEnableCalled(true);
         Player::Guarded([&] { OnEnable(); });
-        if (!started_)
+        if (!started())
             if (Player* p = Player::Current()) p->QueueStart(this);
-    } else if (!on && onEnableCalled_) {
-        onEnableCalled_ = false;
+    } else if (!on && enableCalled()) {
+        SetEnableCalled(false);
         Player::Guarded([&] { OnDisable(); });
     }
 }
@@ -70,8 +70,8 @@ void Component::DestroyNow() {
         return;
     }
     Player* p = Player::Current();
-    if (onEnableCalled_) {
-        onEnableCalled_ = false;
+    if (enableCalled()) {
+        SetEnableCalled(false);
         Player::Guarded([&] { OnDisable(); });
     }
     if (p) p->StopRoutines(this);

@@ -33,10 +33,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
-    virtual void OnGUI() {}
+    // The base versions mark themselves as missing, so the player stops calling them.
+    virtual void Update() { callGate_ |= 1; }
+    virtual void LateUpdate() { callGate_ |= 2; }
+    virtual void FixedUpdate() { callGate_ |= 4; }
+    virtual void OnGUI() { callGate_ |= 8; }
     virtual void OnApplicationPause(bool paused) {}
     virtual void OnApplicationFocus(bool focused) {}
     virtual void OnApplicationQuit() {}
@@ -49,7 +50,9 @@ public:
     void StopAllCoroutines();
 
     bool awoken() const { return awoken_; }
-    bool started() const { return started_; }
+    bool started() const { return callGate_ & kGateStarted; }
+    // Between OnEnable and OnDisable.
+    bool enableCalled() const { return callGate_ & kGateEnabled; }
 
 protected:
     void DestroyNow() override;
@@ -58,15 +61,13 @@ private:
     friend class GameObject;
     friend class Player;
     friend class Transform;
+    void SetStarted(bool on) { callGate_ = on ? (callGate_ | kGateStarted) : (callGate_ & ~kGateStarted); }
+    void SetEnableCalled(bool on) { callGate_ = on ? (callGate_ | kGateEnabled) : (callGate_ & ~kGateEnabled); }
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
-    bool started_ = false;
-    bool onEnableCalled_ = false;  // between OnEnable and OnDisable
     int slot_ = -1;                // position in the player's creation-ordered list
+    int phaseSlot_[4] = {-1, -1, -1, -1};  // positions in the per-phase call lists
 };
-
-// The routine host for objects that are not components.
-class RoutineRoot;
 
 }  // namespace engine

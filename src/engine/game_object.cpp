@@ -77,8 +77,8 @@ void GameObject::Attach(std::shared_ptr<Component> c) {
     raw->awoken_ = true;
     Player::Guarded([&] { raw->Awake(); });
     if (raw->IsDestroyed() || IsDestroyed()) return;
-    if (raw->enabled_ && activeInHierarchy_ && !raw->onEnableCalled_) {
-        raw->onEnableCalled_ = true;
+    if (raw->enabled_ && activeInHierarchy_ && !raw->enableCalled()) {
+        raw->SetEnableCalled(true);
         Player::Guarded([&] { raw->OnEnable(); });
     }
     p.QueueStart(raw);
@@ -127,11 +127,11 @@ void GameObject::UpdateActiveInHierarchy() {
                     c->awoken_ = true;
                     Player::Guarded([&] { c->Awake(); });
                 }
-                if (!c->IsDestroyed() && c->enabled_ && !c->onEnableCalled_ && activeInHierarchy_) {
-                    c->onEnableCalled_ = true;
+                if (!c->IsDestroyed() && c->enabled_ && !c->enableCalled() && activeInHierarchy_) {
+                    c->SetEnableCalled(true);
                     Player::Guarded([&] { c->OnEnable(); });
                 }
-                if (!c->started_ && p) p->QueueStart(c.get());
+                if (!c->started() && p) p->QueueStart(c.get());
             }
         }
     } else {
@@ -148,8 +148,8 @@ void GameObject::Deactivated() {
     for (auto& c : comps) {
         if (c->IsDestroyed()) continue;
         if (p) p->StopRoutines(c.get());
-        if (c->onEnableCalled_) {
-            c->onEnableCalled_ = false;
+        if (c->enableCalled()) {
+            c->SetEnableCalled(false);
             Player::Guarded([&] { c->OnDisable(); });
         }
     }
@@ -165,11 +165,11 @@ void GameObject::WakeHierarchy() {
             c->awoken_ = true;
             Player::Guarded([&] { c->Awake(); });
         }
-        if (!c->IsDestroyed() && c->enabled_ && !c->onEnableCalled_ && activeInHierarchy_) {
-            c->onEnableCalled_ = true;
+        if (!c->IsDestroyed() && c->enabled_ && !c->enableCalled() && activeInHierarchy_) {
+            c->SetEnableCalled(true);
             Player::Guarded([&] { c->OnEnable(); });
         }
-        if (!c->started_ && p) p->QueueStart(c.get());
+        if (!c->started() && p) p->QueueStart(c.get());
     }
     std::vector<std::shared_ptr<GameObject>> children = transform_->children_;
     for (auto& child : children) child->WakeHierarchy();

@@ -43,7 +43,8 @@ Vector3 Quaternion::eulerAngles() const {
     }
     auto wrap = [](float deg) {
         deg = std::fmod(deg, 360.0f);
-        return deg < 0 ? deg + 360.0f : deg;
+        if (deg < 0) deg += 360.0f;
+        return deg >= 360.0f ? 0.0f : deg;
     };
     return {wrap(ex * kRad2Deg), wrap(ey * kRad2Deg), wrap(ez * kRad2Deg)};
 }

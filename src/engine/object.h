@@ -34,12 +34,21 @@ protected:
     virtual void DestroyNow();
     void MarkDestroyed() { destroyed_ = true; }
 
+public:
+    // Components' per-frame call gate: bits 1-8 mark callbacks a component lacks; kGateStarted and
+    // kGateEnabled are set once started and while enabled in an active tree. It sits beside the vtable
+    // pointer so the frame loop reads one cache line per component.
+    static constexpr unsigned char kGateStarted = 16, kGateEnabled = 32;
+
+protected:
+    unsigned char callGate_ = 0;
+
 private:
     friend class Player;
     int instanceId_;
-    std::string name_;
     bool destroyed_ = false;
     bool destroyQueued_ = false;
+    std::string name_;
 };
 
 // True for a null pointer or a destroyed object.

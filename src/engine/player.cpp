@@ -69,14 +69,14 @@ void Player::Step(double dt) {
     RunFixedSteps();
     RunHooks(Phase::Input);
     RunStarts();
-    ForEachComponent([](Component* c) { c->Update(); });
+    CallPhase<0>([](Component* c) { c->Update(); });
     CompleteAsyncOperations();
     ResumeRoutines(WaitKind::NextFrame);
     RunHooks(Phase::Tweens);
-    ForEachComponent([](Component* c) { c->LateUpdate(); });
+    CallPhase<1>([](Component* c) { c->LateUpdate(); });
     RunHooks(Phase::CanvasRebuild);
     RunHooks(Phase::PreRender);
-    ForEachComponent([](Component* c) { c->OnGUI(); });
+    CallPhase<3>([](Component* c) { c->OnGUI(); });
     ResumeRoutines(WaitKind::EndOfFrame);
     RunHooks(Phase::EndOfFrame);
     EndOfFrame();
@@ -105,7 +105,7 @@ void Player::RunFixedSteps() {
         inFixedStep_ = true;
         deltaTime_ = fixedDeltaTime_;
         RunStarts();
-        ForEachComponent([](Component* c) { c->FixedUpdate(); });
+        CallPhase<2>([](Component* c) { c->FixedUpdate(); });
         RunHooks(Phase::Physics);
         ResumeRoutines(WaitKind::FixedStep);
         inFixedStep_ = false;
@@ -120,8 +120,8 @@ void Player::RunStarts() {
     pendingStarts_.clear();
     for (auto& ref : pending) {
         Component* c = ref.get();
-        if (!c || c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
-        c->started_ = true;
+        if (!c || c->started() || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        c->SetStarted(true);
         Guarded([&] { c->Start(); });
     }
 }
@@ -139,7 +139,27 @@ static inline void CallEach(std::vector<Component*>& list, F&& f) {
     }
 }
 
-void Player::ForEachComponent(void (*call)(Component*)) { CallEach(components_, call); }
+namespace {
+constexpr unsigned char kPhaseMissingBit[4] = {1, 2, 4, 8};
+constexpr unsigned char kGateStarted = Object::kGateStarted, kGateEnabled = Object::kGateEnabled;
+}
+
+template <int Phase, class F>
+void Player::CallPhase(F&& f) {
+    auto& list = phaseLists_[Phase];
+    constexpr unsigned char bit = kPhaseMissingBit[Phase];
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        Component* c = list[i];
+        // Started implies awake; OnEnable having run means enabled and active in the hierarchy.
+        if (!c || (c->callGate_ & (kGateStarted | kGateEnabled | bit)) != (kGateStarted | kGateEnabled)) continue;
+        try {
+            f(c);
+        } catch (...) {
+            LogCallbackException();
+        }
+        if (c->callGate_ & bit) phaseListsDirty_ = true;
+    }
+}
 
 void Player::RunHooks(Phase phase) {
     if (hooks_.empty()) return;
@@ -162,6 +182,10 @@ void Player::RegisterComponent(Component* c) {
     c->slot_ = static_cast<int>(components_.size());
     components_.push_back(c);
     ++liveComponents_;
+    for (int p = 0; p < 4; ++p) {
+        c->phaseSlot_[p] = static_cast<int>(phaseLists_[p].size());
+        phaseLists_[p].push_back(c);
+    }
 }
 
 void Player::UnregisterComponent(Component* c) {
@@ -170,6 +194,14 @@ void Player::UnregisterComponent(Component* c) {
         --liveComponents_;
     }
     c->slot_ = -1;
+    for (int p = 0; p < 4; ++p) {
+        int i = c->phaseSlot_[p];
+        if (i >= 0 && i < static_cast<int>(phaseLists_[p].size()) && phaseLists_[p][i] == c) {
+            phaseLists_[p][i] = nullptr;
+            phaseListsDirty_ = true;
+        }
+        c->phaseSlot_[p] = -1;
+    }
 }
 
 void Player::QueueStart(Component* c) { pendingStarts_.emplace_back(c); }
@@ -216,6 +248,14 @@ void Player::Resume(const std::shared_ptr<RoutineState>& r) {
         r->handle.destroy();
         r->handle = {};
         r->done = true;
+        // A routine waiting on this one goes on at once.
+        for (size_t i = 0; i < routines_.size(); ++i) {
+            auto waiter = routines_[i];
+            if (waiter->wait == WaitKind::Nested && waiter->child == r && !waiter->running && !waiter->done) {
+                Resume(waiter);
+                break;
+            }
+        }
     } else if (r->stopped) {
         r->handle.destroy();
         r->handle = {};
@@ -296,7 +336,32 @@ void Player::EndOfFrame() {
         std::erase(components_, nullptr);
         for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = static_cast<int>(i);
     }
+    CompactPhaseLists();
     std::erase_if(routines_, [](auto& r) { return r->done; });
+}
+
+void Player::CompactPhaseLists() {
+    if (!phaseListsDirty_) return;
+    phaseListsDirty_ = false;
+    for (int p = 0; p < 4; ++p) {
+        auto& list = phaseLists_[p];
+        size_t out = 0;
+        bool changed = false;
+        for (size_t i = 0; i < list.size(); ++i) {
+            Component* c = list[i];
+            if (!c || (c->callGate_ & kPhaseMissingBit[p])) {
+                if (c) c->phaseSlot_[p] = -1;
+                changed = true;
+                continue;
+            }
+            if (changed) {
+                list[out] = c;
+                c->phaseSlot_[p] = static_cast<int>(out);
+            }
+            ++out;
+        }
+        list.resize(out);
+    }
 }
 
 void Player::LoadScene(const std::string& name) {

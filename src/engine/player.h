@@ -115,12 +115,14 @@ public:
 private:
     void RunFixedSteps();
     void RunStarts();
-    void ForEachComponent(void (*call)(Component*));
+    template <int Phase, class F>
+    void CallPhase(F&& f);
     void ResumeRoutines(WaitKind kind);
     void Resume(const std::shared_ptr<RoutineState>& r);
     void CompleteAsyncOperations();
     void RunHooks(Phase phase);
     void EndOfFrame();
+    void CompactPhaseLists();
     void DestroyAll();
 
     static Player* current_;
@@ -132,6 +134,9 @@ private:
 
     std::vector<Component*> components_;
     size_t liveComponents_ = 0;
+    // Per-phase call lists (update, late, fixed, GUI); components that lack a callback drop out.
+    std::vector<Component*> phaseLists_[4];
+    bool phaseListsDirty_ = false;
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Ref<Object>> destroyQueue_;
     std::vector<std::shared_ptr<Object>> graveyard_;

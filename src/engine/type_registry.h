@@ -47,6 +47,8 @@ struct MethodInfo {
     std::function<Variant(Object*, std::vector<Variant>&)> invoke;
 };
 
+class Component;
+
 struct TypeInfo {
     std::string name;      // without namespace
     std::string fullName;  // namespaces joined with '.'
@@ -153,7 +155,7 @@ public:
         : info_(TypeRegistry::Get().Add(std::type_index(typeid(T)), std::move(fullName))) {
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             info_.factory = [] { return std::static_pointer_cast<Object>(std::make_shared<T>()); };
-        info_.component = std::is_base_of_v<class Component, T>;
+        info_.component = std::is_base_of_v<Component, T>;
     }
 
     template <class B>

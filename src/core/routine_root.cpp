@@ -1,0 +1,26 @@
+#include "core/routine_root.h"
+
+#include <algorithm>
+
+ENGINE_REGISTER_TYPE(RoutineRoot, "RoutineRoot") { type.Base<engine::Component>(); }
+ENGINE_REGISTER_TYPE(UpdateManager, "UpdateManager") { type.Base<engine::Component>(); }
+
+void RoutineRoot::Awake() {
+    if (_intance && _intance.get() != this)
+        engine::Object::Destroy(this);
+    else
+        _intance = engine::Ref<RoutineRoot>(this);
+}
+
+void UpdateManager::Add(IUpdater* item) {
+    if (item && std::find(updaters.begin(), updaters.end(), item) == updaters.end()) updaters.push_back(item);
+}
+
+void UpdateManager::Remove(IUpdater* item) {
+    auto it = std::find(updaters.begin(), updaters.end(), item);
+    if (it != updaters.end()) updaters.erase(it);
+}
+
+void UpdateManager::Update() {
+    for (IUpdater* u : updaters) u->DoUpdate();
+}

@@ -1,0 +1,177 @@
+#include "host/game_root.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "core/game_log.h"
+#include "engine/application.h"
+#include "engine/canvas_scaler.h"
+#include "engine/log.h"
+#include "engine/platform_standins.h"
+
+ENGINE_REGISTER_TYPE(GameRoot, "GameRoot") {
+    type.Base<engine::Component>()
+        .Field("beginStage", &GameRoot::beginStage)
+        .Field("UsedAssetBundle", &GameRoot::UsedAssetBundle)
+        .Field("showDebug", &GameRoot::showDebug)
+        .Field("openGuide", &GameRoot::openGuide)
+        .Field("Skip", &GameRoot::Skip)
+        .Field("isTest", &GameRoot::isTest)
+        .Field("log", &GameRoot::log)
+        .Field("m_AppMode", &GameRoot::m_AppMode)
+        .Field("isIpad", &GameRoot::isIpad)
+        .Method("GetStageName", &GameRoot::GetStageName)
+        .Method("AutoPar", &GameRoot::AutoPar)
+        .Method("LuaBegin", &GameRoot::LuaBegin)
+        .Method("CreateManager", &GameRoot::CreateManager)
+        .StaticMethod("AppMode", &GameRoot::AppMode);
+}
+
+namespace {
+
+const char* const kStageNames[] = {"None",          "TestStage",     "OpenUIStage", "BattleStage",      "LoginStage",
+                                   "GameMainStage", "TreasureStage", "TestUIStage", "TestFightingStage"};
+
+// Until the shared waits exist.
+std::shared_ptr<engine::WaitForEndOfFrame> Yielders_EndOfFrame() {
+    static auto wait = std::make_shared<engine::WaitForEndOfFrame>();
+    return wait;
+}
+
+// The analytics SDK's application id and collection endpoint are settings.
+const char* const kDefaultAnalyticsAppId = "5c3ea2f1a0b94d7e8f61c2d4b7a90e13";
+const char* const kDefaultAnalyticsEndpoint = "https://analytics.example.com/sync_data";
+
+}  // namespace
+
+const char* StageNameText(StageName s) {
+    int i = static_cast<int>(s);
+    return i >= 0 && i < 9 ? kStageNames[i] : "";
+}
+
+GameRoot::GameRoot() = default;
+
+::AppMode GameRoot::AppMode() {
+    GameRoot* root = Instance().get();
+    if (!root) throw std::logic_error("GameRoot.AppMode: no GameRoot is registered");
+    return root->m_AppMode;
+}
+
+void GameRoot::Init() {
+    engine::EngineSettings::performanceReporting = false;
+    engine::EngineSettings::sleepTimeout = engine::Screen::NeverSleep;
+    engine::Debug::Log(std::string("GC 模式:") + engine::EngineSettings::gcModeName() +
+                       "  是否增量GC:" + (engine::EngineSettings::gcIncremental() ? "True" : "False"));
+    if (engine::Application::isDebugBuild() && !engine::Application::isEditor()) {
+        engine::GameObject::Create("debugger")->AddComponent<engine::DebuggerWindow>();
+    }
+}
+
+void GameRoot::Start() {
+    engine::Debug::SetLogEnabled(log);
+    BeginStage = beginStage;
+    GameLog::Init(std::make_shared<EngineLoggerUtility>(""), GameLog::LogLevel::All);
+    if (!engine::Application::isEditor()) UsedAssetBundle = true;
+    // Seam (resource manager): ResourcesManager::UsedAssetBundle = UsedAssetBundle;
+    // Seam (event relay): ZornEventLuaHelper::Init();
+    if (m_AppMode != ::AppMode::Release) {
+        // Seam (developer console overlay): GUIConsole::Init();
+    }
+    StartCoroutine(StartIE());
+    // Seam (memory monitor): MemoryManager::Init();
+}
+
+engine::Routine GameRoot::StartIE() {
+    // Step 0.
+    {
+        std::string appId = engine::Application::Setting("analyticsAppId", kDefaultAnalyticsAppId).get<std::string>();
+        std::string endpoint =
+            engine::Application::Setting("analyticsEndpoint", kDefaultAnalyticsEndpoint).get<std::string>();
+        engine::GameObject::Create(engine::AnalyticsSdk::kObjectName)
+            ->AddComponent<engine::AnalyticsSdk>()
+            ->StartSdk(appId, endpoint);
+    }
+    // Seam (SDK bridge): SDKManager::CreateInstance()->SetChannel(KESTREL);
+    // Seam (scene-object pool): PoolManager::CreateInstance()->CreatePool("defaultPool");
+    // Seam (resource manager): ResourcesManager::UsedAssetBundle = UsedAssetBundle;
+    //                          ResourcesManager::CreateInstance()->InitLoad();
+    co_await Yielders_EndOfFrame();
+    // Step 1.
+    CreateManager();
+    GameLog::Log("ResourcesManager InitEnd");
+    co_await Yielders_EndOfFrame();
+    // Step 2.
+    // Seam (resource manager): load "Prefabs/BasePrefab"; on arrival set mUIRoot to its
+    // "UIManager/DefaultUI" and m3DRoot to its "3D", then LuaBegin().
+}
+
+void GameRoot::CreateManager() {
+    // Seam (animation stepper): AnimatorCtr::CreateInstance(transform());
+}
+
+void GameRoot::LuaBegin() {
+    // Seam (Lua host): gameObject()->AddComponent<LuaManager>()->InitLua();
+}
+
+std::string GameRoot::GetStageName() const {
+    return beginStage == StageName::None ? std::string() : StageNameText(beginStage);
+}
+
+void GameRoot::AutoPar() {
+    std::string model = engine::SystemInfo::deviceModel();
+    std::transform(model.begin(), model.end(), model.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    model.erase(model.begin(), std::find_if(model.begin(), model.end(), notSpace));
+    model.erase(std::find_if(model.rbegin(), model.rend(), notSpace).base(), model.end());
+    isIpad = model.size() >= 3 && model.compare(0, 3, "ipa") == 0;
+    if (engine::Transform* ui = mUIRoot.get())
+        if (auto* scaler = ui->gameObject()->GetComponent<engine::CanvasScaler>())
+            scaler->matchWidthOrHeight = isIpad ? 1.0f : 0.0f;
+}
+
+void GameRoot::ReportBootFailure(const std::string& reason) {
+    bootFailed = true;
+    engine::Debug::LogError("Boot failed: " + reason);
+}
+
+void GameRoot::Update() {
+    if (s_OnApplicationUpdate) s_OnApplicationUpdate();
+}
+
+void GameRoot::LateUpdate() {
+    if (s_OnApplicationLateUpdate) s_OnApplicationLateUpdate();
+}
+
+void GameRoot::OnGUI() {
+    if (s_OnApplicationOnGUI) s_OnApplicationOnGUI();
+}
+
+void GameRoot::OnApplicationPause(bool paused) {
+    if (paused) {
+        engine::Debug::Log("进入后台");
+    } else {
+        engine::Debug::Log("回到前台");
+        // Seam (event relay): ZornEventLuaHelper::DispatchEventToLua("OnApplicationRelive", {});
+    }
+}
+
+void GameRoot::OnApplicationQuit() {
+    if (!s_OnApplicationQuit) return;
+    try {
+        s_OnApplicationQuit();
+    } catch (const std::exception& e) {
+        engine::Debug::LogError(engine::ExceptionText(e));
+    } catch (...) {
+        engine::Debug::LogError("unknown exception in the quit chain");
+    }
+}
+
+void GameRoot::ResetStatics() {
+    BeginStage = StageName::None;
+    s_OnApplicationUpdate = nullptr;
+    s_OnApplicationLateUpdate = nullptr;
+    s_OnApplicationOnGUI = nullptr;
+    s_OnApplicationQuit = nullptr;
+    bootFailed = false;
+}

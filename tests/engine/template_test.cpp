@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/object_template.h"
+#include "engine/player.h"
+#include "engine/resources.h"
+#include "engine/type_registry.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Sample : public Component {
+public:
+    int count = 0;
+    std::string label;
+    Vector3 offset;
+    Ref<GameObject> target;
+    int countSeenAtAwake = -1;
+    void Awake() override { countSeenAtAwake = count; }
+    int Bump(int by) { return count += by; }
+};
+
+class Settings : public ScriptableObject {
+public:
+    bool flag = false;
+    float speed = 1;
+};
+
+ENGINE_REGISTER_TYPE(Sample, "Test.Sample") {
+    type.Base<Component>()
+        .Field("count", &Sample::count)
+        .Field("label", &Sample::label)
+        .Field("offset", &Sample::offset)
+        .Field("target", &Sample::target)
+        .Method("Bump", &Sample::Bump);
+}
+ENGINE_REGISTER_TYPE(Settings, "Test.Settings") {
+    type.Base<ScriptableObject>().Field("flag", &Settings::flag).Field("speed", &Settings::speed);
+}
+
+Json Tree() {
+    return Json::parse(R"({
+      "name": "Root",
+      "components": [ { "type": "Test.Sample",
+                        "fields": { "count": 7, "label": "hi", "offset": [1, 2, 3],
+                                    "target": { "ref": "Child/Leaf" } } } ],
+      "children": [ { "name": "Child", "active": false, "position": [0, 1, 0],
+                      "children": [ { "name": "Leaf" } ] } ]
+    })");
+}
+
+struct TemplateTest : ::testing::Test {
+    Player player;
+    LogCapture log;
+};
+
+}  // namespace
+
+TEST_F(TemplateTest, InstantiatesWithFieldsSetBeforeWake) {
+    ObjectTemplate tmpl("Prefab", Tree(), "Prefabs/Prefab.json");
+    GameObject* go = TemplateInstantiator::Instantiate(tmpl);
+    ASSERT_NE(go, nullptr) << ::testing::PrintToString(log.Messages());
+    EXPECT_EQ(go->name(), "Prefab(Clone)");
+    auto* s = go->GetComponent<Sample>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->countSeenAtAwake, 7);
+    EXPECT_EQ(s->label, "hi");
+    EXPECT_EQ(s->offset, (Vector3{1, 2, 3}));
+    ASSERT_TRUE(s->target);
+    EXPECT_EQ(s->target->name(), "Leaf");
+    Transform* child = go->transform()->Find("Child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->gameObject()->activeSelf());
+    EXPECT_EQ(child->localPosition(), (Vector3{0, 1, 0}));
+}
+
+TEST_F(TemplateTest, CloneOfALiveObjectCopiesFieldsAndRepointsInnerReferences) {
+    ObjectTemplate tmpl("Prefab", Tree());
+    GameObject* original = TemplateInstantiator::Instantiate(tmpl);
+    original->GetComponent<Sample>()->count = 42;
+    GameObject* copy = TemplateInstantiator::Instantiate(original);
+    ASSERT_NE(copy, nullptr);
+    auto* s = copy->GetComponent<Sample>();
+    EXPECT_EQ(s->count, 42);
+    EXPECT_TRUE(s->target->transform()->IsChildOf(copy->transform()));
+}
+
+TEST_F(TemplateTest, MalformedTreesFailCleanlyNamingSourceAndNode) {
+    struct Case {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"name":"R","components":[{"type":"NoSuchType"}]})", "unknown component type 'NoSuchType'"},
+        {R"({"name":"R","children":[{"name":"K","components":[{"type":"Test.Sample","fields":{"nope":1}}]}]})",
+         "node 'Bad(Clone)/K': unknown field 'nope'"},
+        {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"count":"x"}}]})", "bad value for field 'count'"},
+        {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"target":{"ref":"Gone"}}}]})", "missing object 'Gone'"},
+        {R"({"name":"R","children":5})", "\"children\" must be an array"},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        ObjectTemplate tmpl("Bad", Json::parse(c.json), "Prefabs/Bad.json");
+        EXPECT_EQ(TemplateInstantiator::Instantiate(tmpl), nullptr) << c.json;
+        EXPECT_TRUE(log.Contains(LogType::Error, "Prefabs/Bad.json")) << c.json;
+        EXPECT_TRUE(log.Contains(LogType::Error, c.expected)) << c.json;
+        EXPECT_TRUE(player.activeScene()->GetRootGameObjects().empty()) << c.json;
+    }
+    EXPECT_EQ(ObjectTemplate::Parse("x", "{not json", "Prefabs/x.json"), nullptr);
+    EXPECT_TRUE(log.Contains(LogType::Error, "Prefabs/x.json"));
+}
+
+TEST_F(TemplateTest, RegistryFindsMembersByName) {
+    const TypeInfo* t = TypeRegistry::Get().Find("Sample");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t, TypeRegistry::Get().Find("Test.Sample"));
+    EXPECT_TRUE(t->IsComponent());
+    EXPECT_NE(t->FindField("count"), nullptr);
+    GameObject* go = GameObject::Create("g");
+    auto* s = go->AddComponent<Sample>();
+    EXPECT_EQ(s->GetTypeInfo(), t);
+    auto methods = t->FindMethods("Bump");
+    ASSERT_EQ(methods.size(), 1u);
+    std::vector<Variant> args{std::int64_t{5}};
+    EXPECT_EQ(std::get<std::int64_t>(methods[0]->invoke(s, args)), 5);
+}
+
+struct AppFolderTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("gh-app-" + std::to_string(::getpid()));
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Resources");
+        fs::create_directories(dir / "Scenes");
+        Application::Reset();
+        Application::settings().dataPath = dir.string();
+        Application::settings().persistentDataPath = (dir / "persistent").string();
+    }
+    void TearDown() override {
+        Application::Reset();
+        fs::remove_all(dir);
+    }
+    void Write(const fs::path& p, const std::string& text) {
+        std::ofstream(dir / p, std::ios::binary) << text;
+    }
+};
+
+TEST_F(AppFolderTest, ScenesLoadFromJsonAndBadScenesReportTheirFile) {
+    Write("Scenes/Main.json", R"({"name":"Main","objects":[{"name":"A","components":[{"type":"Test.Sample","fields":{"count":3}}]},{"name":"B"}]})");
+    Write("Scenes/Broken.json", R"({"name":"Broken","objects":[{"name":"A","components":[{"type":"Nope"}]}]})");
+    Player player;
+    LogCapture log;
+    player.SetSceneLoader(JsonSceneLoader((dir / "Scenes").string()));
+    ASSERT_TRUE(player.LoadSceneNow("Main"));
+    EXPECT_EQ(GameObject::Find("A")->GetComponent<Sample>()->countSeenAtAwake, 3);
+    EXPECT_NE(GameObject::Find("B"), nullptr);
+    EXPECT_FALSE(player.LoadSceneNow("Broken"));
+    EXPECT_TRUE(log.Contains(LogType::Error, "Broken.json"));
+    EXPECT_FALSE(player.LoadSceneNow("Missing"));
+}
+
+TEST_F(AppFolderTest, BuiltInResourcesByNameAndType) {
+    Write("Resources/words.txt", "\xEF\xBB\xBFhello");
+    Write("Resources/Tuning.asset.json", R"({"type":"Test.Settings","fields":{"flag":true,"speed":2.5}})");
+    Write("Resources/Bad.asset.json", R"({"type":"Test.Settings","fields":{"nope":1}})");
+    Player player;
+    LogCapture log;
+    auto text = Resources::Load<TextAsset>("words");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "hello");
+    auto settings = Resources::Load<Settings>("Tuning");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->flag);
+    EXPECT_FLOAT_EQ(settings->speed, 2.5f);
+    EXPECT_EQ(Resources::Load<TextAsset>("Tuning"), nullptr);
+    EXPECT_EQ(Resources::Load<Settings>("Bad"), nullptr);
+    EXPECT_TRUE(log.Contains(LogType::Error, "unknown field 'nope'"));
+    EXPECT_EQ(Resources::Load<TextAsset>("../escape"), nullptr);
+
+    auto req = Resources::LoadAsync("words", TypeOf<TextAsset>());
+    EXPECT_FALSE(req->isDone());
+    player.Step(0.016);
+    player.Step(0.016);
+    ASSERT_TRUE(req->isDone());
+    EXPECT_NE(req->asset, nullptr);
+}
+
+TEST_F(AppFolderTest, PlayerPrefsPersistInTheirFile) {
+    PlayerPrefs::SetString("Language", "En");
+    PlayerPrefs::SetInt("n", 3);
+    PlayerPrefs::Save();
+    PlayerPrefs::Reload();
+    EXPECT_EQ(PlayerPrefs::GetString("Language", "Ch_zh"), "En");
+    EXPECT_EQ(PlayerPrefs::GetInt("n"), 3);
+    EXPECT_EQ(PlayerPrefs::GetString("missing", "Ch_zh"), "Ch_zh");
+    Write("persistent/PlayerPrefs.json", "{garbage");
+    PlayerPrefs::Reload();
+    EXPECT_FALSE(PlayerPrefs::HasKey("n"));
+}
+
+TEST_F(AppFolderTest, ConfigSetsKnownKeysAndKeepsTheRest) {
+    std::string error;
+    EXPECT_TRUE(Application::ApplyConfig(Json::parse(R"({"platform":"iphoneplayer","version":"2.1","analyticsAppId":"x"})"), &error));
+    EXPECT_EQ(Application::platform(), RuntimePlatform::IPhonePlayer);
+    EXPECT_EQ(Application::version(), "2.1");
+    EXPECT_EQ(Application::Setting("analyticsAppId"), "x");
+    EXPECT_FALSE(Application::ApplyConfig(Json::parse(R"({"platform":"Amiga"})"), &error));
+    EXPECT_NE(error.find("Amiga"), std::string::npos);
+    Application::Reset();
+    EXPECT_EQ(Application::platform(), RuntimePlatform::Android);
+    EXPECT_FALSE(Application::isEditor());
+}
+
+TEST(ConsoleLog, SwitchThreadedAndMainThreadEvents) {
+    LogCapture log;
+    std::vector<std::string> mainSeen, threadedSeen;
+    std::mutex m;
+    int a = Debug::AddMainThreadHandler([&](const std::string& msg, const std::string&, LogType) { mainSeen.push_back(msg); });
+    int b = Debug::AddThreadedHandler([&](const std::string& msg, const std::string&, LogType t) {
+        std::lock_guard lock(m);
+        threadedSeen.push_back(msg + ":" + std::to_string(static_cast<int>(t)));
+    });
+    Debug::LogWarning("main");
+    std::thread([] { Debug::LogError("worker"); }).join();
+    Debug::SetLogEnabled(false);
+    Debug::Log("dropped");
+    Debug::SetLogEnabled(true);
+    Debug::RemoveHandler(a);
+    Debug::RemoveHandler(b);
+    EXPECT_EQ(mainSeen, (std::vector<std::string>{"main"}));
+    EXPECT_EQ(threadedSeen, (std::vector<std::string>{"main:2", "worker:0"}));
+    EXPECT_FALSE(log.Contains("dropped"));
+    EXPECT_EQ(log.Count("worker"), 1u);
+}

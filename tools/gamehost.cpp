@@ -1,0 +1,134 @@
+// The headless player: boots an app folder's boot scene and steps frames, printing every console
+// entry as "[Level] text".
+//
+//   gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME] APP_DIR
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/object_template.h"
+#include "engine/player.h"
+#include "host/game_root.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+int Usage(const char* why) {
+    std::cerr << "gamehost: " << why << "\n"
+              << "usage: gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME] "
+                 "APP_DIR\n";
+    return 2;
+}
+
+std::string OneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c != '\r')
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long frames = -1;
+    double dt = -1;
+    std::string persistent, config, platform, appDir;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--frames") {
+            if (!(v = next())) return Usage("--frames needs a number");
+            frames = std::strtol(v, nullptr, 10);
+        } else if (a == "--dt") {
+            if (!(v = next())) return Usage("--dt needs seconds");
+            dt = std::strtod(v, nullptr);
+            if (dt <= 0) return Usage("--dt must be above 0");
+        } else if (a == "--persistent") {
+            if (!(v = next())) return Usage("--persistent needs a folder");
+            persistent = v;
+        } else if (a == "--config") {
+            if (!(v = next())) return Usage("--config needs a file");
+            config = v;
+        } else if (a == "--platform") {
+            if (!(v = next())) return Usage("--platform needs a name");
+            platform = v;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage(("unknown option " + a).c_str());
+        } else if (appDir.empty()) {
+            appDir = a;
+        } else {
+            return Usage("only one APP_DIR");
+        }
+    }
+    if (appDir.empty()) return Usage("APP_DIR is missing");
+    std::error_code ec;
+    fs::path app = fs::absolute(appDir, ec);
+    if (!fs::is_directory(app, ec)) return Usage(("no such folder " + appDir).c_str());
+
+    // Every console entry, one line each.
+    std::mutex outMutex;
+    engine::Debug::AddSink([&](const engine::LogEntry& e) {
+        std::lock_guard lock(outMutex);
+        std::cout << "[" << engine::LogTypeName(e.type) << "] " << OneLine(e.message) << "\n" << std::flush;
+    });
+
+    auto& s = engine::Application::settings();
+    s.dataPath = app.string();
+    s.streamingAssetsPath = (app / "assets").string();
+    s.temporaryCachePath = (fs::temp_directory_path() / "gamehost-cache").string();
+    s.persistentDataPath = (app / "persistent").string();
+    std::string error;
+    if (fs::exists(app / "player.json") && !engine::Application::LoadConfigFile((app / "player.json").string(), &error))
+        return Usage(error.c_str());
+    if (!config.empty() && !engine::Application::LoadConfigFile(config, &error)) return Usage(error.c_str());
+    if (!persistent.empty()) s.persistentDataPath = fs::absolute(persistent, ec).string();
+    if (!platform.empty() && !engine::ParsePlatform(platform, s.platform))
+        return Usage(("unknown platform " + platform).c_str());
+    fs::create_directories(s.persistentDataPath, ec);
+    fs::create_directories(s.temporaryCachePath, ec);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    int status = 0;
+    {
+        engine::Player player;
+        player.SetSceneLoader(engine::JsonSceneLoader((app / "Scenes").string()));
+        std::string bootScene = engine::Application::Setting("bootScene", "Boot").get<std::string>();
+        if (!player.LoadSceneNow(bootScene)) {
+            std::cerr << "gamehost: boot scene '" << bootScene << "' failed to load\n";
+            return 1;
+        }
+        long frame = 0;
+        auto keepRunning = [&] {
+            return !g_stop && !player.quitRequested() && !GameRoot::bootFailed && (frames < 0 || frame++ < frames);
+        };
+        if (dt > 0) {
+            while (keepRunning()) player.Step(dt);
+        } else {
+            player.RunRealtime(keepRunning);
+        }
+        player.Quit();
+        if (GameRoot::bootFailed) status = 1;
+    }
+    return status;
+}
