@@ -1,5 +1,7 @@
 #include "host/game_root.h"
 
+#include "host/zorn_event_lua_helper.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -74,7 +76,7 @@ void GameRoot::Start() {
     GameLog::Init(std::make_shared<EngineLoggerUtility>(""), GameLog::LogLevel::All);
     if (!engine::Application::isEditor()) UsedAssetBundle = true;
     // Seam (resource manager): ResourcesManager::UsedAssetBundle = UsedAssetBundle;
-    // Seam (event relay): ZornEventLuaHelper::Init();
+    ZornEventLuaHelper::Init();
     if (m_AppMode != ::AppMode::Release) {
         // Seam (developer console overlay): GUIConsole::Init();
     }
@@ -152,7 +154,7 @@ void GameRoot::OnApplicationPause(bool paused) {
         engine::Debug::Log("进入后台");
     } else {
         engine::Debug::Log("回到前台");
-        // Seam (event relay): ZornEventLuaHelper::DispatchEventToLua("OnApplicationRelive", {});
+        ZornEventLuaHelper::DispatchEventToLua("OnApplicationRelive", {});
     }
 }
 

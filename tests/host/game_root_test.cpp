@@ -10,6 +10,7 @@
 #include "engine/platform_standins.h"
 #include "engine/player.h"
 #include "host/game_root.h"
+#include "host/zorn_event_lua_helper.h"
 
 using namespace engine;
 
@@ -19,6 +20,7 @@ struct GameRootTest : ::testing::Test {
     void SetUp() override {
         Application::Reset();
         GameRoot::ResetStatics();
+        ZornEventLuaHelper::Reset();
         GameLog::Reset();
     }
     void TearDown() override {
