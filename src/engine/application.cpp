@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 bool Application::runInBackground = false;
 bool EngineSettings::performanceReporting = true;
 int EngineSettings::sleepTimeout = -2;
+int EngineSettings::garbageCollections = 0;
+int EngineSettings::unusedAssetUnloads = 0;
 
 namespace {
 
@@ -72,6 +74,8 @@ void Application::Reset() {
     runInBackground = false;
     EngineSettings::performanceReporting = true;
     EngineSettings::sleepTimeout = -2;
+    EngineSettings::garbageCollections = 0;
+    EngineSettings::unusedAssetUnloads = 0;
     Clipboard().clear();
     PlayerPrefs::Reload();
 }

@@ -86,6 +86,11 @@ struct EngineSettings {
     static int sleepTimeout;  // -1 never sleeps, -2 system setting
     static const char* gcModeName() { return "Enabled"; }
     static bool gcIncremental() { return true; }
+    // Full collections and unused-asset sweeps asked for (nothing to collect here; counted for tests).
+    static int garbageCollections;
+    static int unusedAssetUnloads;
+    static void CollectGarbage() { ++garbageCollections; }
+    static void UnloadUnusedAssets() { ++unusedAssetUnloads; }
 };
 
 struct Screen {

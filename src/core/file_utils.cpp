@@ -1,0 +1,128 @@
+#include "core/file_utils.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "core/path_utils.h"
+#include "core/quil_io.h"
+#include "core/yielders.h"
+#include "engine/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slashes(std::string s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+void CreateFolderOf(const std::string& path) {
+    auto folder = fs::path(path).parent_path();
+    if (!folder.empty() && !fs::exists(folder)) fs::create_directories(folder);
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// The file's bytes; none, logged, when it is missing or cannot be read.
+std::optional<std::string> Load(const std::string& path) {
+    try {
+        auto bytes = core_detail::ReadWholeFile(path);
+        if (!bytes) engine::Debug::Log("path dont exists ! : " + path);
+        return bytes;
+    } catch (const std::exception& e) {
+        engine::Debug::LogError(engine::ExceptionText(e));
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void FileUtils::CopyDirectory(const std::string& oldDirectory, const std::string& newDirectory, bool overwrite) {
+    const std::string from = Slashes(oldDirectory);
+    for (const auto& file : PathUtils::GetDirectoryFilePath(oldDirectory, {}, true)) {
+        // Only the leading folder is swapped; the same text deeper in the path stays.
+        std::string target = file.rfind(from, 0) == 0 ? newDirectory + file.substr(from.size()) : file;
+        CreateFolderOf(target);
+        fs::copy_file(file, target, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none);
+    }
+}
+
+void FileUtils::MoveFile(const std::string& oldFilePath, const std::string& newFilePath, bool overwrite) {
+    if (!Exists(oldFilePath) || oldFilePath == newFilePath) return;
+    CreateFolderOf(newFilePath);
+    fs::copy_file(oldFilePath, newFilePath, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none);
+    DeleteFile(oldFilePath);
+}
+
+bool FileUtils::DeleteFile(const std::string& path) {
+    try {
+        if (Exists(path)) fs::remove(path);
+        engine::Debug::Log("File Delete: " + path);
+        return true;
+    } catch (const std::exception& e) {
+        engine::Debug::LogError("File delete fail: " + path + "  ---:" + engine::ExceptionText(e));
+        return false;
+    }
+}
+
+std::string FileUtils::LoadTextFileByPath(const std::string& path) {
+    auto bytes = Load(path);
+    return bytes ? std::string(core_detail::StripUtf8Bom(*bytes)) : std::string();
+}
+
+std::optional<std::string> FileUtils::LoadByteFileByPath(const std::string& path) {
+    return Load(path);
+}
+
+std::optional<std::vector<std::string>> FileUtils::LoadTextFileLineByPath(const std::string& path) {
+    auto bytes = Load(path);
+    if (!bytes) return std::nullopt;
+    std::string_view text = core_detail::StripUtf8Bom(*bytes);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+bool FileUtils::CreateTextFile(const std::string& path, std::string_view data) { return CreateFile(path, data); }
+
+bool FileUtils::CreateFile(const std::string& path, std::string_view data) {
+    if (path.empty()) return false;
+    try {
+        core_detail::ReplaceFileContent(path, data);
+        return true;
+    } catch (const std::exception& e) {
+        engine::Debug::LogError("File written fail: " + path + "  ---:" + engine::ExceptionText(e));
+        return false;
+    }
+}
+
+engine::Routine FileUtils::LoadTxtFileRoutine(std::string path, CallBack<std::string> callback) {
+    auto text = std::make_shared<std::string>();
+    auto op = engine::AsyncOperation::Start([path, text] {
+        std::string local = path;
+        if (local.rfind("file://", 0) == 0) local.erase(0, 7);
+        if (local.find("://") != std::string::npos) {
+            engine::Debug::LogError("LoadTxtFileRoutine: cannot request " + path);
+            return;
+        }
+        if (auto bytes = core_detail::ReadWholeFile(local))
+            *text = std::string(core_detail::StripUtf8Bom(*bytes));
+        else
+            engine::Debug::LogError("LoadTxtFileRoutine: cannot read " + path);
+    });
+    co_await op;
+    if (callback) callback(*text);
+    co_await Yielders::EndOfFrame();
+}

@@ -1,0 +1,78 @@
+#include "engine/java_bridge.h"
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+
+namespace engine {
+
+namespace {
+
+struct BridgeState {
+    std::mutex mutex;
+    std::vector<JavaCall> calls;
+    std::map<std::string, int> answers;
+};
+
+BridgeState& State() {
+    static BridgeState s;
+    return s;
+}
+
+}  // namespace
+
+void JavaBridge::Record(JavaCall call) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.calls.push_back(std::move(call));
+}
+
+std::vector<JavaCall> JavaBridge::Calls() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.calls;
+}
+
+void JavaBridge::ClearCalls() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.calls.clear();
+    s.answers.clear();
+}
+
+void JavaBridge::SetIntAnswer(const std::string& key, int value) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.answers[key] = value;
+}
+
+int JavaBridge::IntAnswer(const std::string& key, int fallback) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    auto it = s.answers.find(key);
+    return it == s.answers.end() ? fallback : it->second;
+}
+
+bool JavaBridge::SendMessage(const std::string& objectName, const std::string& method, const std::string& message) {
+    GameObject* target = GameObject::Find(objectName);
+    if (!target) {
+        Debug::LogError("SendMessage: no active object named '" + objectName + "'");
+        return false;
+    }
+    bool delivered = false;
+    auto components = target->components();
+    for (auto& c : components) {
+        const TypeInfo* type = c->IsDestroyed() ? nullptr : c->GetTypeInfo();
+        if (!type) continue;
+        for (const MethodInfo* m : type->FindMethods(method)) {
+            if (m->isStatic || m->arity != 1) continue;
+            std::vector<Variant> args{message};
+            m->invoke(c.get(), args);
+            delivered = true;
+            break;
+        }
+    }
+    if (!delivered) Debug::LogError("SendMessage " + method + " has no receiver on '" + objectName + "'");
+    return delivered;
+}
+
+}  // namespace engine
