@@ -2,7 +2,7 @@
 
 namespace engine {
 
-ENGINE_REGISTER_TYPE(Asset, "Asset") {}
+ENGINE_REGISTER_TYPE(Asset, "Asset") { type.Base<Object>(); }
 ENGINE_REGISTER_TYPE(TextAsset, "TextAsset") { type.Base<Asset>(); }
 ENGINE_REGISTER_TYPE(ScriptableObject, "ScriptableObject") { type.Base<Asset>(); }
 

@@ -1,4 +1,5 @@
-// The UI canvas scaler: how a canvas follows the screen size (scale with screen size, match W/H).
+// The UI canvas scaler: how a canvas is scaled to the screen. Only its settings are kept here; the
+// UI toolkit computes the scale from them.
 #pragma once
 
 #include "engine/component.h"
@@ -9,8 +10,10 @@ namespace engine {
 class CanvasScaler : public Component {
 public:
     enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantPhysicalSize = 2 };
-    ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;
+
+    int uiScaleMode = static_cast<int>(ScaleMode::ConstantPixelSize);
     Vector2 referenceResolution{800, 600};
+    // 0 matches the width, 1 the height.
     float matchWidthOrHeight = 0;
     float referencePixelsPerUnit = 100;
 };

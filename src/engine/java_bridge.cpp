@@ -1,5 +1,6 @@
 #include "engine/java_bridge.h"
 
+#include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 
@@ -50,6 +51,15 @@ int JavaBridge::IntAnswer(const std::string& key, int fallback) {
     std::lock_guard lock(s.mutex);
     auto it = s.answers.find(key);
     return it == s.answers.end() ? fallback : it->second;
+}
+
+void JavaBridge::CheckMethod(const std::string& className, const std::string& method) {
+    if (className != "activity") return;
+    Json methods = Application::Setting("javaActivityMethods", Json::array({"onClick", "Event"}));
+    if (methods.is_array())
+        for (auto& m : methods)
+            if (m.is_string() && m.get<std::string>() == method) return;
+    throw std::runtime_error("java.lang.NoSuchMethodError: no method " + method + " on the current activity");
 }
 
 bool JavaBridge::SendMessage(const std::string& objectName, const std::string& method, const std::string& message) {

@@ -27,6 +27,8 @@ public:
     // The answer of an int-returning call ("class.method" or "class.method(arg)"); the fallback when unset.
     static void SetIntAnswer(const std::string& key, int value);
     static int IntAnswer(const std::string& key, int fallback);
+    // The methods the current activity has (setting "javaActivityMethods"; "onClick" and "Event" by default).
+    static void CheckMethod(const std::string& className, const std::string& method);
 
     // Java -> scene: calls `method` with `message` on the components of the active object `objectName`
     // that have a registered one-argument method of that name. False (with a console error) when no
@@ -39,7 +41,9 @@ class AndroidJavaObject {
 public:
     explicit AndroidJavaObject(std::string className) : className_(std::move(className)) {}
     virtual ~AndroidJavaObject() = default;
+    // Throws std::runtime_error for a method the configured class lacks (as Java's NoSuchMethodError).
     void Call(const std::string& method, const std::string& arg) {
+        JavaBridge::CheckMethod(className_, method);
         JavaBridge::Record({className_, method, {arg}, false});
     }
     void Call(const std::string& method) { JavaBridge::Record({className_, method, {}, false}); }

@@ -164,3 +164,15 @@ void LogCapture::Clear() {
 }
 
 }  // namespace engine
+
+#include "engine/type_registry.h"
+
+namespace engine {
+
+ENGINE_REGISTER_TYPE(Debug, "Debug") {
+    type.StaticMethod("Log", +[](const std::string& m) { Debug::Log(m); })
+        .StaticMethod("LogWarning", +[](const std::string& m) { Debug::LogWarning(m); })
+        .StaticMethod("LogError", +[](const std::string& m) { Debug::LogError(m); });
+}
+
+}  // namespace engine

@@ -1,5 +1,9 @@
 #include "engine/type_registry.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+
 namespace engine {
 
 bool TypeInfo::IsSubclassOf(const TypeInfo* other) const {
@@ -30,6 +34,14 @@ std::vector<const MethodInfo*> TypeInfo::FindMethods(std::string_view n) const {
     return out;
 }
 
+void* TypeInfo::UpcastTo(void* p, const TypeInfo* target) const {
+    for (const TypeInfo* t = this; t; t = t->base) {
+        if (t == target) return p;
+        if (t->toBase) p = t->toBase(p);
+    }
+    return nullptr;
+}
+
 TypeRegistry& TypeRegistry::Get() {
     static TypeRegistry registry;
     return registry;
@@ -52,12 +64,18 @@ TypeInfo& TypeRegistry::Add(std::type_index type, std::string fullName) {
     info.name = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
     byName_[info.fullName] = &info;
     byName_.emplace(info.name, &info);  // a short name keeps its first owner
+    byFullName_[info.fullName] = &info;
     return info;
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
     auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::FindFull(std::string_view fullName) const {
+    auto it = byFullName_.find(fullName);
+    return it == byFullName_.end() ? nullptr : it->second;
 }
 
 const TypeInfo* TypeRegistry::Find(std::type_index type) const {
@@ -71,5 +89,100 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
         if (!info->fullName.empty()) out.push_back(info.get());
     return out;
 }
+
+void TypeRegistry::AddAnyWriter(std::type_index type, AnyWriter writer) { anyWriters_[type] = writer; }
+
+TypeRegistry::AnyWriter TypeRegistry::FindAnyWriter(std::type_index type) const {
+    auto it = anyWriters_.find(type);
+    return it == anyWriters_.end() ? nullptr : it->second;
+}
+
+namespace detail {
+void ThrowBinding(const std::string& message) { throw BindingError(message); }
+
+std::string TypeDisplayName(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
+    std::free(name);
+    return out;
+}
+}  // namespace detail
+
+Variant Marshal<Variant>::Read(ValueReader& r, int s) {
+    switch (r.TypeAt(s)) {
+        case ScriptType::None: return {};
+        case ScriptType::Bool: return r.ToBool(s);
+        case ScriptType::Number:
+            if (r.IntegerMatch(s) == 2) return r.ToInteger(s);
+            return r.ToNumber(s);
+        case ScriptType::String: return std::string(r.ToString(s));
+        default: break;
+    }
+    if (r.MatchObject(s, nullptr, true)) return Ref<Object>(static_cast<Object*>(r.ToObject(s, nullptr, true, nullptr)));
+    return r.ToAny(s);
+}
+
+void Marshal<Variant>::Write(ValueWriter& w, const Variant& v) {
+    std::visit(
+        [&w](const auto& x) {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::monostate>)
+                w.Nil();
+            else if constexpr (std::is_same_v<X, bool>)
+                w.Bool(x);
+            else if constexpr (std::is_same_v<X, std::int64_t>)
+                w.Integer(x);
+            else if constexpr (std::is_same_v<X, double>)
+                w.Number(x);
+            else if constexpr (std::is_same_v<X, std::string>)
+                w.String(x);
+            else if constexpr (std::is_same_v<X, Ref<Object>>)
+                Marshal<Ref<Object>>::Write(w, x);
+            else
+                w.Any(x);
+        },
+        v);
+}
+
+namespace {
+template <class V>
+void AddBuiltin() {
+    TypeRegistry::Get().AddAnyWriter(typeid(V), [](const std::any& a, ValueWriter& w) { Marshal<V>::Write(w, std::any_cast<const V&>(a)); });
+}
+
+// Values a std::any commonly carries: numbers, text, byte arrays, lists of values and object arrays.
+const bool builtinsRegistered = [] {
+    AddBuiltin<bool>();
+    AddBuiltin<char>();
+    AddBuiltin<signed char>();
+    AddBuiltin<unsigned char>();
+    AddBuiltin<short>();
+    AddBuiltin<unsigned short>();
+    AddBuiltin<int>();
+    AddBuiltin<unsigned int>();
+    AddBuiltin<long>();
+    AddBuiltin<unsigned long>();
+    AddBuiltin<long long>();
+    AddBuiltin<unsigned long long>();
+    AddBuiltin<float>();
+    AddBuiltin<double>();
+    AddBuiltin<std::string>();
+    AddBuiltin<std::string_view>();
+    AddBuiltin<const char*>();
+    AddBuiltin<std::vector<std::uint8_t>>();
+    AddBuiltin<std::vector<std::string>>();
+    AddBuiltin<std::vector<std::int64_t>>();
+    AddBuiltin<std::vector<int>>();
+    AddBuiltin<std::vector<double>>();
+    AddBuiltin<std::vector<std::vector<std::uint8_t>>>();
+    AddBuiltin<std::vector<std::any>>();
+    AddBuiltin<std::shared_ptr<std::vector<std::any>>>();
+    AddBuiltin<std::shared_ptr<std::vector<std::vector<std::uint8_t>>>>();
+    AddBuiltin<const TypeInfo*>();
+    AddBuiltin<Variant>();
+    return true;
+}();
+}  // namespace
 
 }  // namespace engine

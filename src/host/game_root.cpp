@@ -1,5 +1,8 @@
 #include "host/game_root.h"
 
+#include "host/lua_manager.h"
+#include "host/memory_manager.h"
+#include "host/sdk_manager.h"
 #include "host/zorn_event_lua_helper.h"
 
 #include <algorithm>
@@ -7,10 +10,12 @@
 #include <stdexcept>
 
 #include "core/game_log.h"
+#include "core/yielders.h"
 #include "engine/application.h"
 #include "engine/canvas_scaler.h"
 #include "engine/log.h"
 #include "engine/platform_standins.h"
+#include "resources/resources_manager.h"
 
 ENGINE_REGISTER_TYPE(GameRoot, "GameRoot") {
     type.Base<engine::Component>()
@@ -34,12 +39,6 @@ namespace {
 
 const char* const kStageNames[] = {"None",          "TestStage",     "OpenUIStage", "BattleStage",      "LoginStage",
                                    "GameMainStage", "TreasureStage", "TestUIStage", "TestFightingStage"};
-
-// Until the shared waits exist.
-std::shared_ptr<engine::WaitForEndOfFrame> Yielders_EndOfFrame() {
-    static auto wait = std::make_shared<engine::WaitForEndOfFrame>();
-    return wait;
-}
 
 // The analytics SDK's application id and collection endpoint are settings.
 const char* const kDefaultAnalyticsAppId = "5c3ea2f1a0b94d7e8f61c2d4b7a90e13";
@@ -75,13 +74,13 @@ void GameRoot::Start() {
     BeginStage = beginStage;
     GameLog::Init(std::make_shared<EngineLoggerUtility>(""), GameLog::LogLevel::All);
     if (!engine::Application::isEditor()) UsedAssetBundle = true;
-    // Seam (resource manager): ResourcesManager::UsedAssetBundle = UsedAssetBundle;
+    EngineBridge::Resource::ResourcesManager::UsedAssetBundle = UsedAssetBundle;
     ZornEventLuaHelper::Init();
     if (m_AppMode != ::AppMode::Release) {
         // Seam (developer console overlay): GUIConsole::Init();
     }
     StartCoroutine(StartIE());
-    // Seam (memory monitor): MemoryManager::Init();
+    MemoryManager::Init();
 }
 
 engine::Routine GameRoot::StartIE() {
@@ -94,18 +93,36 @@ engine::Routine GameRoot::StartIE() {
             ->AddComponent<engine::AnalyticsSdk>()
             ->StartSdk(appId, endpoint);
     }
-    // Seam (SDK bridge): SDKManager::CreateInstance()->SetChannel(KESTREL);
+    SDKManager::CreateInstance()->game = SDKManager::Game::KESTREL;
     // Seam (scene-object pool): PoolManager::CreateInstance()->CreatePool("defaultPool");
-    // Seam (resource manager): ResourcesManager::UsedAssetBundle = UsedAssetBundle;
-    //                          ResourcesManager::CreateInstance()->InitLoad();
-    co_await Yielders_EndOfFrame();
+    {
+        using EngineBridge::Resource::ResourcesManager;
+        ResourcesManager::UsedAssetBundle = UsedAssetBundle;
+        ResourcesManager* resources = ResourcesManager::CreateInstance();
+        resources->InitLoad();
+        if (resources->mInit == ResourcesManager::eResManagerState::NoStart)
+            ReportBootFailure("the resource manifest \"mainfest\" could not be read");
+    }
+    co_await Yielders::EndOfFrame();
     // Step 1.
     CreateManager();
     GameLog::Log("ResourcesManager InitEnd");
-    co_await Yielders_EndOfFrame();
+    co_await Yielders::EndOfFrame();
     // Step 2.
-    // Seam (resource manager): load "Prefabs/BasePrefab"; on arrival set mUIRoot to its
-    // "UIManager/DefaultUI" and m3DRoot to its "3D", then LuaBegin().
+    if (auto* resources = EngineBridge::Resource::ResourcesManager::Instance().get()) {
+        engine::Ref<GameRoot> self(this);
+        resources->LoadSceneObject("Prefabs/BasePrefab", EngineBridge::Resource::InstanceCallBack(
+                                                             [self](EngineBridge::Resource::ResourceRefKeeper* keeper) {
+            GameRoot* root = self.get();
+            if (!root || !keeper) return;
+            engine::Transform* base = keeper->transform();
+            root->mUIRoot = engine::Ref<engine::Transform>(base->Find("UIManager/DefaultUI"));
+            root->m3DRoot = engine::Ref<engine::Transform>(base->Find("3D"));
+            GameLog::Log(std::string("GameRoot: base template \"Prefabs/BasePrefab\" arrived (UI root ") +
+                         (root->mUIRoot ? "found" : "missing") + ", 3D root " + (root->m3DRoot ? "found" : "missing") + ")");
+            root->LuaBegin();
+        }));
+    }
 }
 
 void GameRoot::CreateManager() {
@@ -113,7 +130,7 @@ void GameRoot::CreateManager() {
 }
 
 void GameRoot::LuaBegin() {
-    // Seam (Lua host): gameObject()->AddComponent<LuaManager>()->InitLua();
+    gameObject()->AddComponent<LuaManager>()->InitLua();
 }
 
 std::string GameRoot::GetStageName() const {

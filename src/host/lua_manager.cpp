@@ -1,8 +1,16 @@
 #include "host/lua_manager.h"
 
+#include "engine/game_object.h"
 #include "engine/log.h"
+#include "host/lua_updater.h"
+#include "script/env.h"
+#include "script/lua_exception.h"
 
-ENGINE_REGISTER_TYPE(LuaManager, "LuaManager") { type.Base<engine::Component>(); }
+ENGINE_REGISTER_TYPE(LuaManager, "LuaManager") {
+    type.Base<engine::Component>()
+        .Method("AddLog", &LuaManager::AddLog)
+        .Method("SdkEngineToLua", &LuaManager::SdkEngineToLua);
+}
 
 namespace {
 
@@ -16,7 +24,28 @@ ActionQueue& MainThreadActions() {
     return q;
 }
 
+struct DisposeEvent {
+    std::mutex lock;
+    Delegate<void()> handlers;
+};
+
+DisposeEvent& DisposeHandlers() {
+    static DisposeEvent e;
+    return e;
+}
+
 }  // namespace
+
+void LuaManager::InitLua() {
+    loader = std::make_unique<LuaLoader>();
+    loader->LoadLua().LuaReadString("Main").LoadProtoData();
+    LuaUpdater* updater = gameObject()->GetComponent<LuaUpdater>();
+    if (!updater) updater = gameObject()->AddComponent<LuaUpdater>();
+    luaUpdater = updater;
+    updater->OnInit(Env());
+}
+
+std::shared_ptr<script::Env> LuaManager::Env() const { return loader ? loader->env : nullptr; }
 
 void LuaManager::AddLog(const std::string& msg, bool isError) {
     std::lock_guard lock(logLock_);
@@ -36,8 +65,32 @@ void LuaManager::ClearMainThreadActions() {
     q.actions.clear();
 }
 
+void LuaManager::SdkEngineToLua(int game, const std::string& code) {
+    auto env = Env();
+    if (!env || !env->IsAlive()) throw std::runtime_error("GameMain.Sdk: the Lua VM does not exist");
+    env->Call("GameMain.Sdk", game, code);
+}
+
+void LuaManager::AddLuaEvnDispose(const Delegate<void()>& handler) {
+    auto& e = DisposeHandlers();
+    std::lock_guard lock(e.lock);
+    e.handlers += handler;
+}
+
+void LuaManager::RemoveLuaEvnDispose(const Delegate<void()>& handler) {
+    auto& e = DisposeHandlers();
+    std::lock_guard lock(e.lock);
+    e.handlers -= handler;
+}
+
+Delegate<void()> LuaManager::OnLuaEvnDispose() {
+    auto& e = DisposeHandlers();
+    std::lock_guard lock(e.lock);
+    return e.handlers;
+}
+
 void LuaManager::Update() {
-    // Seam (Lua host): tick the VM first.
+    if (auto env = Env(); env && env->IsAlive()) env->Tick();
     RunQueuedWork();
 }
 
@@ -64,4 +117,33 @@ void LuaManager::RunQueuedWork() {
         errors.swap(netErrorMsg_);
     }
     for (auto& line : errors) engine::Debug::LogError(line);
+}
+
+void LuaManager::OnDestroy() {
+    if (LuaUpdater* updater = luaUpdater.get()) updater->OnDispose();
+    LuaLoader::DeleteDelegate();
+    if (auto handlers = OnLuaEvnDispose()) {
+        try {
+            handlers();
+        } catch (const std::exception& e) {
+            engine::Debug::LogError(engine::ExceptionText(e));
+        }
+    }
+    if (loader) {
+        // A failing GameMain.Dispose is logged; the VM is still disposed and the queues emptied.
+        try {
+            loader->CallGlobalFunc("GameMain.Dispose");
+        } catch (const script::LuaException& e) {
+            engine::Debug::LogError(e.message() + "\n" + e.traceback());
+        } catch (const std::exception& e) {
+            engine::Debug::LogError(e.what());
+        }
+        loader->Clear();
+    }
+    {
+        auto& e = DisposeHandlers();
+        std::lock_guard lock(e.lock);
+        e.handlers = nullptr;
+    }
+    ClearMainThreadActions();
 }

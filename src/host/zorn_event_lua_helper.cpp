@@ -4,6 +4,8 @@
 
 #include "engine/log.h"
 #include "host/game_root.h"
+#include "host/lua_hooks.h"
+#include "engine/type_registry.h"
 
 namespace {
 
@@ -18,7 +20,22 @@ RelayState& State() {
     return s;
 }
 
+const bool kHookRegistered = LuaHookRegistry::Register(
+    LuaHookRegistry::ZornEventLuaHelper_HostDispatchEventToLuaHandler,
+    [] { ZornEventLuaHelper::HostDispatchEventToLuaHandler = nullptr; });
+
 }  // namespace
+
+ENGINE_REGISTER_TYPE(ZornEventLuaHelper, "ZornEventLuaHelper") {
+    type.StaticField("HostDispatchEventToLuaHandler", &ZornEventLuaHelper::HostDispatchEventToLuaHandler)
+        .StaticMethod("Init", &ZornEventLuaHelper::Init)
+        .StaticMethod("AddLuaCallEvent", &ZornEventLuaHelper::AddLuaCallEvent)
+        .StaticMethod("RemoveLuaCallEvent", &ZornEventLuaHelper::RemoveLuaCallEvent)
+        .StaticMethod("DispatchEventToLua", &ZornEventLuaHelper::DispatchEventToLua)
+        .StaticMethod("Updata", &ZornEventLuaHelper::Updata)
+        .StaticMethod("EnumName", &ZornEventLuaHelper::EnumName)
+        .StaticMethod("NoUpdate", &ZornEventLuaHelper::NoUpdate);
+}
 
 std::mutex& ZornEventLuaHelper::relayLock() {
     static std::mutex m;

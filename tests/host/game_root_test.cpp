@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/game_log.h"
@@ -71,7 +72,13 @@ TEST_F(GameRootTest, StartUpRunsStepZeroInsideStartThenOneStepPerFrameEnd) {
     GameObject::Create("marker")->AddComponent<Marker>();
     size_t before = log.Messages().size();
     player.Step(0.016);  // frame 1: Start runs step 0; step 1 at this frame's end
-    EXPECT_EQ(Since(log, before), (std::vector<std::string>{"late 1", "ResourcesManager InitEnd"}));
+    auto lines = Since(log, before);
+    auto at = [&](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) - lines.begin();
+    };
+    EXPECT_LT(at("开启资源"), at("late 1"));  // step 0 ran inside the start step
+    EXPECT_LT(at("late 1"), at("ResourcesManager InitEnd"));
+    EXPECT_LT(at("ResourcesManager InitEnd"), static_cast<long>(lines.size()));
     EXPECT_TRUE(root->UsedAssetBundle);  // forced outside the editor
     EXPECT_NE(GameObject::Find("AnalyticsSDK"), nullptr);
     auto* sdk = GameObject::Find("AnalyticsSDK")->GetComponent<AnalyticsSdk>();

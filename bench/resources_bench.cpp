@@ -1,0 +1,211 @@
+// Resource benchmarks, each beside its reference in the same run:
+//  - CRC-16/ARC over 1 MiB against zlib's crc32 over the same buffer (counter "speed_vs_zlib":
+//    our bytes per second over zlib's);
+//  - LoadAsync of an asset whose bundle is open (answered in the call) against a bare map lookup,
+//    handle and callback;
+//  - reading a manifest of 10,000 rows: the lists into the bundle map against a bare loop, and the
+//    whole start-up read (open, parse, instantiate, map) against parsing the same JSON alone.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <unordered_map>
+
+#include "core/game_log.h"
+#include "engine/application.h"
+#include "engine/asset_bundle.h"
+#include "engine/log.h"
+#include "engine/player.h"
+#include "resources/asset_data_storage.h"
+#include "resources/bundle_packer.h"
+#include "resources/crc.h"
+#include "resources/resources_manager.h"
+
+namespace fs = std::filesystem;
+using namespace EngineBridge::Resource;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::uint8_t> RandomBuffer(size_t n) {
+    std::vector<std::uint8_t> b(n);
+    std::mt19937 rng(42);
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+    return b;
+}
+
+void BM_Crc16ArcVsZlibCrc32_1MiB(benchmark::State& state) {
+    auto buf = RandomBuffer(1 << 20);
+    double ours = 0, zlib = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        std::uint16_t a = CRC::Update(0, buf.data(), buf.size());
+        auto t1 = Clock::now();
+        uLong b = crc32(0L, buf.data(), static_cast<uInt>(buf.size()));
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        zlib += std::chrono::duration<double>(t2 - t1).count();
+    }
+    double bytes = static_cast<double>(buf.size()) * static_cast<double>(state.iterations());
+    state.counters["crc16_MiBps"] = bytes / ours / (1 << 20);
+    state.counters["zlib_crc32_MiBps"] = bytes / zlib / (1 << 20);
+    state.counters["speed_vs_zlib"] = zlib / ours;
+}
+BENCHMARK(BM_Crc16ArcVsZlibCrc32_1MiB)->Unit(benchmark::kMicrosecond);
+
+// A player and a manager over a temporary app folder.
+struct Host {
+    fs::path dir;
+    std::unique_ptr<engine::Player> player;
+    ResourcesManager* manager = nullptr;
+
+    explicit Host(const std::vector<ManifestRow>& rows, bool writeBundles) {
+        dir = fs::temp_directory_path() / ("h-res-bench-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        engine::Application::Reset();
+        engine::Application::settings().dataPath = dir.string();
+        engine::Application::settings().persistentDataPath = (dir / "persistent").string();
+        std::string streaming = BundlePacker::StreamingFolder(dir.string());
+        if (writeBundles)
+            for (auto& r : rows) {
+                engine::AssetBundleBuilder b(AssetInfo(r.Path, r.Guid).PathWithOutSuffix());
+                b.AddText(AssetInfo(r.Path, r.Guid).NameWithOutSuffix(), "text");
+                b.Write(streaming + "/" + AssetInfo(r.Path, r.Guid).LoadPath() + ".bytes");
+            }
+        BundlePacker::WriteManifest(streaming + "/mainfest.bytes", rows);
+        ResourcesManager::UsedAssetBundle = true;
+        player = std::make_unique<engine::Player>();
+    }
+    ResourcesManager* Boot() {
+        manager = ResourcesManager::CreateInstance();
+        manager->InitLoad();
+        return manager;
+    }
+    ~Host() {
+        player.reset();
+        ResourcesManager::UsedAssetBundle = false;
+        engine::Application::Reset();
+        fs::remove_all(dir);
+    }
+};
+
+std::vector<ManifestRow> Rows(int n) {
+    std::vector<ManifestRow> rows;
+    rows.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ManifestRow r;
+        r.Path = "Art/Folder" + std::to_string(i % 50) + "/Asset" + std::to_string(i) + ".png";
+        r.Guid = BundlePacker::MakeGuid(r.Path);
+        if (i % 3 == 0) r.Dep = {"Art/Folder0/Asset0", "Common/Atlas"};
+        r.RefCount = i % 7;
+        r.Size = 1000 + i;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void BM_LoadAsyncOpenBundle(benchmark::State& state) {
+    Host host({{"Config/A.txt", "ga", {}, 0, 1}}, true);
+    ResourcesManager* m = host.Boot();
+    auto keep = m->LoadImmediate("Config/A", nullptr).ref;  // the bundle stays open
+    long answered = 0;
+    AssetCallBack cb([&answered](std::shared_ptr<ResourceRef> r) { answered += r != nullptr; });
+    for (auto _ : state) m->LoadAsset("Config/A", nullptr, cb);
+    benchmark::DoNotOptimize(answered);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LoadAsyncOpenBundle);
+
+// The reference: what any answer from an open bundle needs at least (find the unit, take a counted
+// handle on its cached asset, call back).
+void BM_LoadAsyncOpenBundle_Reference(benchmark::State& state) {
+    struct Unit {
+        int count = 0;
+        std::shared_ptr<int> asset = std::make_shared<int>(1);
+    };
+    std::map<std::string, Unit> units;
+    units["Config/A"];
+    long answered = 0;
+    std::function<void(std::shared_ptr<int>)> cb = [&answered](std::shared_ptr<int> r) { answered += r != nullptr; };
+    for (auto _ : state) {
+        std::string path = "Config/A";
+        auto it = units.find(path);
+        ++it->second.count;
+        auto handle = std::shared_ptr<int>(it->second.asset);
+        cb(handle);
+        --it->second.count;
+    }
+    benchmark::DoNotOptimize(answered);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LoadAsyncOpenBundle_Reference);
+
+void BM_ManifestLists10k(benchmark::State& state) {
+    auto rows = Rows(10000);
+    engine::Json t = BundlePacker::ManifestTemplate(rows);
+    const engine::Json& f = t["components"][0]["fields"];
+    std::vector<std::vector<std::string>> lists;
+    for (const char* n : {"Path", "RefCount", "Guid", "Dep", "Size"}) lists.push_back(f[n].get<std::vector<std::string>>());
+    Host host({}, false);
+    ResourcesManager* m = ResourcesManager::CreateInstance();
+    std::vector<std::vector<std::string>*> ptrs;
+    for (auto& l : lists) ptrs.push_back(&l);
+    for (auto _ : state) {
+        m->GetAssetInfo(ptrs);
+        benchmark::DoNotOptimize(m->_fileInfos.size());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_ManifestLists10k)->Unit(benchmark::kMillisecond);
+
+// The reference: a bare loop that keys each row by its path less the suffix and keeps its text.
+void BM_ManifestLists10k_Reference(benchmark::State& state) {
+    auto rows = Rows(10000);
+    for (auto _ : state) {
+        std::unordered_map<std::string, std::pair<std::string, std::string>> map;
+        map.reserve(rows.size());
+        for (auto& r : rows) {
+            std::string key = r.Path.substr(0, r.Path.rfind('.'));
+            map.emplace(std::move(key), std::make_pair(r.Path, r.Guid));
+        }
+        benchmark::DoNotOptimize(map.size());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_ManifestLists10k_Reference)->Unit(benchmark::kMillisecond);
+
+void BM_ManifestStartUpRead10k(benchmark::State& state) {
+    Host host(Rows(10000), false);
+    for (auto _ : state) {
+        ResourcesManager* m = host.Boot();
+        benchmark::DoNotOptimize(m->_fileInfos.size());
+        state.PauseTiming();
+        engine::Object::DestroyImmediate(m->gameObject());
+        engine::Object::DestroyImmediate(engine::GameObject::Find("mainfest"));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_ManifestStartUpRead10k)->Unit(benchmark::kMillisecond);
+
+// The reference: parsing the manifest template's JSON text alone.
+void BM_ManifestStartUpRead10k_Reference(benchmark::State& state) {
+    std::string text = BundlePacker::ManifestTemplate(Rows(10000)).dump();
+    for (auto _ : state) {
+        auto j = engine::Json::parse(text);
+        benchmark::DoNotOptimize(j.size());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_ManifestStartUpRead10k_Reference)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

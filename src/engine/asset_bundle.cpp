@@ -1,0 +1,523 @@
+#include "engine/asset_bundle.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/object_template.h"
+#include "engine/packaged_path.h"
+#include "engine/player.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+ENGINE_REGISTER_TYPE(AssetBundle, "AssetBundle") {
+    type.Base<Object>();
+    type.Property("name", [](AssetBundle* b) { return b->bundleName(); });
+    type.Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames);
+    type.Method("Unload", &AssetBundle::Unload);
+    type.Method("Contains", &AssetBundle::Contains);
+    // Loaded assets live in the bundle until it is unloaded, so plain pointers are safe to hand out.
+    type.Method("LoadAsset", [](AssetBundle* b, const std::string& name, const TypeInfo* t) { return b->LoadAsset(name, t).get(); });
+    type.Method("LoadAllAssets", [](AssetBundle* b) {
+        std::vector<Object*> out;
+        for (auto& a : b->LoadAllAssets()) out.push_back(a.get());
+        return out;
+    });
+}
+
+namespace {
+
+// Open bundles by file identity; a file is open in one bundle at a time.
+std::map<std::string, AssetBundle*>& OpenBundles() {
+    // Never destroyed: a bundle held by a static may close after the statics of this file are gone.
+    static auto* open = new std::map<std::string, AssetBundle*>();
+    return *open;
+}
+
+// Template fields that refer to assets of (other) bundles resolve against the open bundles.
+[[maybe_unused]] const bool kResolverInstalled = [] {
+    TemplateInstantiator::SetAssetResolver(
+        [](const Json& reference, const FieldInfo&) { return AssetBundle::ResolveReference(reference); });
+    return true;
+}();
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+template <class T>
+T Get(const Json& meta, const char* key, T fallback) {
+    auto it = meta.find(key);
+    return it == meta.end() || it->is_null() ? fallback : it->get<T>();
+}
+
+}  // namespace
+
+AssetBundle::AssetBundle() = default;
+
+AssetBundle::~AssetBundle() { Close(); }
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
+    std::string identity = PackagedPath::Identity(path);
+    if (OpenBundles().count(identity)) {
+        Debug::LogError("The AssetBundle '" + path +
+                        "' can't be loaded because another AssetBundle with the same files is already loaded.");
+        return nullptr;
+    }
+    if (!PackagedPath::Exists(path)) {
+        Debug::LogError("Unable to open archive file: " + path);
+        return nullptr;
+    }
+    auto bundle = std::make_shared<AssetBundle>();
+    std::string error;
+    if (!bundle->Open(path, error)) {
+        Debug::LogError("Failed to read data for the AssetBundle '" + path + "': " + error);
+        bundle->Close();
+        return nullptr;
+    }
+    bundle->identity_ = identity;
+    OpenBundles()[identity] = bundle.get();
+    return bundle;
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path) {
+    auto request = std::make_shared<AssetBundleCreateRequest>(path);
+    request->Begin();
+    return request;
+}
+
+std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
+    std::vector<std::shared_ptr<AssetBundle>> out;
+    for (auto& [id, b] : OpenBundles()) out.push_back(std::static_pointer_cast<AssetBundle>(b->shared_from_this()));
+    return out;
+}
+
+bool AssetBundle::Open(const std::string& path, std::string& error) {
+    path_ = path;
+    int code = 0;
+    std::string container, entry;
+    std::error_code ec;
+    if (PackagedPath::Split(path, container, entry) && !fs::is_directory(container, ec)) {
+        // A bundle inside the installed package is read whole and opened from memory.
+        if (!PackagedPath::Read(path, memory_, &error)) return false;
+        zip_error_t zerr;
+        zip_error_init(&zerr);
+        zip_source_t* src = zip_source_buffer_create(memory_.data(), memory_.size(), 0, &zerr);
+        if (src) {
+            zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+            if (!zip_) zip_source_free(src);
+        }
+        if (!zip_) error = std::string("not a bundle archive (") + zip_error_strerror(&zerr) + ")";
+        zip_error_fini(&zerr);
+        if (!zip_) return false;
+    } else {
+        std::string file = container.empty() ? path : (fs::path(container) / entry).string();
+        zip_ = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        if (!zip_) {
+            zip_error_t zerr;
+            zip_error_init_with_code(&zerr, code);
+            error = std::string("not a bundle archive (") + zip_error_strerror(&zerr) + ")";
+            zip_error_fini(&zerr);
+            return false;
+        }
+    }
+
+    std::string indexText;
+    if (!ReadEntry(kIndexEntry, indexText)) {
+        error = std::string("no readable index ") + kIndexEntry;
+        return false;
+    }
+    Json index = Json::parse(indexText, nullptr, false);
+    if (index.is_discarded() || !index.is_object()) {
+        error = "the index is not a JSON object";
+        return false;
+    }
+    if (index.value("format", std::string()) != kFormat || !index.contains("version") ||
+        !index["version"].is_number_integer() || index["version"].get<int>() > kVersion) {
+        error = "unknown bundle format or version";
+        return false;
+    }
+    if (!index.contains("assets") || !index["assets"].is_array()) {
+        error = "the index has no \"assets\" array";
+        return false;
+    }
+    bundleName_ = index.value("name", std::string());
+    const TypeInfo* assetType = TypeOf<Asset>();
+    for (auto& a : index["assets"]) {
+        if (!a.is_object() || !a.contains("name") || !a["name"].is_string() || !a.contains("type") ||
+            !a["type"].is_string()) {
+            error = "an index entry lacks its name or type";
+            return false;
+        }
+        Entry e;
+        e.name = a["name"].get<std::string>();
+        e.typeName = a["type"].get<std::string>();
+        e.meta = a;
+        if (a.contains("entry")) {
+            if (!a["entry"].is_string() || zip_name_locate(zip_, a["entry"].get<std::string>().c_str(), 0) < 0) {
+                error = "the data of asset '" + e.name + "' is missing";
+                return false;
+            }
+            e.data = a["entry"].get<std::string>();
+        }
+        e.type = TypeRegistry::Get().Find(e.typeName);
+        if (!e.type || !e.type->IsSubclassOf(assetType)) {
+            Debug::LogWarning("AssetBundle '" + path + "': skipping asset '" + e.name + "' of unknown type '" +
+                              e.typeName + "'");
+            continue;
+        }
+        entries_.push_back(std::move(e));
+    }
+    return true;
+}
+
+void AssetBundle::Close() {
+    if (zip_) {
+        zip_discard(zip_);
+        zip_ = nullptr;
+    }
+    memory_.clear();
+    memory_.shrink_to_fit();
+    if (!identity_.empty()) {
+        auto it = OpenBundles().find(identity_);
+        if (it != OpenBundles().end() && it->second == this) OpenBundles().erase(it);
+        identity_.clear();
+    }
+}
+
+bool AssetBundle::ReadEntry(const std::string& entry, std::string& out) {
+    if (!zip_) return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip_, entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return false;
+    zip_file_t* f = zip_fopen_index(zip_, st.index, 0);
+    if (!f) return false;
+    out.assign(static_cast<size_t>(st.size), '\0');
+    zip_int64_t n = st.size ? zip_fread(f, out.data(), st.size) : 0;
+    // Reading to the end checks the entry's CRC; a damaged entry fails here.
+    char extra;
+    bool ok = n == static_cast<zip_int64_t>(st.size) && zip_fread(f, &extra, 1) == 0;
+    zip_fclose(f);
+    return ok;
+}
+
+bool AssetBundle::Fits(const Entry& e, const TypeInfo* type) {
+    if (!type || type == TypeOf<Object>() || type == TypeOf<Asset>()) return true;
+    if (type == TypeOf<GameObject>()) return e.type->IsSubclassOf(TypeOf<ObjectTemplate>());
+    return e.type->IsSubclassOf(type);
+}
+
+std::shared_ptr<Object> AssetBundle::LoadAsset(const std::string& name, const TypeInfo* type) {
+    if (!zip_) {
+        Debug::LogError("AssetBundle '" + path_ + "' is not open; cannot load '" + name + "'");
+        return nullptr;
+    }
+    Entry* found = nullptr;
+    for (auto& e : entries_)
+        if (e.name == name && Fits(e, type)) {
+            found = &e;
+            break;
+        }
+    if (!found)
+        for (auto& e : entries_)
+            if (EqualsNoCase(e.name, name) && Fits(e, type)) {
+                found = &e;
+                break;
+            }
+    if (!found) return nullptr;
+    if (found->loaded && !found->loaded->IsDestroyed()) return found->loaded;
+    if (found->loading) return nullptr;  // an index that refers to itself
+    found->loading = true;
+    std::shared_ptr<Object> obj;
+    try {
+        obj = Materialize(*found);
+    } catch (const std::exception& ex) {
+        Debug::LogError("AssetBundle '" + path_ + "': asset '" + name + "' is damaged: " + ex.what());
+        obj = nullptr;
+    }
+    found->loading = false;
+    if (obj) {
+        obj->set_name(found->name);
+        found->loaded = obj;
+    }
+    return obj;
+}
+
+std::shared_ptr<Object> AssetBundle::Materialize(Entry& e) {
+    const Json& m = e.meta;
+    std::string data;
+    if (!e.data.empty() && !ReadEntry(e.data, data)) throw std::runtime_error("its data cannot be read");
+    auto isType = [&](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return e.type->IsSubclassOf(TypeOf<T>());
+    };
+    if (isType(static_cast<ObjectTemplate*>(nullptr))) {
+        auto t = ObjectTemplate::Parse(e.name, data, bundleName_ + "/" + e.name);
+        if (!t) throw std::runtime_error("the template is not valid JSON");
+        return t;
+    }
+    if (isType(static_cast<TextAsset*>(nullptr))) return std::make_shared<TextAsset>(e.name, std::move(data));
+    if (isType(static_cast<Texture2D*>(nullptr))) {
+        auto t = std::make_shared<Texture2D>(e.name, Get(m, "width", 0), Get(m, "height", 0));
+        t->set_wrapMode(static_cast<TextureWrapMode>(Get(m, "wrapMode", 0)));
+        t->set_encodedData(std::move(data));
+        return t;
+    }
+    if (isType(static_cast<Sprite*>(nullptr))) {
+        auto s = std::make_shared<Sprite>();
+        std::string textureName = Get<std::string>(m, "texture", "");
+        auto texture = std::dynamic_pointer_cast<Texture2D>(LoadAsset(textureName, TypeOf<Texture2D>()));
+        if (!textureName.empty() && !texture) throw std::runtime_error("its texture '" + textureName + "' is missing");
+        s->set_texture(texture);
+        Rect rect = Get(m, "rect", Rect{});
+        s->set_rect(rect);
+        s->set_textureRect(Get(m, "textureRect", rect));
+        Vector2 pivot = Get(m, "pivot", Vector2{0.5f, 0.5f});
+        s->set_pivot({pivot.x * rect.width, pivot.y * rect.height});
+        s->set_border(Get(m, "border", Vector4{}));
+        s->set_pixelsPerUnit(Get(m, "pixelsPerUnit", 100.0f));
+        s->set_packed(Get(m, "packed", false));
+        return s;
+    }
+    if (isType(static_cast<SpriteAtlas*>(nullptr))) {
+        auto a = std::make_shared<SpriteAtlas>();
+        for (auto& n : Get(m, "sprites", std::vector<std::string>{})) {
+            auto s = std::dynamic_pointer_cast<Sprite>(LoadAsset(n, TypeOf<Sprite>()));
+            if (s)
+                a->AddSprite(s);
+            else
+                Debug::LogWarning("AssetBundle '" + path_ + "': atlas '" + e.name + "' lists a missing sprite '" + n + "'");
+        }
+        return a;
+    }
+    if (isType(static_cast<AudioClip*>(nullptr))) {
+        auto c = std::make_shared<AudioClip>();
+        c->Set(Get(m, "length", 0.0f), Get(m, "frequency", 0), Get(m, "channels", 0), Get(m, "samples", 0));
+        return c;
+    }
+    if (isType(static_cast<Material*>(nullptr))) {
+        Json j = Json::parse(data, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) throw std::runtime_error("the material is not a JSON object");
+        auto mat = std::make_shared<Material>(j.value("shader", std::string()));
+        if (j.contains("properties"))
+            for (auto& p : j.at("properties")) {
+                std::string n = p.at("name").get<std::string>();
+                std::string t = p.at("type").get<std::string>();
+                const Json& v = p.at("value");
+                if (t == "Float") mat->SetFloat(n, v.get<float>());
+                else if (t == "Color") mat->SetColor(n, v.get<Color>());
+                else if (t == "Vector") mat->SetVector(n, v.get<Vector4>());
+                else if (t == "Texture") mat->SetTexture(n, dynamic_cast<Texture*>(ResolveReference(v)));
+                else throw std::runtime_error("unknown material property type '" + t + "'");
+            }
+        mat->set_mainTextureOffset(Get(j, "mainTextureOffset", Vector2{0, 0}));
+        mat->set_mainTextureScale(Get(j, "mainTextureScale", Vector2{1, 1}));
+        return mat;
+    }
+    // Other registered assets (data assets) carry their registered fields.
+    if (!e.type->factory) throw std::runtime_error("type '" + e.typeName + "' cannot be created");
+    auto obj = e.type->factory();
+    Json fields = data.empty() ? m.value("fields", Json::object()) : Json::parse(data);
+    std::string error;
+    if (!obj || !ApplyFields(*obj, *e.type, fields, error)) throw std::runtime_error(error);
+    return obj;
+}
+
+std::vector<std::shared_ptr<Object>> AssetBundle::LoadAllAssets(const TypeInfo* type) {
+    std::vector<std::shared_ptr<Object>> out;
+    if (!zip_) return out;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (!Fits(e, type)) continue;
+        if (!(e.loaded && !e.loaded->IsDestroyed())) {
+            // Load this very entry (a name may be shared by a texture and its sprite).
+            e.loading = true;
+            std::shared_ptr<Object> obj;
+            try {
+                obj = Materialize(e);
+            } catch (const std::exception& ex) {
+                Debug::LogError("AssetBundle '" + path_ + "': asset '" + e.name + "' is damaged: " + ex.what());
+            }
+            e.loading = false;
+            if (obj) {
+                obj->set_name(e.name);
+                e.loaded = obj;
+            }
+        }
+        if (e.loaded && !e.loaded->IsDestroyed()) out.push_back(e.loaded);
+    }
+    return out;
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+    std::vector<std::string> out;
+    for (auto& e : entries_)
+        if (std::find(out.begin(), out.end(), e.name) == out.end()) out.push_back(e.name);
+    return out;
+}
+
+bool AssetBundle::Contains(const std::string& name) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; });
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+    if (IsDestroyed()) return;
+    if (unloadAllLoadedObjects)
+        for (auto& e : entries_)
+            if (e.loaded && !e.loaded->IsDestroyed()) Object::DestroyImmediate(e.loaded.get());
+    Object::DestroyImmediate(this);
+}
+
+void AssetBundle::DestroyNow() {
+    for (auto& e : entries_) e.loaded.reset();
+    entries_.clear();
+    Close();
+    MarkDestroyed();
+}
+
+void AssetBundle::UnloadAsset(Object* asset) {
+    if (IsNull(asset)) return;
+    if (dynamic_cast<ObjectTemplate*>(asset) || dynamic_cast<AssetBundle*>(asset) ||
+        dynamic_cast<GameObject*>(asset) || dynamic_cast<Component*>(asset))
+        throw std::invalid_argument(
+            "UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components / "
+            "AssetBundles or GameObjects");
+    Object::DestroyImmediate(asset);
+}
+
+Object* AssetBundle::ResolveReference(const Json& reference) {
+    if (!reference.is_object()) return nullptr;
+    auto b = reference.find("bundle");
+    auto a = reference.find("asset");
+    if (b == reference.end() || a == reference.end() || !b->is_string() || !a->is_string()) return nullptr;
+    const TypeInfo* type = nullptr;
+    if (auto t = reference.find("type"); t != reference.end() && t->is_string()) {
+        type = TypeRegistry::Get().Find(t->get<std::string>());
+        if (!type) return nullptr;
+    }
+    const std::string bundle = b->get<std::string>();
+    for (auto& [id, open] : OpenBundles())
+        if (open->bundleName_ == bundle) return open->LoadAsset(a->get<std::string>(), type).get();
+    return nullptr;
+}
+
+// ---- AssetBundleCreateRequest ----
+
+AssetBundleCreateRequest::AssetBundleCreateRequest(std::string path) : path_(std::move(path)) {
+    SetWork([this] { bundle_ = AssetBundle::LoadFromFile(path_); });
+}
+
+std::shared_ptr<AssetBundle> AssetBundleCreateRequest::assetBundle() {
+    if (!isDone()) ForceComplete();
+    return bundle_;
+}
+
+// ---- AssetBundleBuilder ----
+
+AssetBundleBuilder::AssetBundleBuilder(std::string bundleName) : name_(std::move(bundleName)) {}
+
+void AssetBundleBuilder::Add(Json entry, std::optional<std::string> data) {
+    if (data && !entry.contains("entry")) entry["entry"] = "assets/" + std::to_string(assets_.size());
+    assets_.emplace_back(std::move(entry), std::move(data));
+}
+
+void AssetBundleBuilder::AddText(const std::string& name, std::string bytes) {
+    Add({{"name", name}, {"type", "TextAsset"}}, std::move(bytes));
+}
+
+void AssetBundleBuilder::AddTexture(const std::string& name, int width, int height, std::string encoded,
+                                    TextureWrapMode wrap) {
+    Json e{{"name", name}, {"type", "Texture2D"}, {"width", width}, {"height", height}, {"wrapMode", static_cast<int>(wrap)}};
+    if (encoded.empty())
+        Add(std::move(e), std::nullopt);
+    else
+        Add(std::move(e), std::move(encoded));
+}
+
+void AssetBundleBuilder::AddSprite(const std::string& name, const std::string& texture, Rect rect, Vector2 pivot,
+                                   Vector4 border, float pixelsPerUnit, bool packed) {
+    Add({{"name", name}, {"type", "Sprite"}, {"texture", texture}, {"rect", rect}, {"pivot", pivot},
+         {"border", Json::array({border.x, border.y, border.z, border.w})}, {"pixelsPerUnit", pixelsPerUnit},
+         {"packed", packed}},
+        std::nullopt);
+}
+
+void AssetBundleBuilder::AddSpriteAtlas(const std::string& name, const std::vector<std::string>& sprites) {
+    Add({{"name", name}, {"type", "SpriteAtlas"}, {"sprites", sprites}}, std::nullopt);
+}
+
+void AssetBundleBuilder::AddAudioClip(const std::string& name, float length, int frequency, int channels, int samples) {
+    Add({{"name", name}, {"type", "AudioClip"}, {"length", length}, {"frequency", frequency}, {"channels", channels},
+         {"samples", samples}},
+        std::nullopt);
+}
+
+void AssetBundleBuilder::AddMaterial(const std::string& name, Json material) {
+    Add({{"name", name}, {"type", "Material"}}, material.dump());
+}
+
+void AssetBundleBuilder::AddTemplate(const std::string& name, Json tree) {
+    Add({{"name", name}, {"type", "ObjectTemplate"}}, tree.dump());
+}
+
+void AssetBundleBuilder::AddRaw(Json indexEntry, std::optional<std::string> data) { Add(std::move(indexEntry), std::move(data)); }
+
+bool AssetBundleBuilder::Write(const std::string& path, std::string* error) const {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::error_code ec;
+    fs::path target(path);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    std::string tmp = path + ".tmp";
+    fs::remove(tmp, ec);
+
+    Json index{{"format", AssetBundle::kFormat}, {"version", AssetBundle::kVersion}, {"name", name_}, {"assets", Json::array()}};
+    for (auto& [entry, data] : assets_) index["assets"].push_back(entry);
+    const std::string indexText = index.dump(1);
+
+    int code = 0;
+    zip_t* za = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) return fail("cannot create " + tmp);
+    auto add = [&](const std::string& name, const std::string& bytes) {
+        zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+        if (!src) return false;
+        if (zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            return false;
+        }
+        return true;
+    };
+    bool ok = add(AssetBundle::kIndexEntry, indexText);
+    for (auto& [entry, data] : assets_)
+        if (ok && data) ok = add(entry.at("entry").get<std::string>(), *data);
+    if (!ok) {
+        zip_discard(za);
+        fs::remove(tmp, ec);
+        return fail("cannot add entries to " + tmp);
+    }
+    if (zip_close(za) != 0) {
+        std::string why = zip_strerror(za);
+        zip_discard(za);
+        fs::remove(tmp, ec);
+        return fail("cannot write " + tmp + ": " + why);
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        return fail("cannot move the bundle into place at " + path);
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,140 @@
+// Asset bundles: files of our own container format (a ZIP archive holding the index "bundle.json"
+// and the asset entries; see docs/bundle-format.md), opened synchronously or asynchronously.
+// A file can be open in one bundle at a time. Unloading with the loaded objects destroys every asset
+// taken out of the bundle; instances made from its templates survive. Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/json_types.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+
+struct zip;
+
+namespace engine {
+
+class AssetBundleCreateRequest;
+
+class AssetBundle : public Object {
+public:
+    static constexpr const char* kIndexEntry = "bundle.json";
+    static constexpr const char* kFormat = "gamehost-bundle";
+    static constexpr int kVersion = 1;
+
+    AssetBundle();
+    ~AssetBundle() override;
+
+    // Null with a console error when the file is missing or damaged, or already open in a bundle.
+    // The path may be a packaged path ("X!assets/rel").
+    static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path);
+    // Completes no earlier than the next frame; reading its bundle first forces it to complete.
+    static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::string& path);
+    static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
+
+    // The bundle's own name from its index (the packer writes the bundle key).
+    const std::string& bundleName() const { return bundleName_; }
+    const std::string& path() const { return path_; }
+    bool isOpen() const { return zip_ != nullptr; }
+
+    // The first asset of that name whose type fits (null type: any; the scene-object type asks for
+    // a template). The same object is returned until it is unloaded. Null when there is none.
+    std::shared_ptr<Object> LoadAsset(const std::string& name, const TypeInfo* type = nullptr);
+    template <class T>
+    std::shared_ptr<T> LoadAsset(const std::string& name) {
+        return std::dynamic_pointer_cast<T>(LoadAsset(name, TypeOf<T>()));
+    }
+    // Every asset (of that type), in index order.
+    std::vector<std::shared_ptr<Object>> LoadAllAssets(const TypeInfo* type = nullptr);
+    // Names in index order, each once.
+    std::vector<std::string> GetAllAssetNames() const;
+    bool Contains(const std::string& name) const;
+
+    // Closes the bundle; with `unloadAllLoadedObjects` every asset taken out of it is destroyed.
+    void Unload(bool unloadAllLoadedObjects);
+    // Destroys one loaded asset; throws std::invalid_argument for templates, bundles and scene objects.
+    static void UnloadAsset(Object* asset);
+
+    // Resolves {"bundle": name, "asset": name, "type": type name} against the open bundles; null
+    // when that bundle is not open or holds no such asset.
+    static Object* ResolveReference(const Json& reference);
+
+protected:
+    void DestroyNow() override;
+
+private:
+    struct Entry {
+        std::string name;
+        std::string typeName;
+        const TypeInfo* type = nullptr;
+        Json meta;
+        std::string data;  // zip entry name, or empty
+        std::shared_ptr<Object> loaded;
+        bool loading = false;
+    };
+
+    bool Open(const std::string& path, std::string& error);
+    void Close();
+    std::shared_ptr<Object> Materialize(Entry& e);
+    bool ReadEntry(const std::string& entry, std::string& out);
+    static bool Fits(const Entry& e, const TypeInfo* type);
+
+    zip* zip_ = nullptr;
+    std::string memory_;  // archive bytes when opened from inside a package
+    std::string path_, identity_, bundleName_;
+    std::vector<Entry> entries_;
+};
+
+class AssetBundleCreateRequest : public AsyncOperation {
+public:
+    explicit AssetBundleCreateRequest(std::string path);
+    // The opened bundle (null when the open failed); forces a pending open to complete.
+    std::shared_ptr<AssetBundle> assetBundle();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::shared_ptr<AssetBundle> bundle_;
+};
+
+// The engine's cache of downloaded bundles; we keep none, so clearing always succeeds.
+struct Caching {
+    static bool ClearCache() { return true; }
+};
+
+// Writes bundle files (used by the packer and by tests).
+class AssetBundleBuilder {
+public:
+    explicit AssetBundleBuilder(std::string bundleName);
+
+    void AddText(const std::string& name, std::string bytes);
+    void AddTexture(const std::string& name, int width, int height, std::string encoded = {},
+                    TextureWrapMode wrap = TextureWrapMode::Repeat);
+    // `pivot` is normalised (0..1 of the rect); `border` is left, bottom, right, top in pixels.
+    void AddSprite(const std::string& name, const std::string& texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
+                   Vector4 border = {}, float pixelsPerUnit = 100, bool packed = false);
+    void AddSpriteAtlas(const std::string& name, const std::vector<std::string>& sprites);
+    void AddAudioClip(const std::string& name, float length, int frequency, int channels, int samples);
+    // {"shader": name, "properties": [{"name", "type": "Float"|"Color"|"Vector"|"Texture", "value"}],
+    //  "mainTextureOffset": [x,y], "mainTextureScale": [x,y]}; texture values are asset references.
+    void AddMaterial(const std::string& name, Json material);
+    void AddTemplate(const std::string& name, Json tree);
+    // An index entry as given, with an optional data entry (tests build damaged bundles with it).
+    void AddRaw(Json indexEntry, std::optional<std::string> data = std::nullopt);
+
+    size_t assetCount() const { return assets_.size(); }
+    // Written beside the target and renamed into place; false with `error` on failure.
+    bool Write(const std::string& path, std::string* error = nullptr) const;
+
+private:
+    void Add(Json entry, std::optional<std::string> data);
+    std::string name_;
+    std::vector<std::pair<Json, std::optional<std::string>>> assets_;
+};
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// Small services the Lua scripts call by name: the clipboard, the development-build flag, the
+// sensitive-word filter, text files, a screen capture, the unzip and download jobs, and the code
+// patch. Main thread only.
+//
+// File paths from Lua are confined to the persistent and the streaming folders; a path elsewhere is
+// refused with a console error. Exists, ReadStringFormFile and SaveStringToFile read "$" as "/";
+// DeletFile takes its path as it is.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "resources/http_download.h"
+#include "resources/zip_utility.h"
+
+namespace engine {
+class Texture2D;
+}
+
+class LuaCommonFunction {
+public:
+    LuaCommonFunction() = delete;
+
+    // Loads a code patch from an open stream (the hot-patch runtime). None on this host: LoadPatch
+    // then reads the patch and reports that it cannot be applied.
+    using PatchLoader = std::function<void(std::istream&)>;
+    static PatchLoader patchLoader;
+
+    static std::string systemCopyBuffer();
+    static void set_systemCopyBuffer(const std::string& text);
+    static bool isDebugBuild();
+
+    // The text with its sensitive words masked.
+    static std::string CheckBannedWord(const std::string& txt);
+
+    static bool Exists(const std::string& path);
+    // None when the file is missing (with a warning) or the path is refused.
+    static std::optional<std::string> ReadStringFormFile(const std::string& path);
+    static void SaveStringToFile(const std::string& path, const std::string& fileStr);
+    static void DeletFile(const std::string& path);
+
+    // A new screen-sized texture that the caller owns (it lives until destroyed). The engine layer
+    // has no camera or renderer, so its pixels are not filled.
+    static engine::Texture2D* CaptureCamera();
+
+    static std::shared_ptr<ZipRequest> UnzipFileAsync(const std::string& filePathName, const std::string& outputPath,
+                                                      const std::string& password);
+    static std::shared_ptr<HttpDownLoad> SuperDownLoad(const std::string& url, const std::string& path,
+                                                       const std::string& crc, std::function<void(bool)> callback);
+
+    // The patch file's place: in the editor the streaming folder's copy, on a device the update folder.
+    static std::string PatchPath();
+    static void LoadPatch();
+
+    // Whether a path lies in the persistent or the streaming folder.
+    static bool IsAllowedPath(const std::string& path);
+};

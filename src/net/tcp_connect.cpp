@@ -1,0 +1,952 @@
+#include "net/tcp_connect.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "engine/log.h"
+#include "engine/thread.h"
+#include "engine/type_registry.h"
+#include "host/lua_manager.h"
+#include "host/zorn_event_lua_helper.h"
+#include "net/dh64.h"
+#include "resources/crypt_utils.h"
+#include "resources/hash.h"
+
+namespace {
+
+std::atomic<int> g_nextConnectionId{1};
+
+// The socket that the calling worker thread serves (null on other threads).
+thread_local const void* tl_session = nullptr;
+
+// A failed socket call, by its errno.
+struct SocketError : std::runtime_error {
+    explicit SocketError(int e) : std::runtime_error(std::strerror(e)), code(e) {}
+    int code;
+};
+
+// The socket error names the scripts' logs have always shown.
+const char* SocketErrorName(int e) {
+    switch (e) {
+        case ECONNREFUSED: return "ConnectionRefused";
+        case ETIMEDOUT: return "TimedOut";
+        case EHOSTUNREACH: return "HostUnreachable";
+        case ENETUNREACH: return "NetworkUnreachable";
+        case ENETDOWN: return "NetworkDown";
+        case ENETRESET: return "NetworkReset";
+        case EHOSTDOWN: return "HostDown";
+        case ECONNRESET: return "ConnectionReset";
+        case ECONNABORTED: return "ConnectionAborted";
+        case EADDRNOTAVAIL: return "AddressNotAvailable";
+        case EADDRINUSE: return "AddressAlreadyInUse";
+        case EAFNOSUPPORT: return "AddressFamilyNotSupported";
+        case EACCES: return "AccessDenied";
+        case EPERM: return "AccessDenied";
+        case EINVAL: return "InvalidArgument";
+        case EISCONN: return "IsConnected";
+        case ENOTCONN: return "NotConnected";
+        case EINPROGRESS: return "InProgress";
+        case EALREADY: return "AlreadyInProgress";
+        case EAGAIN: return "WouldBlock";
+        case EINTR: return "Interrupted";
+        case EMFILE: return "TooManyOpenSockets";
+        case ENFILE: return "TooManyOpenSockets";
+        case ENOBUFS: return "NoBufferSpaceAvailable";
+        case ENOMEM: return "NoBufferSpaceAvailable";
+        case EPIPE: return "Shutdown";
+        case ESHUTDOWN: return "Shutdown";
+        case EOPNOTSUPP: return "OperationNotSupported";
+        case EPROTONOSUPPORT: return "ProtocolNotSupported";
+        default: return "SocketError";
+    }
+}
+
+std::array<std::uint8_t, 8> LittleEndian8(std::uint64_t v) {
+    std::array<std::uint8_t, 8> out{};
+    for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    return out;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// A decimal connection id. The peer hands out ids up to 2^32 - 1, so the unsigned range is taken too.
+std::optional<std::int64_t> ParseId(std::string_view s) {
+    s = Trim(s);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.size() > 10) return std::nullopt;
+    std::int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (negative) v = -v;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return v;
+}
+
+// The status line of a reconnect reply: a decimal code, alone or followed by its reason ("200 OK").
+std::optional<int> ParseStatus(std::string_view s) {
+    s = Trim(s);
+    size_t digits = 0;
+    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 9) return std::nullopt;
+    if (digits < s.size() && s[digits] != ' ' && s[digits] != '\t') return std::nullopt;
+    int v = 0;
+    for (size_t i = 0; i < digits; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (;;) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+}
+
+void AddLogNow(const std::string& line, bool isError) {
+    if (auto manager = LuaManager::Instance()) manager->AddLog(line, isError);
+}
+
+// Script callbacks must not be released off the main thread: the last copy goes there.
+template <class D>
+void ReleaseOnMain(D d) {
+    if (!d || engine::IsMainThread()) return;
+    LuaManager::PostToMainThread([d = std::move(d)] {});
+}
+
+}  // namespace
+
+// ----- sockets
+
+struct TcpConnect::Session {
+    int fd = -1;
+    int wakeFd = -1;  // ends the wait for a connect
+    std::atomic<bool> connected{false};
+    std::atomic<bool> closing{false};
+    std::mutex lock;
+    std::condition_variable cv;
+    bool recvRequested = false;
+    struct Outgoing {
+        std::string frame;
+        size_t sent = 0;  // bytes already written
+    };
+    std::deque<Outgoing> sendQueue;
+    bool writing = false;  // one write in flight, on whichever thread
+    std::thread io, sender;
+
+    ~Session() {
+        // Only after both workers were joined.
+        if (fd >= 0) ::close(fd);
+        if (wakeFd >= 0) ::close(wakeFd);
+    }
+    bool OwnsThisThread() const { return tl_session == this; }
+    void BeginClose() {
+        {
+            std::lock_guard l(lock);
+            closing = true;
+            sendQueue.clear();
+        }
+        connected = false;
+        // Wakes a blocked receive or send; the descriptor stays open until the workers are gone.
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        if (wakeFd >= 0) {
+            std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t w = ::write(wakeFd, &one, sizeof one);
+        }
+        cv.notify_all();
+    }
+    void Join() {
+        if (io.joinable()) io.join();
+        if (sender.joinable()) sender.join();
+    }
+};
+
+struct TcpConnect::TimerLoop {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool stop = false;
+    std::shared_ptr<ThreadCallBack> func;
+    std::thread thread;
+};
+
+TcpConnect::TcpConnect()
+    : id_(g_nextConnectionId.fetch_add(1)), life_(std::make_shared<TcpConnect*>(this)), weakLife_(life_) {}
+
+TcpConnect::~TcpConnect() {
+    life_.reset();
+    stopThread_ = true;
+    StopLoop();
+    CloseSockets();
+}
+
+std::string TcpConnect::name() const {
+    std::lock_guard l(fieldsLock_);
+    return name_;
+}
+void TcpConnect::set_name(std::string n) {
+    std::lock_guard l(fieldsLock_);
+    name_ = std::move(n);
+}
+std::string TcpConnect::serverip() const {
+    std::lock_guard l(fieldsLock_);
+    return serverip_;
+}
+int TcpConnect::serverport() const {
+    std::lock_guard l(fieldsLock_);
+    return serverport_;
+}
+std::string TcpConnect::gosconTarSerName() const {
+    std::lock_guard l(fieldsLock_);
+    return gosconTarSerName_;
+}
+
+void TcpConnect::Log(const std::string& msg, bool bError) const {
+    std::string line = name() + " : " + msg;
+    if (engine::IsMainThread()) {
+        AddLogNow(line, bError);
+        return;
+    }
+    LuaManager::PostToMainThread([line = std::move(line), bError] { AddLogNow(line, bError); });
+}
+
+TcpConnect::ConnectCallBack TcpConnect::DefaultConnectCallBack() {
+    return ConnectCallBack([](int, int result) {
+        ZornEventLuaHelper::DispatchEventToLua(result == 1 ? "ConnectSuccess" : "Connectfail", {});
+    });
+}
+
+void TcpConnect::Report(const ConnectCallBack& cb, int result) const {
+    if (!cb) return;
+    if (engine::IsMainThread()) {
+        cb(id_, result);
+        return;
+    }
+    LuaManager::PostToMainThread([cb, id = id_, result] { cb(id, result); });
+}
+
+void TcpConnect::SetConnectCB(ConnectCallBack cb) {
+    {
+        std::lock_guard l(cbLock_);
+        std::swap(connectCB_, cb);
+    }
+    ReleaseOnMain(std::move(cb));
+}
+
+TcpConnect::ConnectCallBack TcpConnect::GetConnectCB() const {
+    std::lock_guard l(cbLock_);
+    return connectCB_;
+}
+
+void TcpConnect::SetHandshakeCB(ConnectCallBack cb) {
+    {
+        std::lock_guard l(cbLock_);
+        std::swap(handshakeCB_, cb);
+    }
+    ReleaseOnMain(std::move(cb));
+}
+
+std::shared_ptr<TcpConnect::Session> TcpConnect::CurrentSession() const {
+    std::lock_guard l(socketLock_);
+    return session_;
+}
+
+void TcpConnect::ConnectServer(const std::string& _serverip, int _serverport, const std::string& serName,
+                               ConnectCallBack connectCB) {
+    if (!connectCB) connectCB = DefaultConnectCallBack();
+    // The old workers are joined first: they read the fields set below.
+    CloseSockets();
+    {
+        std::lock_guard l(fieldsLock_);
+        gosconTarSerName_ = serName;
+        serverip_ = _serverip;
+        serverport_ = _serverport;
+    }
+    _isGoscon = !serName.empty();
+    // A frame cut short by the old socket never continues on the new one. The reconnect count forgets
+    // those bytes too, so the peer sends them again instead of skipping them.
+    gosconRecvnumber_ -= static_cast<std::uint32_t>(readbuffer_.Clear());
+
+    Log("连接服务器 ip：" + _serverip + "   port:" + std::to_string(_serverport));
+    auto s = std::make_shared<Session>();
+    std::string failure;
+    try {
+        s->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+        if (s->fd < 0) throw SocketError(errno);
+        int one = 1;
+        ::setsockopt(s->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        timeval sendTimeout{1, 0};
+        ::setsockopt(s->fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        s->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (s->wakeFd < 0) throw SocketError(errno);
+        SetConnectCB(connectCB);
+
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        // A literal address only: no name is ever looked up.
+        if (::inet_pton(AF_INET, _serverip.c_str(), &addr.sin_addr) != 1)
+            throw std::invalid_argument("An invalid IP address was specified: '" + _serverip + "'");
+        if (_serverport < 0 || _serverport > 65535)
+            throw std::out_of_range("port " + std::to_string(_serverport) + " is outside 0-65535");
+        addr.sin_port = htons(static_cast<std::uint16_t>(_serverport));
+        if (::connect(s->fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS)
+            throw SocketError(errno);
+        {
+            std::lock_guard l(socketLock_);
+            session_ = s;
+        }
+        s->io = std::thread(&TcpConnect::IoMain, this, s);
+        s->sender = std::thread(&TcpConnect::SendMain, this, s);
+        return;
+    } catch (const SocketError& e) {
+        failure = SocketErrorName(e.code);
+    } catch (const std::exception& e) {
+        failure = engine::ExceptionText(e);
+    }
+    state_ = eConnectState::NoStart;
+    Log("ConnectServer Error" + failure, true);
+    {
+        std::lock_guard l(socketLock_);
+        if (session_ == s) session_.reset();
+    }
+    s->BeginClose();
+    s->Join();
+    SetConnectCB(nullptr);
+    connectCB(id_, 0);
+}
+
+void TcpConnect::IoMain(std::shared_ptr<Session> s) {
+    tl_session = s.get();
+    int err = 0;
+    pollfd fds[2] = {{s->fd, POLLOUT, 0}, {s->wakeFd, POLLIN, 0}};
+    for (;;) {
+        int r = ::poll(fds, 2, -1);
+        if (s->closing) return;
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (fds[0].revents) break;
+    }
+    if (err == 0) {
+        socklen_t len = sizeof err;
+        if (::getsockopt(s->fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    }
+    if (err == 0) {
+        // Blocking from here on: the receive and the sender wait in the kernel, and a shutdown wakes them.
+        int flags = ::fcntl(s->fd, F_GETFL);
+        ::fcntl(s->fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    OnConnectEnd(s, err);
+
+    for (;;) {
+        {
+            std::unique_lock l(s->lock);
+            s->cv.wait(l, [&] { return s->recvRequested || s->closing; });
+            if (s->closing) return;
+            s->recvRequested = false;
+        }
+        readbuffer_.Compact();
+        if (readbuffer_.Free() == 0) {
+            Log("接收缓冲区已满", true);
+            OnConnentError(ErrorType::Recive);
+            continue;
+        }
+        ssize_t n;
+        do {
+            n = ::recv(s->fd, readbuffer_.WritePtr(), readbuffer_.Free(), 0);
+        } while (n < 0 && errno == EINTR);
+        int recvErr = n < 0 ? errno : 0;
+        try {
+            receiveCB(s, static_cast<long>(n), recvErr);
+        } catch (...) {
+            Log("EndReceive Error:" + engine::ExceptionText(std::current_exception()), true);
+            OnConnentError(ErrorType::Recive);
+        }
+    }
+}
+
+namespace {
+// Writes until done or an error; a short write is continued. Returns the errno (0 when all went out).
+int WriteFrom(int fd, const std::string& frame, size_t& sent, int flags) {
+    while (sent < frame.size()) {
+        ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | flags);
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return n < 0 ? errno : EPIPE;
+    }
+    return 0;
+}
+}  // namespace
+
+void TcpConnect::SendMain(std::shared_ptr<Session> s) {
+    tl_session = s.get();
+    for (;;) {
+        Session::Outgoing out;
+        {
+            std::unique_lock l(s->lock);
+            s->cv.wait(l, [&] { return s->closing || (!s->writing && !s->sendQueue.empty()); });
+            if (s->closing) return;
+            out = std::move(s->sendQueue.front());
+            s->sendQueue.pop_front();
+            s->writing = true;
+        }
+        int err = WriteFrom(s->fd, out.frame, out.sent, 0);
+        {
+            std::lock_guard l(s->lock);
+            s->writing = false;
+        }
+        s->cv.notify_all();
+        try {
+            AsynSendCallback(s, err == 0, out.sent, err);
+        } catch (...) {
+            Log("AsynSendCallback 异常信息：" + engine::ExceptionText(std::current_exception()), true);
+            OnConnentError(ErrorType::Send);
+        }
+    }
+}
+
+void TcpConnect::OnConnectEnd(const std::shared_ptr<Session>& s, int err) {
+    if (s->closing) return;  // closed by us while connecting
+    ConnectCallBack cb = GetConnectCB();
+    try {
+        if (err != 0) {
+            state_ = eConnectState::NoStart;
+            Log("OnConnectEnd SocketException:\n" + std::string(SocketErrorName(err)) + "|" + std::to_string(err) + "|" +
+                    std::strerror(err),
+                true);
+            Report(cb, 0);
+        } else {
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            if (::getpeername(s->fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
+                Log("连接失败");
+                Report(cb, 0);
+            } else {
+                s->connected = true;
+                Log("connect is true  " + serverip());
+                if (_isGoscon && state_ == eConnectState::Reconnecting) {
+                    Report(cb, 1);  // the reconnect continues on the main thread
+                } else if (_isGoscon) {
+                    NewHandShake(cb);
+                } else {
+                    state_ = eConnectState::Connnecting;
+                    Log("开始接收消息");
+                    AsynRecive(s.get());
+                    if (cb)
+                        Report(cb, 1);
+                    else
+                        Log("连接回调为空", true);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        state_ = eConnectState::NoStart;
+        Log("OnConnectEnd Error:" + engine::ExceptionText(e), true);
+        Report(cb, 0);
+    }
+    {
+        std::lock_guard l(cbLock_);
+        // Only the attempt that just ended; a newer ConnectServer may have stored its own already.
+        if (connectCB_ == cb) connectCB_ = nullptr;
+    }
+    ReleaseOnMain(std::move(cb));
+}
+
+void TcpConnect::AsynRecive(const Session* from) {
+    auto st = state_.load();
+    if (st != eConnectState::HandShake && st != eConnectState::Connnecting) {
+        Log("AsynRecive失败");
+        return;
+    }
+    auto s = CurrentSession();
+    if (from && s.get() != from) return;  // this worker's socket was replaced: its receives end here
+    if (!s || !s->connected || s->closing) {
+        Log("AsynRecive失败");
+        OnConnentError(ErrorType::Other);
+        return;
+    }
+    try {
+        {
+            std::lock_guard l(s->lock);
+            s->recvRequested = true;
+        }
+        s->cv.notify_all();
+    } catch (const std::exception& e) {
+        Log(std::string("异常信息  接收失败：") + e.what(), true);
+        OnConnentError(ErrorType::Recive);
+    }
+}
+
+void TcpConnect::receiveCB(const std::shared_ptr<Session>& s, long n, int err) {
+    if (s->closing) return;  // our own close woke the receive
+    auto st = state_.load();
+    if (st != eConnectState::HandShake && st != eConnectState::Connnecting) return;
+    if (CurrentSession() != s) {
+        Log("receiveCB socket异常 已更换socket");
+        return;
+    }
+    if (!s->connected) {
+        Log("收到消息时连接已经断开");
+        OnConnentError(ErrorType::Recive);
+        return;
+    }
+    if (n < 0) {
+        Log("EndReceive " + std::string(SocketErrorName(err)) + "|" + std::to_string(err) + "|" + std::strerror(err));
+        OnConnentError(ErrorType::Recive);
+        return;
+    }
+    Log("收到服务器消息 长度:" + std::to_string(n));
+    gosconRecvnumber_ += static_cast<std::uint32_t>(n);
+    if (n == 0) {
+        OnConnentError(ErrorType::ServerClose);
+        return;
+    }
+    readbuffer_.Commit(static_cast<size_t>(n));
+    try {
+        ProcessData();
+    } catch (const std::exception& e) {
+        Log("处理服务器消息失败:" + engine::ExceptionText(e), true);
+        OnConnentError(ErrorType::Recive);
+        return;
+    }
+    AsynRecive(s.get());
+}
+
+void TcpConnect::ProcessData() {
+    for (;;) {
+        std::string_view body;
+        auto r = readbuffer_.Next(body);
+        if (r == FrameCutter::Result::NeedMore) {
+            Log("触发分包");
+            break;
+        }
+        if (r == FrameCutter::Result::TooLong) {
+            Log("包体长度超过上限", true);
+            OnConnentError(ErrorType::Recive);
+            return;
+        }
+        std::string copy(body);
+        readbuffer_.Consume(copy.size());
+        if (state_ == eConnectState::HandShake) {
+            // The reply is not part of the stream the reconnect count measures.
+            gosconRecvnumber_ -= static_cast<std::uint32_t>(copy.size() + FrameCutter::HEADLEN);
+            HandShakeCallback(copy);
+        } else {
+            std::lock_guard l(msgLock_);
+            msg_.push_back(std::move(copy));
+        }
+        if (readbuffer_.Count() == 0) break;
+    }
+    readbuffer_.Compact();
+}
+
+bool TcpConnect::DequeueMsg(std::string& data) {
+    std::lock_guard l(msgLock_);
+    if (msg_.empty()) {
+        data.clear();
+        return false;
+    }
+    data = std::move(msg_.front());
+    msg_.pop_front();
+    return true;
+}
+
+std::string TcpConnect::_EncodeBytes(const std::string& body) {
+    std::string frame;
+    frame.reserve(body.size() + 4);
+    auto n = static_cast<std::uint32_t>(body.size());
+    for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((n >> shift) & 0xFF));
+    frame += body;
+    return frame;
+}
+
+std::string TcpConnect::EncodeHandShake(const std::string& text) {
+    if (text.size() > 0xFFFF) throw std::length_error("handshake text longer than 65535 bytes");
+    std::string frame;
+    frame.reserve(text.size() + 2);
+    frame.push_back(static_cast<char>((text.size() >> 8) & 0xFF));
+    frame.push_back(static_cast<char>(text.size() & 0xFF));
+    frame += text;
+    return frame;
+}
+
+void TcpConnect::Send(const std::string& bytes) {
+    if (state_ != eConnectState::Connnecting) return;
+    AsynSend(_EncodeBytes(bytes));
+}
+
+void TcpConnect::Send(std::nullptr_t) { Log("要发送的bytes为空", true); }
+
+void TcpConnect::AsynSend(std::string frame) {
+    auto s = CurrentSession();
+    if (!s || !s->connected || s->closing) {
+        Log("连接异常");
+        OnConnentError(ErrorType::Other);
+        return;
+    }
+    try {
+        std::unique_lock l(s->lock);
+        if (s->writing || !s->sendQueue.empty()) {
+            s->sendQueue.push_back({std::move(frame), 0});
+            l.unlock();
+            s->cv.notify_all();
+            return;
+        }
+        // Nothing in flight: write here without waking the sender, as far as the socket takes it.
+        s->writing = true;
+        l.unlock();
+        size_t sent = 0;
+        int err = WriteFrom(s->fd, frame, sent, MSG_DONTWAIT);
+        l.lock();
+        s->writing = false;
+        if (err == EAGAIN || err == EWOULDBLOCK) {
+            // The socket buffer is full: the sender finishes this frame before any queued after it.
+            s->sendQueue.push_front({std::move(frame), sent});
+            l.unlock();
+            s->cv.notify_all();
+            return;
+        }
+        bool more = !s->sendQueue.empty();
+        l.unlock();
+        if (more) s->cv.notify_all();
+        AsynSendCallback(s, err == 0, sent, err);
+    } catch (const std::exception& e) {
+        Log(std::string("AsynSend 异常信息：") + e.what(), true);
+        OnConnentError(ErrorType::Send);
+    }
+}
+
+void TcpConnect::AsynSendCallback(const std::shared_ptr<Session>& s, bool ok, std::size_t sent, int err) {
+    if (s->closing) return;  // the frame was cut off by our own close
+    if (!s->connected) {
+        OnConnentError(ErrorType::Send);
+        return;
+    }
+    if (ok) {
+        Log("发送消息到服务器长度：" + std::to_string(sent));
+        return;
+    }
+    Log(std::string("AsynSendCallback 异常信息：") + std::strerror(err), true);
+    OnConnentError(ErrorType::Send);
+}
+
+void TcpConnect::OnConnentError(ErrorType type) {
+    static const char* const kTexts[] = {"发送异常", "接收异常", "服务器关闭连接", "未知情况"};
+    Log(kTexts[static_cast<int>(type)], true);
+    ZornEventLuaHelper::DispatchEventToLua("ConnectError", {});
+    isError_ = true;
+    Dispose();
+}
+
+void TcpConnect::Dispose() {
+    Log("tcp close");
+    state_ = eConnectState::NoStart;
+    SetConnectCB(nullptr);
+    CloseSockets();
+    StopThread();
+}
+
+void TcpConnect::CloseSockets() {
+    std::vector<std::shared_ptr<Session>> taken;
+    std::shared_ptr<Session> own;
+    {
+        std::lock_guard l(socketLock_);
+        // A worker closing its own socket cannot wait for itself. Its socket moves to retired_ in this
+        // same step, so a main thread closing or destroying the connection meanwhile still finds it
+        // and waits for that worker.
+        std::vector<std::shared_ptr<Session>> keep;
+        auto sort = [&](std::shared_ptr<Session> s) {
+            if (s->OwnsThisThread()) {
+                own = s;
+                keep.push_back(std::move(s));
+            } else {
+                taken.push_back(std::move(s));
+            }
+        };
+        if (session_) sort(std::move(session_));
+        session_.reset();
+        for (auto& r : retired_) sort(std::move(r));
+        retired_ = std::move(keep);
+    }
+    if (own) own->BeginClose();
+    for (auto& s : taken) s->BeginClose();
+    for (auto& s : taken) s->Join();
+    taken.clear();  // descriptors close here, after their workers ended
+    if (own) {
+        LuaManager::PostToMainThread([life = weakLife_] {
+            if (auto self = life.lock()) (*self)->ReapRetired();
+        });
+    }
+}
+
+void TcpConnect::ReapRetired() {
+    std::vector<std::shared_ptr<Session>> taken;
+    {
+        std::lock_guard l(socketLock_);
+        taken.swap(retired_);
+    }
+    for (auto& s : taken) {
+        s->BeginClose();
+        s->Join();
+    }
+}
+
+void TcpConnect::Reconnect(ConnectCallBack cb) {
+    if (!cb) cb = DefaultConnectCallBack();
+    if (state_ == eConnectState::Reconnecting) return;
+    state_ = eConnectState::Reconnecting;
+    Log("Reconnect " + serverip());
+    gosconReconnState_ = static_cast<int>(eGosconErrCode::OK);
+    std::weak_ptr<TcpConnect*> life = weakLife_;
+    // Runs on the main thread (posted by the worker, or at once when the connect cannot start).
+    ConnectCallBack continuation([life, cb](int, int result) {
+        auto self = life.lock();
+        if (!self) return;
+        TcpConnect& t = **self;
+        t.Log("连接tcp 成功 ");
+        if (result == 1) {
+            if (t._isGoscon) {
+                t.state_ = eConnectState::HandShake;
+                t.ReconnHandShake(cb);
+            } else {
+                t.state_ = eConnectState::Connnecting;
+                ZornEventLuaHelper::DispatchEventToLua("ConnectSuccess", {});
+            }
+        } else {
+            t.Log("连接tcp 失败 ");
+            ZornEventLuaHelper::DispatchEventToLua("Connectfail", {});
+            t.state_ = eConnectState::NoStart;
+        }
+    });
+    ConnectServer(serverip(), serverport(), gosconTarSerName(), std::move(continuation));
+}
+
+// ----- goscon handshakes
+
+void TcpConnect::NewHandShake(ConnectCallBack cb) {
+    if (!_isGoscon) {
+        Log("不是Goscon 但是发起了NewHandShake");
+        Report(cb, 1);
+        ReleaseOnMain(std::move(cb));
+        return;
+    }
+    Log("_______NewHandShake   ");
+    gosconRecvnumber_ = 0;
+    SetHandshakeCB(std::move(cb));
+    std::uint64_t priKey = DH64::dh64::PrivateKey();
+    dh64PriKey_ = priKey;
+    auto publicKey = LittleEndian8(DH64::dh64::Publickey(priKey));
+    std::string text = "0\n" + CryptUtils::Base64Encode(std::span<const std::uint8_t>(publicKey)) + "\n" +
+                       gosconTarSerName();
+    HandShake(EncodeHandShake(text));
+}
+
+void TcpConnect::ReconnHandShake(ConnectCallBack cb) {
+    if (!_isGoscon) {
+        Log("不是goscon tcp但是走了ReconnHandShake");
+        if (cb) Report(cb, 1);
+        ReleaseOnMain(std::move(cb));
+        return;
+    }
+    SetHandshakeCB(std::move(cb));
+    isReconn_ = true;
+    int index = ++gosconIndex_;
+    std::string head = std::to_string(gosconId_.load()) + "\n" + std::to_string(index) + "\n" +
+                       std::to_string(gosconRecvnumber_.load()) + "\n";
+    auto secret = LittleEndian8(gosconSecret_.load());
+    auto mac = LittleEndian8(hash::hmac(hash::hashGen1(head), secret));
+    std::string text = head + CryptUtils::Base64Encode(std::span<const std::uint8_t>(mac));
+    HandShake(EncodeHandShake(text));
+}
+
+void TcpConnect::HandShake(std::string frame) {
+    state_ = eConnectState::HandShake;
+    Log("HandShake");
+    AsynRecive(static_cast<const Session*>(tl_session));
+    AsynSend(std::move(frame));
+}
+
+void TcpConnect::HandShakeCallback(const std::string& body) {
+    bool reconn = isReconn_;
+    Log("HandShakeCallback" + body + "   |" + (reconn ? "True" : "False"));
+    auto lines = SplitLines(body);
+    int result = 0;
+    if (reconn) {
+        state_ = eConnectState::NoStart;
+        isReconn_ = false;
+        if (lines.size() < 2) throw std::runtime_error("reconnect reply without a status line");
+        if (auto code = ParseStatus(lines[1])) {
+            gosconReconnState_ = *code;
+            if (*code == static_cast<int>(eGosconErrCode::OK)) {
+                state_ = eConnectState::Connnecting;
+                result = 1;
+            }
+        } else {
+            // Not a status: the connection was not resumed.
+            engine::Debug::LogWarning(lines[1]);
+        }
+    } else {
+        auto id = ParseId(lines[0]);
+        if (!id) throw std::runtime_error("handshake reply id is not a number: '" + std::string(lines[0]) + "'");
+        gosconId_ = *id;
+        if (*id != 0) {
+            if (lines.size() < 2) throw std::runtime_error("handshake reply without a public key");
+            auto key = CryptUtils::Base64DecodeToByte(lines[1]);
+            if (!key || key->size() < 8) throw std::runtime_error("handshake reply key is not 8 bytes of Base64");
+            std::uint64_t serverKey = 0;
+            for (int i = 7; i >= 0; --i) serverKey = (serverKey << 8) | (*key)[static_cast<size_t>(i)];
+            // 0, 1 and p - 1 would make the secret trivial; p and above are not keys at all.
+            if (serverKey <= 1 || serverKey >= DH64::dh64::P - 1)
+                throw std::runtime_error("handshake reply public key " + std::to_string(serverKey) + " refused");
+            gosconSecret_ = DH64::dh64::Secret(dh64PriKey_, serverKey);
+            state_ = eConnectState::Connnecting;
+            result = 1;
+        }
+    }
+    ConnectCallBack cb;
+    {
+        std::lock_guard l(cbLock_);
+        cb = handshakeCB_;
+    }
+    Report(cb, result);
+    ReleaseOnMain(std::move(cb));
+}
+
+// ----- timed action
+
+void TcpConnect::StartThread(int interval, ThreadCallBack func) {
+    if (interval <= 0 || !func) return;
+    StopLoop();  // never two loops on one connection
+    stopThread_ = false;
+    auto loop = std::make_shared<TimerLoop>();
+    loop->func = std::make_shared<ThreadCallBack>(std::move(func));
+    std::weak_ptr<TcpConnect*> life = weakLife_;
+    // The thread keeps only the wait state and a copy of the shared callback; this object holds both
+    // until the thread is joined, so the callback is never released on the timer thread.
+    loop->thread = std::thread([state = loop.get(), fn = loop->func, interval, life] {
+        std::unique_lock l(state->lock);
+        while (!state->stop) {
+            l.unlock();
+            LuaManager::PostToMainThread([fn, life] {
+                try {
+                    (*fn)();
+                } catch (...) {
+                    std::string text = engine::ExceptionText(std::current_exception());
+                    if (auto self = life.lock())
+                        (*self)->Log(text, true);
+                    else
+                        engine::Debug::LogError(text);
+                }
+            });
+            l.lock();
+            state->cv.wait_for(l, std::chrono::milliseconds(interval), [&] { return state->stop; });
+        }
+    });
+    std::lock_guard l(timerLock_);
+    timer_ = std::move(loop);
+}
+
+void TcpConnect::StopThread() {
+    stopThread_ = true;
+    StopLoop();
+}
+
+void TcpConnect::StopLoop() {
+    std::shared_ptr<TimerLoop> loop;
+    {
+        std::lock_guard l(timerLock_);
+        loop = std::move(timer_);
+    }
+    if (!loop) return;
+    {
+        std::lock_guard l(loop->lock);
+        loop->stop = true;
+    }
+    loop->cv.notify_all();
+    if (loop->thread.joinable()) loop->thread.join();
+    ReleaseOnMain(std::move(loop->func));
+}
+
+// ----- registration
+
+ENGINE_REGISTER_TYPE(TcpConnect, "TcpConnect") {
+    type.Constructor<>()
+        .Method("ConnectServer", &TcpConnect::ConnectServer)
+        .Method("Reconnect", &TcpConnect::Reconnect)
+        .Method("Send",
+                [](TcpConnect* self, const engine::Variant& bytes) {
+                    if (auto* text = std::get_if<std::string>(&bytes)) return self->Send(*text);
+                    if (auto* boxed = std::get_if<std::any>(&bytes))
+                        if (auto* raw = std::any_cast<std::vector<std::uint8_t>>(boxed))
+                            return self->Send(std::string(raw->begin(), raw->end()));
+                    self->Send(nullptr);
+                })
+        .Method("DequeueMsg", &TcpConnect::DequeueMsg)
+        .Method("StartThread", &TcpConnect::StartThread)
+        .Method("StopThread", &TcpConnect::StopThread)
+        .Method("Dispose", &TcpConnect::Dispose)
+        .Property("IsGoscon", &TcpConnect::IsGoscon)
+        .Property("isError", &TcpConnect::isError, &TcpConnect::set_isError)
+        .Property("name", &TcpConnect::name, &TcpConnect::set_name)
+        .Property("state", &TcpConnect::state)
+        .Property("gosconReconnState", &TcpConnect::gosconReconnState)
+        .StaticField("endshake", &TcpConnect::endshake);
+}
+
+ENGINE_REGISTER_ENUM(TcpConnect::eConnectState, "TcpConnect.eConnectState") {
+    type.Value("NoStart", TcpConnect::eConnectState::NoStart)
+        .Value("HandShake", TcpConnect::eConnectState::HandShake)
+        .Value("Connnecting", TcpConnect::eConnectState::Connnecting)
+        .Value("Reconnecting", TcpConnect::eConnectState::Reconnecting);
+}
+
+ENGINE_REGISTER_ENUM(TcpConnect::eGosconErrCode, "TcpConnect.eGosconErrCode") {
+    type.Value("OK", TcpConnect::eGosconErrCode::OK)
+        .Value("Unauthorized", TcpConnect::eGosconErrCode::Unauthorized)
+        .Value("Index_Expired", TcpConnect::eGosconErrCode::Index_Expired)
+        .Value("User_Not_Found", TcpConnect::eGosconErrCode::User_Not_Found)
+        .Value("Not_Acceptable", TcpConnect::eGosconErrCode::Not_Acceptable);
+}
+
+ENGINE_REGISTER_ENUM(TcpConnect::ErrorType, "TcpConnect.ErrorType") {
+    type.Value("Send", TcpConnect::ErrorType::Send)
+        .Value("Recive", TcpConnect::ErrorType::Recive)
+        .Value("ServerClose", TcpConnect::ErrorType::ServerClose)
+        .Value("Other", TcpConnect::ErrorType::Other);
+}

@@ -1,0 +1,113 @@
+#include "resources/resource_common.h"
+
+#include <algorithm>
+
+#include "core/game_log.h"
+#include "engine/application.h"
+#include "engine/type_registry.h"
+
+namespace EngineBridge::Resource {
+
+using engine::Application;
+using engine::RuntimePlatform;
+
+ENGINE_REGISTER_TYPE(ResourceCommon, "EngineBridge.Resource.ResourceCommon") {
+    type.NoConstructor()
+        .StaticProperty("assetbundleFileSuffix", [] { return std::string(ResourceCommon::assetbundleFileSuffix); })
+        .StaticMethod("GetURLPath", [](const std::string& f, const std::string& p, const std::string& s) {
+            return ResourceCommon::GetURLPath(f, p, s);
+        })
+        .StaticMethod("GetURLPath", [] { return ResourceCommon::GetURLPath(); })
+        .StaticMethod("GetStreamingAssetsPath", [](const std::string& f) { return ResourceCommon::GetStreamingAssetsPath(f); })
+        .StaticMethod("GetFileName", [](const std::string& f, bool r) { return ResourceCommon::GetFileName(f, r); })
+        .StaticMethod("GetFolder", [](const std::string& p) { return ResourceCommon::GetFolder(p); })
+        .StaticMethod("GetFileSuffix", [](const std::string& f) -> engine::Variant {
+            auto s = ResourceCommon::GetFileSuffix(f);
+            if (!s) return {};
+            return *s;
+        })
+        .StaticMethod("IsEditor", [] { return ResourceCommon::IsEditor(); });
+}
+
+namespace {
+
+// The root of the update folder, or none on platforms that have no update folder.
+std::optional<std::string> UpdateRoot() {
+    switch (Application::platform()) {
+        case RuntimePlatform::Android:
+        case RuntimePlatform::IPhonePlayer:
+        case RuntimePlatform::OSXEditor: return Application::persistentDataPath();
+        case RuntimePlatform::WindowsEditor:
+        case RuntimePlatform::WindowsPlayer: return Application::dataPath();
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string ResourceCommon::GetURLPath(const std::string& fileName, const std::string& prefix, const std::string& suffix) {
+    auto root = UpdateRoot();
+    if (!root) return prefix + suffix;
+    std::string path = prefix;
+    path += *root;
+    path += "/Updates/";
+    path += Application::version();
+    path += Application::platform() == RuntimePlatform::WindowsPlayer ? "/Updates/StreamingResources/" : "/StreamingResources/";
+    path += fileName;
+    path += suffix;
+    return path;
+}
+
+std::string ResourceCommon::GetURLPath() {
+    auto root = UpdateRoot();
+    if (!root) return {};
+    return *root + "/Updates/" + Application::version() + "/";
+}
+
+std::string ResourceCommon::GetStreamingAssetsPath(const std::string& fileName) {
+    std::string path = Application::platform() == RuntimePlatform::Android
+                           ? Application::dataPath() + "!assets/StreamingResources/"
+                           : Application::streamingAssetsPath() + "/StreamingResources/";
+    path += fileName;
+    if (!fileName.empty()) path += assetbundleFileSuffix;
+    return path;
+}
+
+std::string ResourceCommon::GetFileName(const std::string& filePath, bool removeSuffix) {
+    std::string p = filePath;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    size_t slash = p.rfind('/');
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (removeSuffix) {
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos) name.resize(dot);
+    }
+    return name;
+}
+
+std::string ResourceCommon::GetFolder(const std::string& path) {
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) {
+        GameLog::LogWarning("输入路径中没有文件夹");
+        return {};
+    }
+    return p.substr(0, slash + 1);
+}
+
+std::optional<std::string> ResourceCommon::GetFileSuffix(const std::string& filePath) {
+    size_t dot = filePath.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    return filePath.substr(dot + 1);
+}
+
+bool ResourceCommon::IsEditor() { return Application::isEditor(); }
+
+std::string ResourceCommon::ToLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace EngineBridge::Resource

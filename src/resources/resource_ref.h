@@ -1,0 +1,59 @@
+// Counted handles on bundle units, and the keeper component that owns the handle of an object made
+// from a template.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/callback.h"
+#include "engine/component.h"
+#include "engine/type_registry.h"
+
+namespace EngineBridge::Resource {
+
+class ResourceUnit;
+
+// A live, unreleased handle adds one to its unit's count. Its asset reads as none once the unit has
+// been unloaded.
+class ResourceRef : public std::enable_shared_from_this<ResourceRef> {
+public:
+    ResourceRef(std::shared_ptr<ResourceUnit> unit, engine::Object* asset);
+    // Gives the count back unless it was released.
+    ~ResourceRef();
+    ResourceRef(const ResourceRef&) = delete;
+    ResourceRef& operator=(const ResourceRef&) = delete;
+
+    std::shared_ptr<ResourceUnit> resUnit;
+    bool isRelease = false;
+    engine::Ref<engine::Object> asset;
+
+    engine::Object* Asset() const { return asset.get(); }
+    // Gives one count back on every call.
+    void release();
+    // Gives the count back once.
+    void ReleaseImmediate();
+    std::string Debug() const;
+    int GetHashCode() const { return hashCode_; }
+
+private:
+    int hashCode_;
+};
+
+class ResourceRefKeeper : public engine::Component {
+public:
+    std::shared_ptr<ResourceRef> ResRef;
+    bool isDirty = false;
+    int RefID = 0;
+    std::string DebugLabel;
+    bool ReleaseRefImmediate = true;
+
+    void OnDestroy() override;
+    // Appends the distinct units of the handle's debug text to DebugLabel.
+    void Debug();
+    void OnStart();
+};
+
+// How loads report to Lua: the asset name and the result (a keeper, a handle or a scene object).
+using LoadCompleteCallBack = CallBack<std::string, engine::Variant>;
+
+}  // namespace EngineBridge::Resource

@@ -1,0 +1,477 @@
+#include "resources/resources_manager.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/game_log.h"
+#include "engine/application.h"
+#include "engine/asset_bundle.h"
+#include "engine/assets.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/object_template.h"
+#include "resources/asset_data_storage.h"
+
+namespace EngineBridge::Resource {
+
+using engine::Debug;
+
+ENGINE_REGISTER_ENUM(ResourcesManager::eResManagerState, "EngineBridge.Resource.ResourcesManager.eResManagerState") {
+    using S = ResourcesManager::eResManagerState;
+    type.Value("NoStart", S::NoStart).Value("Prepare", S::Prepare).Value("Ready", S::Ready).Value("Cleaning", S::Cleaning);
+}
+
+ENGINE_REGISTER_TYPE(ResourcesManager, "EngineBridge.Resource.ResourcesManager") {
+    auto immediate = [](ResourcesManager* m, const std::string& path, const engine::TypeInfo* type,
+                        engine::Transform* parent) -> engine::Variant {
+        RefResult r = m->LoadImmediate(path, type, parent);
+        if (r.keeper) return engine::Ref<engine::Object>(r.keeper);
+        if (r.ref) return std::any(r.ref);
+        return {};
+    };
+    type.Base<engine::Component>()
+        .Field("DebugMode", &ResourcesManager::DebugMode)
+        .Field("MaxMultiThread", &ResourcesManager::MaxMultiThread)
+        .Field("ResourceUnitCount", &ResourcesManager::ResourceUnitCount)
+        .Field("RequestCount", &ResourcesManager::RequestCount)
+        .Field("ProcessCount", &ResourcesManager::ProcessCount)
+        .Field("delayTime", &ResourcesManager::delayTime)
+        .Field("SpriteAtlasRefDict", &ResourcesManager::SpriteAtlasRefDict)
+        .Field("mAudio_res", &ResourcesManager::mAudio_res)
+        .StaticField("UsedAssetBundle", &ResourcesManager::UsedAssetBundle)
+        .Property("mInit", [](ResourcesManager* m) { return m->mInit; })
+        .Property("AllLoadedResources", &ResourcesManager::AllLoadedResources)
+        .StaticProperty("DestoryQueueCount", [] { return ResourcesManager::DestoryQueueCount(); })
+        .StaticProperty("RESROOT", [] { return ResourcesManager::RESROOT(); })
+        .Method("InitLoad", &ResourcesManager::InitLoad)
+        .Method("LoadAsync", &ResourcesManager::LoadAsync)
+        .Method("LoadAsset", &ResourcesManager::LoadAsset)
+        .Method("LoadSceneObject", &ResourcesManager::LoadSceneObject)
+        .Method("LoadImmediate", immediate)
+        .Method("LoadImmediate", [immediate](ResourcesManager* m, const std::string& path, const engine::TypeInfo* type) {
+            return immediate(m, path, type, nullptr);
+        })
+        .Method("Clear", &ResourcesManager::Clear)
+        .Method("ShowAllAB", &ResourcesManager::ShowAllAB)
+        .Method("GetInfo", &ResourcesManager::GetInfo)
+        .StaticMethod("isBaseRes", [](const std::string& p) { return ResourcesManager::isBaseRes(p); })
+        .StaticMethod("DestoryQueueEnqueue", [](std::shared_ptr<ResourceUnit> u) { ResourcesManager::DestoryQueueEnqueue(u); })
+        .Method("RequestAtlas", &ResourcesManager::RequestAtlas);
+}
+
+namespace {
+
+// A manifest path or file name that would send a load outside the bundle folders.
+bool LeavesBundleFolders(const std::string& s) {
+    if (s.find('\0') != std::string::npos) return true;
+    if (!s.empty() && (s[0] == '/' || s[0] == '\\')) return true;
+    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) return true;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find_first_of("/\\", start);
+        if (end == std::string::npos) end = s.size();
+        if (end - start == 2 && s.compare(start, 2, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool ParseDecimal(const std::string& text, int& out) {
+    size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return false;
+    size_t e = text.find_last_not_of(" \t\r\n") + 1;
+    const char* first = text.data() + b;
+    if (*first == '+') ++first;
+    auto [ptr, ec] = std::from_chars(first, text.data() + e, out);
+    return ec == std::errc() && ptr == text.data() + e;
+}
+
+}  // namespace
+
+std::deque<std::shared_ptr<ResourceUnit>>& ResourcesManager::DestoryQueue() {
+    // Never destroyed: handles that die during shutdown may still reach it.
+    static auto* queue = new std::deque<std::shared_ptr<ResourceUnit>>();
+    return *queue;
+}
+
+// ---- lifecycle ----
+
+void ResourcesManager::Init() {
+    primary_ = Instance().get() == this;
+    engine::DontDestroyOnLoad(gameObject());
+    engine::Ref<ResourcesManager> self(this);
+    atlasHook_ = engine::SpriteAtlasManager::AddAtlasRequested(
+        [self](const std::string& tag, const engine::SpriteAtlasManager::Answer& answer) {
+            if (auto* m = self.get()) m->RequestAtlas(tag, CallBack<engine::SpriteAtlas*>([answer](engine::SpriteAtlas* a) {
+                if (answer) answer(a);
+            }));
+        });
+    Debug::Log("开启资源");
+}
+
+void ResourcesManager::OnDestroy() {
+    if (atlasHook_) engine::SpriteAtlasManager::RemoveAtlasRequested(atlasHook_);
+    atlasHook_ = 0;
+    if (!primary_) return;
+    // The bundles die with their manager; handles still held elsewhere read as none.
+    mAllRequests.clear();
+    processRequest.clear();
+    _processPool.clear();
+    _immediatePool.clear();
+    SpriteAtlasRefDict.clear();
+    mAudio_res.clear();
+    auto units = std::move(_mLoadedResourceUnit);
+    _mLoadedResourceUnit.clear();
+    auto queued = std::move(DestoryQueue());
+    DestoryQueue().clear();
+    for (auto& [key, unit] : units) unit->Destory();
+    for (auto& unit : queued)
+        if (unit) unit->Destory();
+}
+
+// ---- manifest ----
+
+void ResourcesManager::InitLoad() {
+    if (mInit != eResManagerState::NoStart) return;
+    if (UsedAssetBundle) {
+        RefResult r = LoadImmediate(mainfestStr, engine::TypeOf<engine::GameObject>(), nullptr);
+        AssetDataStorage* storage = r.keeper ? r.keeper->gameObject()->GetComponent<AssetDataStorage>() : nullptr;
+        if (!storage) {
+            Debug::LogError(std::string("ResourcesManager: the manifest \"") + mainfestStr +
+                            "\" could not be read; no bundle can be loaded");
+            if (r.keeper) engine::Object::DestroyImmediate(r.keeper->gameObject());
+            AbandonManifest();
+            return;
+        }
+        GetAssetInfo(storage->SendAssetInfos());
+    }
+    mInit = eResManagerState::Ready;
+}
+
+void ResourcesManager::AbandonManifest() {
+    // While NoStart nothing unloads, so the failed manifest unit goes now and a retry opens the file again.
+    auto it = _mLoadedResourceUnit.find(mainfestStr);
+    if (it == _mLoadedResourceUnit.end()) return;
+    auto unit = it->second;
+    _mLoadedResourceUnit.erase(it);
+    auto& q = DestoryQueue();
+    q.erase(std::remove(q.begin(), q.end(), unit), q.end());
+    unit->Destory();
+}
+
+void ResourcesManager::GetAssetInfo(const std::vector<std::vector<std::string>*>& lists) {
+    if (lists.size() < 5 || std::any_of(lists.begin(), lists.begin() + 5, [](auto* l) { return l == nullptr; })) {
+        Debug::LogError("ResourcesManager: the manifest does not carry its five lists");
+        return;
+    }
+    const auto& paths = *lists[0];
+    const auto& refCounts = *lists[1];
+    const auto& guids = *lists[2];
+    const auto& deps = *lists[3];
+    const auto& sizes = *lists[4];
+    std::unordered_map<std::string, std::shared_ptr<AssetInfo>> map;
+    map.reserve(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i >= guids.size()) {
+            Debug::LogError("ResourcesManager: manifest row " + std::to_string(i) + " (" + paths[i] + ") has no Guid");
+            continue;
+        }
+        if (LeavesBundleFolders(paths[i]) || LeavesBundleFolders(guids[i])) {
+            Debug::LogError("ResourcesManager: manifest row " + std::to_string(i) +
+                            " refused: its load path would leave the bundle folders");
+            continue;
+        }
+        auto info = std::make_shared<AssetInfo>(paths[i], guids[i]);
+        int figure = 0;
+        if (i < refCounts.size() && ParseDecimal(refCounts[i], figure)) info->CrossRefCount = figure;
+        if (i < sizes.size() && ParseDecimal(sizes[i], figure)) info->Size = figure;
+        if (i < deps.size() && !deps[i].empty() && deps[i] != NoneStr) {
+            auto list = std::make_shared<std::vector<std::string>>();
+            size_t start = 0;
+            while (true) {
+                size_t comma = deps[i].find(',', start);
+                list->push_back(deps[i].substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+            info->AllDependencies = std::move(list);
+        }
+        std::string key = info->PathWithOutSuffix();
+        if (map.count(key)) {
+            Debug::LogError("重复资源名:" + key);
+            continue;
+        }
+        map.emplace(std::move(key), std::move(info));
+    }
+    _fileInfos = std::move(map);
+}
+
+std::shared_ptr<AssetInfo> ResourcesManager::GetInfo(const std::string& path) const {
+    if (UsedAssetBundle && path != mainfestStr) {
+        auto it = _fileInfos.find(path);
+        return it == _fileInfos.end() ? nullptr : it->second;
+    }
+    return std::make_shared<AssetInfo>(path, path);
+}
+
+bool ResourcesManager::isBaseRes(const std::string& path) { return std::string_view(path) == std::string_view(mainfestStr); }
+
+std::string ResourcesManager::RESROOT() { return engine::Application::persistentDataPath(); }
+
+// ---- loads ----
+
+bool ResourcesManager::processPath(std::string& path, std::string& assetName) {
+    bool cover = false;
+    std::string source;
+    size_t first = path.find(cutChar);
+    if (first != std::string::npos && UsedAssetBundle) {
+        source = path.substr(path.rfind(cutChar) + 1);
+        path.resize(first);
+        cover = true;
+    } else if (first != std::string::npos) {
+        std::replace(path.begin(), path.end(), cutChar, pathChar);
+        source = path;
+    } else {
+        source = path;
+    }
+    size_t slash = source.rfind(pathChar);
+    assetName = slash == std::string::npos ? source : source.substr(slash + 1);
+    return cover;
+}
+
+void ResourcesManager::LoadAsync(const std::string& path, const engine::TypeInfo* type, const AssetCallBack& assetCallBack,
+                                 const InstanceCallBack& instanceCallBack) {
+    if (mInit == eResManagerState::Cleaning) return;
+    if (path.empty()) {
+        GameLog::LogError("**ResourcesManager** 路径为空");
+        return;
+    }
+    if (path.find('.') != std::string::npos) {
+        GameLog::LogError("**ResourcesManager** 读取路径不符合规范（不能带文件后缀）");
+        return;
+    }
+    std::string key = path, assetName;
+    bool cover = processPath(key, assetName);
+    auto it = _mLoadedResourceUnit.find(key);
+    if (it != _mLoadedResourceUnit.end()) {
+        // Answered in this call and not tracked.
+        auto unit = it->second;
+        ResourceRequest::Answer(unit, key, assetName, cover, type, assetCallBack, instanceCallBack);
+        return;
+    }
+    mAllRequests.push_back(
+        std::make_shared<ResourceRequest>(path, type, ResourceProcessType::sync, assetCallBack, instanceCallBack));
+}
+
+void ResourcesManager::LoadAsset(const std::string& path, const engine::TypeInfo* type, const AssetCallBack& callBack) {
+    LoadAsync(path, type, callBack, nullptr);
+}
+
+void ResourcesManager::LoadSceneObject(const std::string& path, const InstanceCallBack& callBack) {
+    LoadAsync(path, engine::TypeOf<engine::GameObject>(), nullptr, callBack);
+}
+
+RefResult ResourcesManager::LoadImmediate(const std::string& path, const engine::TypeInfo* type, engine::Transform* parent) {
+    if (mInit == eResManagerState::Cleaning) return {};
+    std::string key = path, assetName;
+    processPath(key, assetName);
+    if (!UsedAssetBundle) return {};
+    std::shared_ptr<ResourceUnit> unit;
+    std::shared_ptr<engine::Object> asset;
+    if (auto it = _mLoadedResourceUnit.find(key); it != _mLoadedResourceUnit.end()) {
+        unit = it->second;
+        asset = unit->LoadAsset(assetName, type);
+    } else {
+        Created created = CreateProcess(key, ResourceProcessType::normal);
+        if (!created.unit && !created.process) {
+            Debug::LogError("**ResourceManager: " + key + "没有找到ab信息!");
+            return {};
+        }
+        if (created.unit) {
+            unit = created.unit;
+            asset = unit->LoadAsset(assetName, type);
+        } else {
+            auto process = created.process;
+            process->answeredByCaller = true;
+            process->TryLoad();
+            process->answeredByCaller = false;
+            if (auto it = _mLoadedResourceUnit.find(key); it != _mLoadedResourceUnit.end()) {
+                unit = it->second;
+                asset = unit->LoadAsset(assetName, type);
+            } else {
+                if (process->state == AsyncState::Loading)
+                    GameLog::LogWarning("资源正在异步加载：" + key + "    |    " + assetName);
+                else
+                    GameLog::LogError("没有找到资源：" + key + "    |    " + assetName);
+                return {};
+            }
+        }
+    }
+    RefResult result;
+    if (asset) result = ResourceRequest::CreateRef(unit, asset, parent);
+    // A unit this load opened and nobody holds (its asset was missing) is not kept forever.
+    if (unit && unit->ReferenceCount() <= 0 && IsRegistered(unit)) DestoryQueueEnqueue(unit);
+    return result;
+}
+
+ResourcesManager::Created ResourcesManager::CreateProcess(const std::string& key, ResourceProcessType kind) {
+    std::vector<std::string> chain;
+    return CreateProcess(key, kind, chain);
+}
+
+ResourcesManager::Created ResourcesManager::CreateProcess(const std::string& key, ResourceProcessType kind,
+                                                          std::vector<std::string>& chain) {
+    auto info = GetInfo(key);
+    if (!info) {
+        Debug::LogError("资源异常没有找到对应的 assetInfo:" + key);
+        return {};
+    }
+    if (auto it = _mLoadedResourceUnit.find(key); it != _mLoadedResourceUnit.end()) return {it->second, nullptr};
+    if (auto it = _processPool.find(key); it != _processPool.end() && it->second->state != AsyncState::Done)
+        return {nullptr, it->second};
+    if (auto it = _immediatePool.find(key); it != _immediatePool.end() && it->second->state != AsyncState::Done)
+        return {nullptr, it->second};
+
+    auto unit = std::make_shared<ResourceUnit>(info);
+    auto process = std::make_shared<ResourceProcess>(unit, this, kind);
+    process->Info = info;
+    if (kind == ResourceProcessType::sync)
+        _processPool[key] = process;
+    else
+        _immediatePool[key] = process;
+    if (!info->AllDependencies) return {nullptr, process};
+
+    chain.push_back(key);
+    std::vector<std::shared_ptr<ResourceProcess>> children;
+    std::weak_ptr<ResourceProcess> weakParent = process;
+    for (const std::string& dep : *info->AllDependencies) {
+        Created child = CreateProcess(dep, kind, chain);
+        if (child.unit) {
+            unit->AddDependence(child.unit->resourceRef());
+        } else if (child.process) {
+            if (std::find(chain.begin(), chain.end(), child.process->Path) != chain.end()) {
+                GameLog::LogError("死循环依赖引用:" + child.process->Path);
+                continue;
+            }
+            child.process->Subscribe(process.get(), [weakParent](const std::shared_ptr<ResourceUnit>& u) {
+                if (auto parent = weakParent.lock()) parent->childFinish(u);
+            });
+            if (std::find(children.begin(), children.end(), child.process) == children.end()) children.push_back(child.process);
+            unit->AddDependence(child.process->unit->resourceRef());
+        } else {
+            GameLog::LogWarning("空的依赖项:" + dep);
+        }
+    }
+    chain.pop_back();
+    process->depProcess = std::move(children);
+    return {nullptr, process};
+}
+
+void ResourcesManager::handleRequest() {
+    if (mAllRequests.empty()) return;
+    _currentRequest = mAllRequests.front();
+    mAllRequests.pop_front();
+    auto request = _currentRequest;
+    Created created = CreateProcess(request->Path(), request->processType);
+    if (!created.unit && !created.process) {
+        Debug::LogError("**ResourceManager: " + request->Path() + "没有找到!");
+    } else if (created.unit) {
+        try {
+            request->OnFinish(created.unit);
+        } catch (const std::exception& e) {
+            GameLog::LogError(engine::ExceptionText(e));
+        }
+    } else {
+        request->AddProcess(created.process);
+        processRequest.push_back(request);
+    }
+    _currentRequest.reset();
+}
+
+void ResourcesManager::ImmediateProcessDone(const std::string& key, const ResourceProcess* process) {
+    auto it = _immediatePool.find(key);
+    if (it != _immediatePool.end() && it->second.get() == process) _immediatePool.erase(it);
+}
+
+// ---- counting and unloading ----
+
+bool ResourcesManager::IsRegistered(const std::shared_ptr<ResourceUnit>& unit) const {
+    if (!unit) return false;
+    auto it = _mLoadedResourceUnit.find(unit->Path);
+    return it != _mLoadedResourceUnit.end() && it->second == unit;
+}
+
+void ResourcesManager::DestoryQueueEnqueue(const std::shared_ptr<ResourceUnit>& unit) {
+    if (!unit) return;
+    auto& q = DestoryQueue();
+    if (std::find(q.begin(), q.end(), unit) == q.end()) q.push_back(unit);
+}
+
+int ResourcesManager::DestoryQueueCount() { return static_cast<int>(DestoryQueue().size()); }
+
+void ResourcesManager::ShowAllAB() const {
+    for (auto& [key, unit] : _mLoadedResourceUnit) GameLog::LogWarning(key + "|" + std::to_string(unit->ReferenceCount()));
+}
+
+void ResourcesManager::UnloadQueued() {
+    auto& q = DestoryQueue();
+    while (!q.empty()) {
+        auto unit = q.front();
+        q.pop_front();
+        if (!unit) continue;
+        // A handle taken since the count reached zero keeps the unit; only the full clear forces.
+        if (!unit->forceUnload && unit->ReferenceCount() > 0) continue;
+        if (unit->isDone() || !UsedAssetBundle)
+            unit->Destory();
+        else
+            Debug::LogError("没加载完成的资源,就触发了卸载");
+        auto it = _mLoadedResourceUnit.find(unit->Path);
+        if (it != _mLoadedResourceUnit.end() && it->second == unit) _mLoadedResourceUnit.erase(it);
+    }
+}
+
+void ResourcesManager::LateUpdate() {
+    if (mInit == eResManagerState::NoStart) return;
+    for (size_t i = processRequest.size(); i-- > 0;)
+        if (!processRequest[i] || processRequest[i]->isDone()) processRequest.erase(processRequest.begin() + static_cast<long>(i));
+    std::erase_if(_processPool, [](auto& entry) { return entry.second->state == AsyncState::Done; });
+    UnloadQueued();
+    while (!mAllRequests.empty() && static_cast<int>(_processPool.size()) < MaxMultiThread) handleRequest();
+    ResourceUnitCount = static_cast<int>(_mLoadedResourceUnit.size());
+    ProcessCount = static_cast<int>(_processPool.size());
+    RequestCount = static_cast<int>(processRequest.size());
+}
+
+// ---- full clear ----
+
+void ResourcesManager::Clear(CallBack<> callBack) {
+    if (mInit == eResManagerState::NoStart) {
+        if (callBack) callBack();
+        return;
+    }
+    mInit = eResManagerState::Cleaning;
+    OnClearEnd = std::move(callBack);
+}
+
+void ResourcesManager::Update() {
+    if (mInit != eResManagerState::Cleaning) return;
+    if (_mLoadedResourceUnit.empty() && DestoryQueue().empty() && mAllRequests.empty() && processRequest.empty()) {
+        if (OnClearEnd) {
+            try {
+                OnClearEnd();
+            } catch (const std::exception& e) {
+                GameLog::LogError(engine::ExceptionText(e));
+            }
+        }
+        mInit = eResManagerState::NoStart;
+        engine::Caching::ClearCache();
+    } else if (!_mLoadedResourceUnit.empty()) {
+        for (auto& [key, unit] : _mLoadedResourceUnit) {
+            unit->forceUnload = true;
+            DestoryQueueEnqueue(unit);
+        }
+        _mLoadedResourceUnit.clear();
+    }
+}
+
+}  // namespace EngineBridge::Resource

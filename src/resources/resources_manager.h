@@ -1,0 +1,125 @@
+// The one component through which the host and Lua load assets from bundles: it reads the manifest,
+// answers immediate loads at once, queues asynchronous loads and starts a bounded number of bundle
+// opens at a time, keeps the opened bundles and unloads those no longer referenced, late in each
+// frame. Main thread only.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/callback.h"
+#include "core/component_singleton.h"
+#include "resources/asset_info.h"
+#include "resources/resource_ref.h"
+#include "resources/resource_request.h"
+#include "resources/resource_unit.h"
+
+namespace engine {
+class SpriteAtlas;
+}
+
+namespace EngineBridge::Resource {
+
+class ResourcesManager : public ComponentSingleton<ResourcesManager> {
+public:
+    enum class eResManagerState { NoStart = 0, Prepare = 1, Ready = 2, Cleaning = 3 };
+
+    static constexpr const char* GameContentPathStr = "/GameContent/";
+    static constexpr const char* spPathStr = "Sprite/";
+    static constexpr const char* mainfestStr = "mainfest";
+    static constexpr const char* cutStr = "$";
+    static constexpr char cutChar = '$';
+    static constexpr char pathChar = '/';
+    static constexpr const char* NoneStr = "-1";
+
+    // Bundles on; the boot sets it outside the editor.
+    static inline bool UsedAssetBundle = false;
+
+    bool DebugMode = false;
+    int MaxMultiThread = 8;
+    int ResourceUnitCount = 0;
+    int RequestCount = 0;
+    int ProcessCount = 0;
+    eResManagerState mInit = eResManagerState::NoStart;
+    std::vector<std::shared_ptr<ResourceRequest>> processRequest;
+    std::deque<std::shared_ptr<ResourceRequest>> mAllRequests;
+    std::map<std::string, std::shared_ptr<ResourceUnit>> _mLoadedResourceUnit;
+    std::unordered_map<std::string, std::shared_ptr<AssetInfo>> _fileInfos;
+    std::map<std::string, std::shared_ptr<ResourceProcess>> _processPool;
+    // Icon map, atlas and audio-clip handles (sprites and audio).
+    std::shared_ptr<std::map<std::string, std::string>> _arr_iconPath;
+    std::map<std::string, std::shared_ptr<ResourceRef>> SpriteAtlasRefDict;
+    std::map<std::string, std::shared_ptr<ResourceRef>> mAudio_res;
+    float delayTime = 0;
+    CallBack<> OnClearEnd;
+    std::shared_ptr<ResourceRequest> _currentRequest;
+
+    // Units waiting to be unloaded (no duplicates), shared by every instance.
+    static std::deque<std::shared_ptr<ResourceUnit>>& DestoryQueue();
+
+    // Reads the manifest (once); the state becomes Ready, or stays NoStart when it cannot be read.
+    void InitLoad();
+    void LoadAsync(const std::string& path, const engine::TypeInfo* type, const AssetCallBack& assetCallBack,
+                   const InstanceCallBack& instanceCallBack);
+    void LoadAsset(const std::string& path, const engine::TypeInfo* type, const AssetCallBack& callBack);
+    // The callback receives the keeper of a new instance at the scene root.
+    void LoadSceneObject(const std::string& path, const InstanceCallBack& callBack);
+    // A handle, or for a template the keeper of a new instance under `parent`; empty on failure.
+    RefResult LoadImmediate(const std::string& path, const engine::TypeInfo* type, engine::Transform* parent = nullptr);
+    void Clear(CallBack<> callBack);
+
+    static void DestoryQueueEnqueue(const std::shared_ptr<ResourceUnit>& unit);
+    static int DestoryQueueCount();
+    std::map<std::string, std::shared_ptr<ResourceUnit>> AllLoadedResources() const { return _mLoadedResourceUnit; }
+    void ShowAllAB() const;
+
+    // The "$" rule: `path` becomes the bundle key and `assetName` the asset inside it; true when the
+    // path named an asset with "$" (bundles on).
+    static bool processPath(std::string& path, std::string& assetName);
+
+    // The manifest record of a key (a fresh record for the manifest itself, or with bundles off).
+    std::shared_ptr<AssetInfo> GetInfo(const std::string& path) const;
+    static bool isBaseRes(const std::string& path);
+    // Builds and installs the bundle map from the manifest's five lists.
+    void GetAssetInfo(const std::vector<std::vector<std::string>*>& lists);
+    static std::string RESROOT();
+
+    struct Created {
+        std::shared_ptr<ResourceUnit> unit;
+        std::shared_ptr<ResourceProcess> process;
+    };
+    // The opened unit of a key, a process that will open it (with its dependencies), or nothing.
+    Created CreateProcess(const std::string& key, ResourceProcessType kind);
+    void handleRequest();
+
+    // Answers with the atlas "Sprite/" + name (loaded at once and kept for the manager's life), or null.
+    void RequestAtlas(const std::string& atlasName, const CallBack<engine::SpriteAtlas*>& callBack);
+
+    // The unit registered under its key is this very unit.
+    bool IsRegistered(const std::shared_ptr<ResourceUnit>& unit) const;
+    // Forgets a finished immediate process.
+    void ImmediateProcessDone(const std::string& key, const ResourceProcess* process);
+
+    void Update() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+protected:
+    void Init() override;
+
+private:
+    Created CreateProcess(const std::string& key, ResourceProcessType kind, std::vector<std::string>& chain);
+    void UnloadQueued();
+    void AbandonManifest();
+
+    // Immediate processes still waiting for asynchronous children, so a bundle gets one unit only.
+    std::map<std::string, std::shared_ptr<ResourceProcess>> _immediatePool;
+    int atlasHook_ = 0;
+    bool primary_ = false;  // the registered instance, which owns the shared state
+};
+
+}  // namespace EngineBridge::Resource

@@ -1,0 +1,117 @@
+// ZIP jobs that Lua polls: extraction of an archive (a file or bytes) into a folder, and packing of a
+// file or a folder into an archive (deflate level 6, optional traditional PKWARE password). Copying
+// runs on a worker thread per job; the request's counters are atomic so the main thread can read them
+// while it runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct zip;
+struct zip_source;
+
+namespace transfer_detail {
+
+// A text shared between a worker and the main thread.
+class AtomicText {
+public:
+    std::string load() const {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+    void store(std::string text) {
+        std::lock_guard lock(mutex_);
+        text_ = std::move(text);
+    }
+    bool empty() const {
+        std::lock_guard lock(mutex_);
+        return text_.empty();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+// Whether `path` is `folder` or lies below it, after resolving "..", "." and the symbolic links of the
+// parts that exist, compared by path components. False when either is empty.
+bool IsWithinFolder(const std::string& folder, const std::string& path);
+
+// The archive-relative path of an entry name ("\\" read as "/", "." dropped, ".." resolved), or
+// empty when the name is absolute or climbs out of the output folder.
+std::string SafeEntryPath(const std::string& entryName);
+
+}  // namespace transfer_detail
+
+class ZipRequest {
+public:
+    std::atomic<bool> bZip{false};
+    // Packing: files handled; extraction: entries written without error.
+    std::atomic<std::int32_t> index{0};
+    // Bytes read from source files (packing) or written to extracted files (extraction).
+    std::atomic<std::int64_t> size{0};
+    // Extraction: the length of the archive.
+    std::atomic<std::int64_t> AllSize{0};
+    // Packing: the number of files to pack.
+    std::atomic<std::int32_t> AllCount{0};
+    // The last error; empty for none.
+    transfer_detail::AtomicText _error;
+    std::atomic<bool> isDone{false};
+
+    // index / AllCount for packing, size / AllSize for extraction (may pass 1 before the end).
+    float progress() const;
+    std::string error() const { return _error.load(); }
+    // Also writes the text to the engine console as an error.
+    void set_error(std::string text);
+    bool isEnd() const { return isDone.load() || !_error.empty(); }
+    bool isSuccess() const { return isDone.load() && _error.empty(); }
+};
+
+// An archive being written; entries are compressed when it is finished.
+class ZipWriter {
+public:
+    ZipWriter(zip* archive, std::string password) : archive_(archive), password_(std::move(password)) {}
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    zip* archive() const { return archive_; }
+    const std::string& password() const { return password_; }
+    // Writes the archive and closes it; the error text, or empty on success.
+    std::string Finish();
+
+private:
+    zip* archive_;
+    std::string password_;
+};
+
+class ZipUtility {
+public:
+    ZipUtility() = delete;
+
+    static constexpr int kCopyBufferSize = 1024;
+    static constexpr int kCompressionLevel = 6;
+
+    // Output folders must lie under the persistent folder.
+    static std::shared_ptr<ZipRequest> UnzipFileAsync(const std::string& filePathName, const std::string& outputPath,
+                                                      const std::string& password);
+    static std::shared_ptr<ZipRequest> UnzipFileAsync(std::vector<std::uint8_t> bytes, const std::string& outputPath,
+                                                      const std::string& password);
+    // Extracts from an open archive source (owned from here on) on a worker thread.
+    static void UnzipFileAsync(zip_source* stream, const std::string& outputPath, const std::string& password,
+                               const std::shared_ptr<ZipRequest>& request);
+
+    static std::shared_ptr<ZipRequest> ZipAsync(const std::string& path, const std::string& outputFile,
+                                                const std::string& password);
+    // Packs every file below `folder` on a worker thread; the writer is finished there.
+    static void ZipDirectory(const std::string& folder, std::unique_ptr<ZipWriter> writer,
+                             const std::shared_ptr<ZipRequest>& request);
+    // Adds one file; its bytes are read when the writer is finished. The entry is named by the path
+    // below `folderPart`, or by the file name when `folderPart` is empty.
+    static void ZipFile(const std::string& filePath, const std::string& folderPart, ZipWriter& writer,
+                        const std::shared_ptr<ZipRequest>& request);
+};

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../../fuzz/filter_reference.h"
+#include "data/filter_sensitive_words.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/type_registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FilterTest : ::testing::Test {
+    void SetUp() override {
+        FilterSensitiveWords::Reset();
+        char pattern[] = "/tmp/host-filter-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        engine::Resources::SetFolder(dir);
+    }
+    void TearDown() override {
+        FilterSensitiveWords::Reset();
+        engine::Resources::SetFolder("");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void WriteList(const std::string& text) { std::ofstream(dir + "/dirtywords.txt", std::ios::binary) << text; }
+    static std::string Masked(const std::string& list, const std::string& text) {
+        FilterSensitiveWords::InitializeFromText(list);
+        return FilterSensitiveWords::IsContainSensitiveWords(text);
+    }
+
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(FilterTest, MatchesAreLeftmostAndFirstListed) {
+    struct Case {
+        const char* list;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ab\nabc", "abcd", "**cd"},          // first listed wins over longer
+        {"abc\nab", "abcd", "***d"},
+        {"a\nabc", "abc", "*bc"},             // a one-character word listed first wins too
+        {"abc\na", "abc", "***"},
+        {"bc\nab", "abc", "**c"},             // leftmost start wins
+        {"abc\nbcd", "abcd", "***d"},         // a masked span is not looked at again
+        {"ab", "xa", "xa"},                   // a word running past the end does not match
+        {"ab\ncd", "abXab cdab", "**X** ****"},
+        {"外挂", "开外挂了外挂", "开**了**"},
+        {"a b", "xa by ab", "x***y ab"},      // inner blanks belong to the word
+        {"Ab\nＡＢ", "ab Ab AB ＡＢ", "ab ** AB **"},  // no case or width folding
+        {"😀x\n😀", "a😀xb😀", "a***b**"},  // one star per UTF-16 unit
+        {"ab", "\xFF" "ab\xE4", "\xFF**\xE4"},  // stray bytes pass through untouched
+        {"\xE4\xB8", "\xE4\xB8\xAD", "\xE4\xB8\xAD"},  // a broken word never matches inside a character
+        {"a\xE5", "a外 a\xE5z", "a外 **z"},          // nor does it end inside one
+    };
+    for (const Case& c : cases) EXPECT_EQ(Masked(c.list, c.text), c.expected) << c.list << " / " << c.text;
+}
+
+TEST_F(FilterTest, ListLinesAreCleanedLikeTheirPlainForm) {
+    // CR LF, blank lines, and Unicode white space around words (ideographic and no-break spaces,
+    // em space); a zero-width space is not white space and stays part of its word.
+    const std::string messy = "  foo \r\n\r\n\tbar\xE3\x80\x80\n \xC2\xA0" "baz\xE2\x80\x83\r\nqux\xE2\x80\x8B\n   \n";
+    const std::string clean = "foo\nbar\nbaz\nqux\xE2\x80\x8B";
+    const std::string text = "foo bar baz qux qux\xE2\x80\x8B";
+    const std::string fromMessy = Masked(messy, text);
+    EXPECT_EQ(fromMessy, "*** *** *** qux ****");
+    EXPECT_EQ(Masked(clean, text), fromMessy);
+
+    FilterSensitiveWords::InitializeFromText("foo\nfo\nfoo\n");
+    EXPECT_EQ(FilterSensitiveWords::keyDict.WordsStartingWith(U'f'), (std::vector<std::string>{"foo", "fo", "foo"}));
+    ASSERT_TRUE(FilterSensitiveWords::sensitiveWordsArray);
+    EXPECT_EQ(FilterSensitiveWords::sensitiveWordsArray->size(), 4u);  // the raw lines, the last one empty
+}
+
+TEST_F(FilterTest, UnmaskedTextComesBackAsItWas) {
+    FilterSensitiveWords::InitializeFromText("bad");
+    std::string out = "untouched";
+    EXPECT_FALSE(FilterSensitiveWords::Mask("all good here", out));
+    EXPECT_FALSE(FilterSensitiveWords::Mask("", out));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_EQ(FilterSensitiveWords::IsContainSensitiveWords(""), "");
+    EXPECT_EQ(FilterSensitiveWords::IsContainSensitiveWords("all good"), "all good");
+
+    // An empty list leaves every text alone.
+    FilterSensitiveWords::InitializeFromText("");
+    EXPECT_FALSE(FilterSensitiveWords::sensitiveWordsArray);
+    EXPECT_EQ(FilterSensitiveWords::IsContainSensitiveWords("bad"), "bad");
+}
+
+TEST_F(FilterTest, FirstCallReadsTheResourceOnceAndLogsTheTime) {
+    WriteList("作弊\r\ncheat\r\n");
+    engine::LogCapture log;
+    EXPECT_EQ(FilterSensitiveWords::IsContainSensitiveWords("不要作弊 cheat"), "不要** *****");
+    ASSERT_EQ(log.Count("首次加载处理文本时间"), 1u);
+    std::string line;
+    for (auto& m : log.Messages())
+        if (m.find("首次加载处理文本时间") != std::string::npos) line = m;
+    EXPECT_TRUE(std::regex_match(line, std::regex(".*时间\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}"))) << line;
+
+    WriteList("不要\n");
+    EXPECT_EQ(FilterSensitiveWords::IsContainSensitiveWords("不要作弊"), "不要**");
+    EXPECT_EQ(log.Count("首次加载处理文本时间"), 1u);
+
+    // Through the registry, as the scripts call it.
+    const engine::TypeInfo* t = engine::TypeRegistry::Get().Find("FilterSensitiveWords");
+    ASSERT_NE(t, nullptr);
+    std::vector<engine::Variant> args{std::string("cheat!")};
+    EXPECT_EQ(std::get<std::string>(t->FindMethods("IsContainSensitiveWords").at(0)->invoke(nullptr, args)), "*****!");
+}
+
+TEST_F(FilterTest, MissingListMasksNothingAndIsNotReadAgain) {
+    engine::LogCapture log;
+    EXPECT_EQ(FilterSensitiveWords::IsContainSensitiveWords("cheat"), "cheat");
+    EXPECT_EQ(log.Count("首次加载处理文本时间"), 1u);
+    WriteList("cheat\n");
+    EXPECT_EQ(FilterSensitiveWords::IsContainSensitiveWords("cheat"), "cheat");
+}
+
+// Small alphabets give many overlapping, repeated and prefix words; the index must agree with a
+// plain transcription of the rules on every one of them.
+TEST_F(FilterTest, AgreesWithThePlainRulesOnRandomLists) {
+    const std::vector<std::string> alphabet = {"a", "b", "c", "中", "文", "😀", " ", "\r"};
+    std::mt19937 rng(7);
+    auto piece = [&](int maxLen) {
+        std::string w;
+        for (int k = 0, n = 1 + static_cast<int>(rng() % maxLen); k < n; ++k) w += alphabet[rng() % alphabet.size()];
+        return w;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string list;
+        for (int k = 0, n = static_cast<int>(rng() % 12); k < n; ++k) list += piece(4) + "\n";
+        const std::string text = rng() % 8 ? piece(40) : "";
+        EXPECT_EQ(Masked(list, text), filter_reference::NaiveFilter(list).Mask(text)) << "list:\n" << list << "text: " << text;
+    }
+}

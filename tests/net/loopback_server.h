@@ -1,0 +1,90 @@
+// A scripted peer for the connection tests, on 127.0.0.1 only: it accepts connections and lets a
+// test read upstream frames (4-byte length) and handshake frames (2-byte length), write downstream
+// bytes in any split, answer the goscon handshakes with chosen replies, and close.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nettest {
+
+using namespace std::chrono_literals;
+
+class ServerPeer {
+public:
+    explicit ServerPeer(int fd) : fd_(fd) {}
+    ~ServerPeer();
+    ServerPeer(const ServerPeer&) = delete;
+    ServerPeer& operator=(const ServerPeer&) = delete;
+
+    // Exactly n bytes, or none on timeout or close.
+    std::optional<std::string> ReadExact(size_t n, std::chrono::milliseconds timeout = 5s);
+    // An upstream message body (4-byte big-endian length first).
+    std::optional<std::string> ReadMessage(std::chrono::milliseconds timeout = 5s);
+    // A handshake text (2-byte big-endian length first); `header` receives the length read.
+    std::optional<std::string> ReadHandshake(std::chrono::milliseconds timeout = 5s, unsigned* header = nullptr);
+    // True when nothing arrives within `quiet`.
+    bool Silent(std::chrono::milliseconds quiet);
+    // True once the client closed its side (end of stream or reset) within the timeout.
+    bool WaitClosed(std::chrono::milliseconds timeout = 5s);
+
+    void Write(std::string_view bytes);
+    void Close();
+
+private:
+    int fd_;
+};
+
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const { return port_; }
+    // The next connection, or null when none arrives in time.
+    std::unique_ptr<ServerPeer> Accept(std::chrono::milliseconds timeout = 5s);
+    // Stops listening: later connects are refused.
+    void StopListening();
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A downstream frame: 2-byte big-endian length, then the body.
+std::string DownFrame(std::string_view body);
+std::string Base64Of64(std::uint64_t v);
+
+// The server half of the goscon handshakes.
+struct GosconServer {
+    std::uint64_t priKey = 0x0FEDCBA987654321ull;
+    std::uint64_t secret = 0;
+    std::int64_t id = 7;
+
+    struct NewRequest {
+        std::uint64_t clientKey = 0;
+        std::string service;
+    };
+    struct ReconnRequest {
+        std::int64_t id = 0;
+        std::int64_t index = 0;
+        std::uint64_t recvnumber = 0;
+        std::string head;  // the three lines the MAC covers
+        std::uint64_t mac = 0;
+    };
+    // None when the text is not "0\n" + 12 characters of Base64 + "\n" + service.
+    static std::optional<NewRequest> ParseNew(const std::string& text);
+    static std::optional<ReconnRequest> ParseReconn(const std::string& text);
+
+    // The reply to a new handshake with this server's key; sets `secret`.
+    std::string AcceptNew(const NewRequest& request);
+    bool MacValid(const ReconnRequest& request) const;
+};
+
+}  // namespace nettest

@@ -1,0 +1,288 @@
+// The engine's bundle files: opening (sync, async, from a package), loading by name and type,
+// unloading, damaged files, atlases, materials and references between bundles.
+// First: the registry tells components apart only where Component is already declared.
+#include "engine/game_object.h"
+
+#include <zip.h>
+
+#include "engine/assets.h"
+#include "engine/object_template.h"
+#include "engine/packaged_path.h"
+#include "fixture.h"
+
+namespace restest {
+namespace {
+
+using engine::AssetBundle;
+using engine::AssetBundleBuilder;
+
+// Holds a sprite of another bundle.
+class SpriteHolder : public engine::Component {
+public:
+    engine::Ref<engine::Sprite> sprite;
+};
+ENGINE_REGISTER_TYPE(SpriteHolder, "ResourcesTest.SpriteHolder") {
+    type.Base<engine::Component>().Field("sprite", &SpriteHolder::sprite);
+}
+
+class AssetBundleTest : public ::testing::Test {
+protected:
+    std::string Write(const AssetBundleBuilder& b, const std::string& name) {
+        std::string path = (dir_.path() / name).string();
+        std::string error;
+        EXPECT_TRUE(b.Write(path, &error)) << error;
+        return path;
+    }
+    // A bundle with one asset of every kind.
+    std::string Sample(const std::string& name = "sample.bytes") {
+        AssetBundleBuilder b("Sample/Bundle");
+        b.AddText("readme", "\xEF\xBB\xBFhello");
+        b.AddTexture("Coin", 32, 16, "png bytes", engine::TextureWrapMode::Clamp);
+        b.AddSprite("Coin", "Coin", {0, 0, 32, 16}, {0.5f, 0.25f}, {1, 2, 3, 4}, 50);
+        b.AddSprite("Gem", "Coin", {8, 0, 8, 8});
+        b.AddSpriteAtlas("Common", {"Coin", "Gem"});
+        b.AddAudioClip("click", 0.5f, 44100, 2, 22050);
+        b.AddMaterial("Grey", {{"shader", "UI/Grey"},
+                               {"properties", {{{"name", "_Amount"}, {"type", "Float"}, {"value", 0.7}},
+                                               {{"name", "_MainTex"}, {"type", "Texture"},
+                                                {"value", {{"bundle", "Sample/Bundle"}, {"asset", "Coin"}, {"type", "Texture2D"}}}}}}});
+        b.AddTemplate("Hero", {{"name", "Hero"}, {"children", {{{"name", "Body"}}}}});
+        return Write(b, name);
+    }
+
+    engine::LogCapture log_;
+    TempDir dir_;
+    engine::Player player_;
+};
+
+TEST_F(AssetBundleTest, LoadsEachKindByNameAndType) {
+    auto bundle = AssetBundle::LoadFromFile(Sample());
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->bundleName(), "Sample/Bundle");
+    EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"readme", "Coin", "Gem", "Common", "click", "Grey", "Hero"}));
+
+    EXPECT_EQ(bundle->LoadAsset<engine::TextAsset>("readme")->text(), "hello");
+    // A texture and its sprite share a name; the type tells them apart.
+    auto texture = bundle->LoadAsset<engine::Texture2D>("Coin");
+    auto sprite = bundle->LoadAsset<engine::Sprite>("Coin");
+    ASSERT_TRUE(texture && sprite);
+    EXPECT_EQ(texture->width(), 32);
+    EXPECT_EQ(texture->wrapMode(), engine::TextureWrapMode::Clamp);
+    EXPECT_EQ(texture->encodedData(), "png bytes");
+    EXPECT_EQ(sprite->texture(), texture.get());
+    EXPECT_EQ(sprite->pivot(), (engine::Vector2{16, 4}));
+    EXPECT_EQ(sprite->border(), (engine::Vector4{1, 2, 3, 4}));
+    EXPECT_EQ(sprite->pixelsPerUnit(), 50);
+    EXPECT_EQ(bundle->LoadAsset<engine::Sprite>("Coin"), sprite) << "the same object until unloaded";
+    EXPECT_EQ(bundle->LoadAsset("coin", engine::TypeOf<engine::Sprite>()), sprite) << "case is the last resort";
+
+    auto clip = bundle->LoadAsset<engine::AudioClip>("click");
+    EXPECT_EQ(clip->frequency(), 44100);
+    EXPECT_FLOAT_EQ(clip->length(), 0.5f);
+    auto mat = bundle->LoadAsset<engine::Material>("Grey");
+    EXPECT_EQ(mat->shader(), "UI/Grey");
+    EXPECT_FLOAT_EQ(mat->GetFloat("_Amount"), 0.7f);
+    EXPECT_EQ(mat->mainTexture(), texture.get());
+    // The scene-object type asks for a template; a wrong type finds nothing.
+    EXPECT_TRUE(std::dynamic_pointer_cast<engine::ObjectTemplate>(bundle->LoadAsset("Hero", engine::TypeOf<engine::GameObject>())));
+    EXPECT_FALSE(bundle->LoadAsset("Hero", engine::TypeOf<engine::TextAsset>()));
+    EXPECT_FALSE(bundle->LoadAsset("missing", nullptr));
+    EXPECT_EQ(bundle->LoadAllAssets().size(), 8u);
+    EXPECT_EQ(bundle->LoadAllAssets(engine::TypeOf<engine::Sprite>()).size(), 2u);
+    EXPECT_TRUE(log_.Messages().empty());
+}
+
+TEST_F(AssetBundleTest, AtlasHandsOutNamedCopies) {
+    auto bundle = AssetBundle::LoadFromFile(Sample());
+    auto atlas = bundle->LoadAsset<engine::SpriteAtlas>("Common");
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->spriteCount(), 2);
+    auto a = atlas->GetSprite("Gem");
+    auto b = atlas->GetSprite("Gem");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->name(), "Gem(Clone)");
+    EXPECT_NE(a, b);
+    EXPECT_NE(a.get(), bundle->LoadAsset<engine::Sprite>("Gem").get());
+    EXPECT_EQ(a->rect(), (engine::Rect{8, 0, 8, 8}));
+    EXPECT_TRUE(atlas->CanBindTo(a.get()));
+    EXPECT_FALSE(atlas->GetSprite("Missing"));
+}
+
+TEST_F(AssetBundleTest, UnloadDestroysLoadedAssetsOnlyWhenAsked) {
+    auto first = AssetBundle::LoadFromFile(Sample("a.bytes"));
+    auto text = first->LoadAsset<engine::TextAsset>("readme");
+    auto tmpl = first->LoadAsset<engine::ObjectTemplate>("Hero");
+    engine::GameObject* hero = engine::TemplateInstantiator::Instantiate(*tmpl);
+    ASSERT_TRUE(hero);
+    first->Unload(true);
+    EXPECT_TRUE(first->IsDestroyed());
+    EXPECT_TRUE(text->IsDestroyed());
+    EXPECT_TRUE(tmpl->IsDestroyed());
+    EXPECT_FALSE(hero->IsDestroyed()) << "instances survive their template";
+
+    auto second = AssetBundle::LoadFromFile(Sample("b.bytes"));
+    auto kept = second->LoadAsset<engine::TextAsset>("readme");
+    second->Unload(false);
+    EXPECT_FALSE(kept->IsDestroyed());
+    EXPECT_EQ(kept->text(), "hello");
+    // A closed bundle's file can be opened again.
+    EXPECT_TRUE(AssetBundle::LoadFromFile((dir_.path() / "b.bytes").string()));
+    auto liveTemplate = std::make_shared<engine::ObjectTemplate>("t", engine::Json::object());
+    EXPECT_THROW(AssetBundle::UnloadAsset(liveTemplate.get()), std::invalid_argument);
+}
+
+TEST_F(AssetBundleTest, AFileIsOpenInOneBundleAtATime) {
+    std::string path = Sample();
+    auto bundle = AssetBundle::LoadFromFile(path);
+    ASSERT_TRUE(bundle);
+    EXPECT_FALSE(AssetBundle::LoadFromFile(path));
+    EXPECT_FALSE(AssetBundle::LoadFromFile((dir_.path() / "." / "sample.bytes").string())) << "the same file by another name";
+    auto async = AssetBundle::LoadFromFileAsync(path);
+    EXPECT_FALSE(async->assetBundle());
+    EXPECT_EQ(log_.Count("another AssetBundle with the same files is already loaded"), 3u);
+    bundle.reset();  // dropping the last holder closes it
+    EXPECT_TRUE(AssetBundle::LoadFromFile(path));
+}
+
+TEST_F(AssetBundleTest, AsyncOpenCompletesOnALaterFrameOrWhenRead) {
+    std::string path = Sample();
+    auto request = AssetBundle::LoadFromFileAsync(path);
+    EXPECT_FALSE(request->isDone());
+    player_.HoldAsyncOperations(true);
+    player_.Step(0.016);
+    EXPECT_FALSE(request->isDone()) << "held back";
+    player_.HoldAsyncOperations(false);
+    player_.Step(0.016);
+    EXPECT_TRUE(request->isDone());
+    EXPECT_TRUE(request->assetBundle());
+
+    std::string other = Sample("other.bytes");
+    auto forced = AssetBundle::LoadFromFileAsync(other);
+    EXPECT_FALSE(forced->isDone());
+    auto bundle = forced->assetBundle();  // reading forces it
+    EXPECT_TRUE(forced->isDone());
+    EXPECT_TRUE(bundle);
+}
+
+TEST_F(AssetBundleTest, DamagedOrMissingFilesFailToOpen) {
+    AssetBundleBuilder noData("x");
+    noData.AddRaw({{"name", "t"}, {"type", "TextAsset"}, {"entry", "assets/absent"}});
+    std::string valid = Sample("valid.bytes");
+    std::string bytes = ReadFile(valid);
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;
+    };
+    auto raw = [&](const char* name, std::string content) {
+        WriteFile(dir_.path() / name, content);
+        return (dir_.path() / name).string();
+    };
+    auto zipWith = [&](const char* name, const char* entry, const std::string& content) {
+        std::string path = (dir_.path() / name).string();
+        int err = 0;
+        zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        zip_file_add(z, entry, zip_source_buffer(z, content.data(), content.size(), 0), 0);
+        zip_close(z);
+        return path;
+    };
+    const Case cases[] = {
+        {"missing", [&] { return (dir_.path() / "nothing.bytes").string(); }},
+        {"empty", [&] { return raw("empty.bytes", ""); }},
+        {"garbage", [&] { return raw("garbage.bytes", "this is not a zip archive at all"); }},
+        {"truncated", [&] { return raw("truncated.bytes", bytes.substr(0, bytes.size() / 2)); }},
+        {"no index", [&] { return zipWith("noindex.bytes", "other.txt", "x"); }},
+        {"index not JSON", [&] { return zipWith("badjson.bytes", "bundle.json", "{not json"); }},
+        {"other format", [&] { return zipWith("format.bytes", "bundle.json", R"({"format":"x","version":1,"assets":[]})"); }},
+        {"newer version", [&] { return zipWith("version.bytes", "bundle.json", R"({"format":"gamehost-bundle","version":9,"assets":[]})"); }},
+        {"nameless asset", [&] { return zipWith("nameless.bytes", "bundle.json", R"({"format":"gamehost-bundle","version":1,"assets":[{"type":"TextAsset"}]})"); }},
+        {"data entry absent", [&] { return Write(noData, "nodata.bytes"); }},
+    };
+    for (const auto& c : cases) {
+        log_.Clear();
+        std::string path = c.make();
+        EXPECT_FALSE(AssetBundle::LoadFromFile(path)) << c.what;
+        EXPECT_EQ(log_.Entries().size(), 1u) << c.what;
+        EXPECT_TRUE(log_.Contains(engine::LogType::Error, path)) << c.what;
+        auto async = AssetBundle::LoadFromFileAsync(path);
+        EXPECT_FALSE(async->assetBundle()) << c.what;
+    }
+}
+
+TEST_F(AssetBundleTest, ADamagedEntryFailsOnlyItsAsset) {
+    AssetBundleBuilder b("x");
+    b.AddText("good", "fine");
+    b.AddText("bad", std::string(200, 'Q'));
+    b.AddTemplate("broken", nullptr);  // "null" is not a template
+    std::string path = Write(b, "entry.bytes");
+    // Flip a byte in the middle of the data of "bad" (entry assets/1), found through its local header.
+    std::string bytes = ReadFile(path);
+    size_t name = bytes.find("assets/1");
+    ASSERT_NE(name, std::string::npos);
+    size_t header = name - 30;
+    ASSERT_EQ(bytes.compare(header, 4, "PK\x03\x04"), 0);
+    auto le16 = [&](size_t at) { return size_t(std::uint8_t(bytes[at])) | size_t(std::uint8_t(bytes[at + 1])) << 8; };
+    size_t data = header + 30 + le16(header + 26) + le16(header + 28);
+    size_t compressed = le16(header + 18) | le16(header + 20) << 16;
+    bytes[data + compressed / 2] ^= 0x5A;
+    WriteFile(path, bytes);
+
+    auto bundle = AssetBundle::LoadFromFile(path);
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->LoadAsset<engine::TextAsset>("good")->text(), "fine");
+    EXPECT_FALSE(bundle->LoadAsset("bad", nullptr));
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "asset 'bad' is damaged"));
+    EXPECT_FALSE(bundle->LoadAsset("broken", nullptr));
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "asset 'broken' is damaged"));
+}
+
+TEST_F(AssetBundleTest, PackagedPathsReadFoldersAndArchives) {
+    std::string built = Sample("built.bytes");
+    // As a folder: X/assets/rel.
+    fs::path app = dir_.path() / "app";
+    fs::create_directories(app / "assets/StreamingResources");
+    fs::copy_file(built, app / "assets/StreamingResources/x.bytes");
+    auto fromFolder = AssetBundle::LoadFromFile(app.string() + "!assets/StreamingResources/x.bytes");
+    ASSERT_TRUE(fromFolder);
+    EXPECT_EQ(fromFolder->LoadAsset<engine::TextAsset>("readme")->text(), "hello");
+    // As an archive: its entry assets/rel, read into memory.
+    std::string apk = (dir_.path() / "app.apk").string();
+    std::string content = ReadFile(built);
+    int err = 0;
+    zip_t* z = zip_open(apk.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_file_add(z, "assets/StreamingResources/x.bytes", zip_source_buffer(z, content.data(), content.size(), 0), 0);
+    zip_close(z);
+    auto fromArchive = AssetBundle::LoadFromFile(apk + "!assets/StreamingResources/x.bytes");
+    ASSERT_TRUE(fromArchive);
+    EXPECT_EQ(fromArchive->LoadAsset<engine::Sprite>("Gem")->rect().x, 8);
+    EXPECT_FALSE(AssetBundle::LoadFromFile(apk + "!assets/StreamingResources/y.bytes"));
+    // A packaged path never leaves its package.
+    std::string data;
+    EXPECT_FALSE(engine::PackagedPath::Read(app.string() + "!assets/../../built.bytes", data));
+    EXPECT_TRUE(engine::PackagedPath::Read(app.string() + "!assets/StreamingResources/x.bytes", data));
+    EXPECT_EQ(data, content);
+}
+
+TEST_F(AssetBundleTest, TemplateReferencesResolveAgainstOpenBundles) {
+    AssetBundleBuilder atlas("Sprite/Common");
+    atlas.AddTexture("Coin", 4, 4);
+    atlas.AddSprite("Coin", "Coin", {0, 0, 4, 4});
+    AssetBundleBuilder ui("UI/Panel");
+    ui.AddTemplate("Panel", {{"name", "Panel"},
+                             {"components", {{{"type", "ResourcesTest.SpriteHolder"},
+                                              {"fields", {{"sprite", {{"bundle", "Sprite/Common"}, {"asset", "Coin"}, {"type", "Sprite"}}}}}}}}});
+    auto panelBundle = AssetBundle::LoadFromFile(Write(ui, "ui.bytes"));
+    auto tmpl = panelBundle->LoadAsset<engine::ObjectTemplate>("Panel");
+
+    engine::GameObject* without = engine::TemplateInstantiator::Instantiate(*tmpl);
+    ASSERT_TRUE(without);
+    EXPECT_TRUE(without->GetComponent<SpriteHolder>()->sprite.IsNull()) << "its bundle is not open";
+
+    auto atlasBundle = AssetBundle::LoadFromFile(Write(atlas, "atlas.bytes"));
+    engine::GameObject* with = engine::TemplateInstantiator::Instantiate(*tmpl);
+    EXPECT_EQ(with->GetComponent<SpriteHolder>()->sprite.get(), atlasBundle->LoadAsset<engine::Sprite>("Coin").get());
+    atlasBundle->Unload(true);
+    EXPECT_TRUE(with->GetComponent<SpriteHolder>()->sprite.IsNull()) << "unloading destroys the sprite it referred to";
+}
+
+}  // namespace
+}  // namespace restest

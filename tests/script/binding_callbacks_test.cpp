@@ -1,0 +1,134 @@
+// Lua functions as host callbacks, and errors crossing both ways.
+#include <thread>
+
+#include "binding_support.h"
+
+namespace bindtest {
+namespace {
+
+TEST_F(BindingTest, LuaFunctionsBecomeCallbacksThatKeepTheirIdentity) {
+    EXPECT_EQ(Run(R"(
+        calls = {}
+        function record(v) calls[#calls + 1] = v end
+        Host.BindTest.Counter.OnChanged = record
+        assert(rawequal(Host.BindTest.Counter.OnChanged, record), "a hook reads back as the same function")
+        Host.BindTest.Counter.lanaguage = function(id) return "text" .. id end
+    )"), "");
+    Counter::Fire(3);
+    EXPECT_EQ(Counter::lanaguage(12), "text12");
+
+    // The same Lua function converts to equal callbacks, so a multicast can remove it.
+    auto first = env.Get<Delegate<void(int)>>("record");
+    auto second = env.Get<Delegate<void(int)>>("record");
+    EXPECT_TRUE(first == second);
+    EXPECT_TRUE(first == Counter::OnChanged);
+    Counter::OnChanged += second;
+    Counter::OnChanged += env.Get<Delegate<void(int)>>("print");
+    Counter::OnChanged -= first;
+    Counter::OnChanged -= env.Get<Delegate<void(int)>>("print");
+    EXPECT_EQ(Counter::OnChanged.targetCount(), 1u);
+    Counter::Fire(4);
+    EXPECT_EQ(Eval<std::string>("table.concat(calls, ',')"), "3,4");
+
+    // A callback argument runs the Lua function with typed values; nil clears a hook.
+    EXPECT_EQ(Eval<int>("Host.BindTest.Counter(2):Apply(function(v) return v * 10 end)"), 22);
+    Run("Host.BindTest.Counter.OnChanged = nil");
+    EXPECT_FALSE(Counter::OnChanged);
+
+    // Object arrays arrive as host lists.
+    Run(R"(Host.BindTest.Counter.OnEvent = function(name, args)
+        got = name .. ":" .. args.Length .. ":" .. args[0] .. ":" .. args[1] .. ":" .. args[2].name
+    end)");
+    Counter::OnEvent("ConnectSuccess", {1, std::string("two"), std::make_shared<Counter>("three", 3)});
+    EXPECT_EQ(Eval<std::string>("got"), "ConnectSuccess:3:1:two:three");
+
+    // A host callback that is not a Lua function reaches Lua as a callable value.
+    Counter::OnChanged = [](int v) { Counter::total = v; };
+    EXPECT_EQ(Run("local hook = Host.BindTest.Counter.OnChanged; hook(77)"), "");
+    EXPECT_EQ(Counter::total, 77);
+    EXPECT_NE(Run("Host.BindTest.Counter.OnChanged('x')").find("number expected, got string"), std::string::npos);
+}
+
+TEST_F(BindingTest, LuaErrorsReachTheHostWithMessageAndTraceback) {
+    env.AddLoader([](std::string& name) -> std::optional<std::string> {
+        if (name != "Faulty") return std::nullopt;
+        return std::string("local M = {}\nfunction M.explode(v)\n  error('bad value ' .. v)\nend\nreturn M\n");
+    });
+    EXPECT_EQ(Run("local M = require('Faulty') Host.BindTest.Counter.OnChanged = function(v) M.explode(v) end"), "");
+    try {
+        Counter::Fire(5);
+        FAIL() << "no exception";
+    } catch (const script::LuaException& e) {
+        EXPECT_EQ(e.message(), "Faulty:3: bad value 5");
+        EXPECT_NE(e.traceback().find("stack traceback:"), std::string::npos);
+        EXPECT_NE(e.traceback().find("Faulty:3: in function"), std::string::npos) << e.traceback();
+    }
+
+    // A Lua error through a callback that the host does not guard unwinds the host frames properly and
+    // comes back to the Lua caller as a Lua error.
+    EXPECT_EQ(Run(R"(
+        local c = Host.BindTest.Counter(1)
+        local ok, err = pcall(c.ApplyGuarded, c, function() error("inner", 0) end)
+        assert(not ok and err == "inner", tostring(err))
+    )"), "");
+    EXPECT_EQ(Counter::sentinels, 1);
+}
+
+TEST_F(BindingTest, HostExceptionsBecomeLuaErrorsAfterHostLocalsAreGone) {
+    EXPECT_EQ(Run(R"(
+        local c = Host.BindTest.Counter(9)
+        local ok, err = pcall(c.Throw, c)
+        assert(not ok and err == "counter broke at 9", err)
+        local ok2, err2 = pcall(Host.BindTest.Helpers.Sum, {"x"})
+        assert(not ok2 and err2:find("bad argument #1", 1, true), err2)
+    )"), "");
+    EXPECT_EQ(Counter::sentinels, 1);
+
+    // An exception thrown by a host callback that Lua called from a host call is a Lua error in between.
+    Counter::OnChanged = [](int) { throw std::runtime_error("host side"); };
+    try {
+        env.DoString("Host.BindTest.Counter.Fire(1)");
+        FAIL() << "no exception";
+    } catch (const script::LuaException& e) {
+        EXPECT_NE(e.message().find("host side"), std::string::npos) << e.message();
+        EXPECT_NE(e.traceback().find("Fire"), std::string::npos) << e.traceback();
+    }
+}
+
+TEST_F(BindingTest, CallbacksRunOnlyOnTheVmThreadAndNeverIntoADisposedVm) {
+    Run("hits = 0 Host.BindTest.Counter.OnChanged = function(v) hits = hits + v end");
+    std::thread worker([] { Counter::Fire(1); });
+    worker.join();
+    EXPECT_EQ(Eval<int>("hits"), 0);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "a Lua callback was called off the main thread"));
+
+    auto f = env.Get<script::LuaFunction>("tostring");
+    auto hook = Counter::OnChanged;
+    env.Dispose();
+    EXPECT_FALSE(env.IsAlive());
+    EXPECT_NO_THROW(hook(2));  // does nothing
+    EXPECT_FALSE(f.IsValid());
+    EXPECT_THROW(f.Call<std::string>(1), script::LuaException);
+    EXPECT_THROW(env.DoString("x = 1"), script::LuaException);
+    Counter::OnChanged = nullptr;  // released after the VM: nothing to free
+}
+
+TEST_F(BindingTest, CallbacksInsideCoroutinesAndNestedCalls) {
+    EXPECT_EQ(Run(R"(
+        local co = coroutine.create(function(start)
+            local c = Host.BindTest.Counter(start)
+            local r = c:Apply(function(v)
+                return Host.BindTest.Counter(v):Apply(function(w) return w + 1 end)
+            end)
+            coroutine.yield(r)
+            return c.value
+        end)
+        local ok, first = coroutine.resume(co, 2)
+        assert(ok and first == 7, tostring(first))
+        local ok2, second = coroutine.resume(co)
+        assert(ok2 and second == 7)
+    )"), "");
+}
+
+}  // namespace
+}  // namespace bindtest

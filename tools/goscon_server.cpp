@@ -1,0 +1,310 @@
+// A small goscon peer for the sample game, on 127.0.0.1 only: the new-connection handshake (64-bit
+// key exchange), the reconnect handshake with its MAC check and status codes, then an echo of every
+// upstream message (4-byte length) as a downstream frame (2-byte length).
+//
+//   goscon_server [--port N] [--plain]    serve until interrupted (default port 7000)
+//   goscon_server --demo                  serve on a free port and run a TcpConnect client against it:
+//                                         handshake, a message round trip, a reconnect, another round trip
+//
+// --plain skips the handshakes (for connections made without a target service).
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/player.h"
+#include "host/lua_manager.h"
+#include "host/zorn_event_lua_helper.h"
+#include "net/dh64.h"
+#include "net/tcp_connect.h"
+#include "resources/crypt_utils.h"
+#include "resources/hash.h"
+
+namespace {
+
+std::mutex g_printLock;
+
+template <class... A>
+void Say(const char* who, const char* fmt, A... args) {
+    std::lock_guard l(g_printLock);
+    std::printf("[%s] ", who);
+    std::printf(fmt, args...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool ReadAll(int fd, void* out, size_t n) {
+    auto* p = static_cast<char*>(out);
+    while (n) {
+        ssize_t got = ::recv(fd, p, n, 0);
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string DownFrame(const std::string& body) {
+    std::string f;
+    f.push_back(static_cast<char>((body.size() >> 8) & 0xFF));
+    f.push_back(static_cast<char>(body.size() & 0xFF));
+    return f + body;
+}
+
+std::array<std::uint8_t, 8> Le8(std::uint64_t v) {
+    std::array<std::uint8_t, 8> b{};
+    for (int i = 0; i < 8; ++i) b[static_cast<size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    return b;
+}
+
+std::optional<std::uint64_t> DecodeLe8(const std::string& text) {
+    auto bytes = CryptUtils::Base64DecodeToByte(text);
+    if (!bytes || bytes->size() != 8) return std::nullopt;
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | (*bytes)[static_cast<size_t>(i)];
+    return v;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(text.substr(start, nl - start));
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// What the server remembers of a connection between sockets.
+struct Link {
+    std::uint64_t secret = 0;
+    std::set<long long> usedIndexes;
+    std::uint32_t sent = 0;      // downstream stream bytes, handshake replies excluded
+    std::uint32_t received = 0;  // upstream bytes
+};
+
+class Server {
+public:
+    explicit Server(int port, bool plain) : plain_(plain) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never anything but the loopback address
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0) {
+            std::perror("goscon_server: bind 127.0.0.1");
+            std::exit(1);
+        }
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    int port() const { return port_; }
+
+    void Run() {
+        for (;;) {
+            int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) return;
+            int one = 1;
+            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::thread([this, c] {
+                Serve(c);
+                ::close(c);
+            }).detach();
+        }
+    }
+
+private:
+    void Serve(int c) {
+        std::uint64_t id = 0;
+        if (!plain_ && !Handshake(c, id)) return;
+        for (;;) {
+            unsigned char head[4];
+            if (!ReadAll(c, head, 4)) break;
+            std::uint32_t n = (std::uint32_t{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+            if (n > 65000) {
+                Say("server", "message of %u bytes refused", n);
+                break;
+            }
+            std::string body(n, '\0');
+            if (!ReadAll(c, body.data(), n)) break;
+            std::string reply = DownFrame("echo: " + body);
+            Say("server", "message \"%s\" -> \"echo: %s\"", body.c_str(), body.c_str());
+            if (!WriteAll(c, reply)) break;
+            if (id) {
+                std::lock_guard l(lock_);
+                links_[id].received += 4 + n;
+                links_[id].sent += static_cast<std::uint32_t>(reply.size());
+            }
+        }
+        Say("server", "connection %llu closed", static_cast<unsigned long long>(id));
+    }
+
+    bool Handshake(int c, std::uint64_t& id) {
+        unsigned char head[2];
+        if (!ReadAll(c, head, 2)) return false;
+        std::string text((head[0] << 8) | head[1], '\0');
+        if (!ReadAll(c, text.data(), text.size())) return false;
+        auto lines = Lines(text);
+        if (lines.size() == 3 && lines[0] == "0") {
+            auto clientKey = DecodeLe8(lines[1]);
+            if (!clientKey || *clientKey <= 1) return false;
+            std::uint64_t pri = DH64::dh64::PrivateKey();
+            auto pub = Le8(DH64::dh64::Publickey(pri));
+            std::lock_guard l(lock_);
+            id = nextId_++;
+            links_[id].secret = DH64::dh64::Secret(pri, *clientKey);
+            Say("server", "new connection %llu for service \"%s\", secret agreed",
+                static_cast<unsigned long long>(id), lines[2].c_str());
+            return WriteAll(c, DownFrame(std::to_string(id) + "\n" + CryptUtils::Base64Encode(std::span<const std::uint8_t>(pub))));
+        }
+        if (lines.size() != 4) return false;
+        id = std::strtoull(lines[0].c_str(), nullptr, 10);
+        long long index = std::atoll(lines[1].c_str());
+        std::uint32_t recv = static_cast<std::uint32_t>(std::strtoul(lines[2].c_str(), nullptr, 10));
+        auto mac = DecodeLe8(lines[3]);
+        std::string head3 = lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n";
+        std::lock_guard l(lock_);
+        auto it = links_.find(id);
+        const char* status = "200 OK";
+        std::uint32_t received = 0;
+        if (it == links_.end()) {
+            status = "404 User Not Found";
+        } else {
+            received = it->second.received;
+            if (!mac || hash::hmac(hash::hashGen1(head3), Le8(it->second.secret)) != *mac)
+                status = "401 Unauthorized";
+            else if (!it->second.usedIndexes.insert(index).second)
+                status = "403 Index Expired";
+            else if (recv > it->second.sent)
+                status = "406 Not Acceptable";
+        }
+        // This server keeps no cache of sent bytes: nothing is sent again after a resume.
+        Say("server", "reconnect of %llu, index %lld, client received %u bytes: %s",
+            static_cast<unsigned long long>(id), index, recv, status);
+        if (!WriteAll(c, DownFrame(std::to_string(received) + "\n" + status))) return false;
+        return std::strncmp(status, "200", 3) == 0;
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    bool plain_;
+    std::mutex lock_;
+    std::map<std::uint64_t, Link> links_;
+    std::uint64_t nextId_ = 1;
+};
+
+// A main thread for the demo client: frame steps run the actions the connection posts.
+int Demo(Server& server) {
+    engine::Player player;
+    LuaManager::CreateInstance();
+    int sink = engine::Debug::AddSink([](const engine::LogEntry& e) {
+        if (e.type == engine::LogType::Error || e.type == engine::LogType::Exception) Say("client", "error: %s", e.message.c_str());
+    });
+    ZornEventLuaHelper::AddLuaCallEvent("ConnectError");
+    std::vector<std::string> events;
+    ZornEventLuaHelper::HostDispatchEventToLuaHandler =
+        HostDispatchEventToLua([&](const std::string& name, const EventArgs&) { events.push_back(name); });
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            player.Step(0.016);
+            ZornEventLuaHelper::Updata();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    };
+
+    TcpConnect c;
+    c.set_name("demo");
+    int result = -1;
+    TcpConnect::ConnectCallBack cb([&](int, int r) { result = r; });
+    auto roundTrip = [&](const std::string& text) {
+        c.Send(text);
+        std::string body;
+        if (!pumpUntil([&] { return c.DequeueMsg(body); })) return false;
+        Say("client", "sent \"%s\", received \"%s\"", text.c_str(), body.c_str());
+        return true;
+    };
+
+    Say("client", "connecting to 127.0.0.1:%d for service \"game\"", server.port());
+    c.ConnectServer("127.0.0.1", server.port(), "game", cb);
+    bool ok = pumpUntil([&] { return result != -1; }) && result == 1;
+    if (ok)
+        Say("client", "handshake done: connection id %lld", static_cast<long long>(c.gosconId()));
+    ok = ok && roundTrip("hello");
+
+    if (ok) {
+        result = -1;
+        Say("client", "reconnecting");
+        c.Reconnect(cb);
+        ok = pumpUntil([&] { return result != -1; }) && result == 1;
+        Say("client", "reconnect %s (status %d)", ok ? "resumed" : "refused", static_cast<int>(c.gosconReconnState()));
+        ok = ok && roundTrip("again");
+    }
+    c.Dispose();
+    for (auto& e : events) Say("client", "event %s", e.c_str());
+    engine::Debug::RemoveSink(sink);
+    ZornEventLuaHelper::HostDispatchEventToLuaHandler = nullptr;
+    Say("client", ok ? "demo passed" : "demo FAILED");
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = 7000;
+    bool plain = false, demo = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (a == "--plain") {
+            plain = true;
+        } else if (a == "--demo") {
+            demo = true;
+        } else {
+            std::fprintf(stderr, "usage: goscon_server [--port N] [--plain] | --demo\n");
+            return 2;
+        }
+    }
+    if (demo) {
+        Server server(0, false);
+        std::thread([&server] { server.Run(); }).detach();
+        return Demo(server);
+    }
+    Server server(port, plain);
+    Say("server", "listening on 127.0.0.1:%d%s", server.port(), plain ? " (no handshake)" : "");
+    server.Run();
+    return 0;
+}
