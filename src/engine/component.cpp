@@ -7,7 +7,13 @@
 
 namespace engine {
 
-ENGINE_REGISTER_TYPE(Component, "Component") { type.Base<Object>(); }
+ENGINE_REGISTER_TYPE(Component, "Component") {
+    type.Base<Object>()
+        .Property("gameObject", &Component::gameObject)
+        .Property("transform", &Component::transform)
+        .Property("enabled", &Component::enabled, &Component::set_enabled)
+        .Property("isActiveAndEnabled", &Component::isActiveAndEnabled);
+}
 
 Component::Component() = default;
 Component::~Component() = default;

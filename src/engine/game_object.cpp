@@ -40,8 +40,27 @@ GameObject* FindActiveByName(GameObject* obj, std::string_view name) {
 
 }  // namespace
 
-ENGINE_REGISTER_TYPE(GameObject, "GameObject") { type.Base<Object>(); }
-ENGINE_REGISTER_TYPE(Transform, "Transform") { type.Base<Component>(); }
+ENGINE_REGISTER_TYPE(GameObject, "GameObject") {
+    type.Base<Object>()
+        .Property("transform", &GameObject::transform)
+        .Property("activeSelf", &GameObject::activeSelf)
+        .Property("activeInHierarchy", &GameObject::activeInHierarchy)
+        .Property("layer", &GameObject::layer, &GameObject::set_layer)
+        .Method("SetActive", &GameObject::SetActive)
+        .StaticMethod("Find", +[](const std::string& name) { return GameObject::Find(name); })
+        .StaticMethod("Create", +[](const std::string& name) { return GameObject::Create(name); });
+}
+ENGINE_REGISTER_TYPE(Transform, "Transform") {
+    type.Base<Component>()
+        .Property("parent", &Transform::parent)
+        .Property("childCount", &Transform::childCount)
+        .Method("GetChild", &Transform::GetChild)
+        .Method("Find", +[](Transform* t, const std::string& path) { return t->Find(path); })
+        .Method("SetParent", +[](Transform* t, Transform* parent) { t->SetParent(parent); })
+        .Method("SetParent", +[](Transform* t, Transform* parent, bool stays) { t->SetParent(parent, stays); })
+        .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+        .Method("SetSiblingIndex", &Transform::SetSiblingIndex);
+}
 
 // ---- GameObject ----
 

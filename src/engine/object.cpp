@@ -31,6 +31,12 @@ void Object::DestroyNow() { MarkDestroyed(); }
 
 const TypeInfo* Object::GetTypeInfo() const { return TypeRegistry::Get().Find(std::type_index(typeid(*this))); }
 
-ENGINE_REGISTER_TYPE(Object, "Object") {}
+ENGINE_REGISTER_TYPE(Object, "Object") {
+    type.Property(
+            "name", [](Object* o) { return o->name(); }, [](Object* o, std::string n) { o->set_name(std::move(n)); })
+        .Method("GetInstanceID", &Object::GetInstanceID)
+        .StaticMethod("Destroy", +[](Object* o) { Object::Destroy(o); })
+        .StaticMethod("DestroyImmediate", +[](Object* o) { Object::DestroyImmediate(o); });
+}
 
 }  // namespace engine
