@@ -5,7 +5,7 @@ packages=(build-essential cmake ninja-build pkg-config
   liblua5.4-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev zlib1g-dev zip unzip
   libcurl4-openssl-dev libssl-dev libprotobuf-dev protobuf-compiler
   libgtest-dev libgmock-dev googletest libbenchmark-dev)
-packages+=(nginx-light curl)  # the transfer tests' HTTP server and the download benchmark's reference
+packages+=(nginx-light curl clang-16 libclang-rt-16-dev)  # the transfer tests' HTTP server, the download benchmark's reference, clang for the fuzz targets
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

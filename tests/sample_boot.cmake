@@ -17,6 +17,9 @@ set(expected
   "[Log] pb 数量:1"
   "[Log] GameMain.Start:"
   "[Log] pb round trip: Ann #7"
+  "[Log] boots before this one (read from the store): 0"
+  "[Log] item table rows: 2"
+  "[Log] masked: 我从不开**"
   "[Log] frame 30"
   "[Log] frame 60"
   "[Log] GameMain.Dispose after")

@@ -671,43 +671,41 @@ ENGINE_REGISTER_TYPE(ConfigManager, "Common.ConfigManager") {
     type.StaticProperty("Instance", [] { return ConfigManager::Instance().get(); });
     type.StaticMethod("Reset", &ConfigManager::Reset);
     type.Method("Clear", &ConfigManager::Clear).Method("GetStatusReport", &ConfigManager::GetStatusReport);
-    AddMethod(info, "Import", 3, [](ConfigManager& m, std::vector<Variant>& a) -> Variant {
-        const ConfigClass* t = ClassArg(a[0]);
-        const std::string derived = FromVariant<std::string>(a[2]);
-        if (!t) {
-            ConfigManager::_debug("导入的配置类型不符合要求，type name = " + FromVariant<std::string>(a[0]));
-            return {};
-        }
-        m.Import(t, FromVariant<std::string>(a[1]), derived.empty() ? nullptr : ClassArg(a[2]), nullptr);
-        return {};
-    });
-    AddMethod(info, "Get", 3, [](ConfigManager& m, std::vector<Variant>& a) -> Variant {
-        return RecordVariant(m.Get(ClassArg(a[0]), FromVariant<std::int64_t>(a[1]), FromVariant<bool>(a[2])));
-    });
-    AddMethod(info, "GetAllId", 1, [](ConfigManager& m, std::vector<Variant>& a) -> Variant {
-        return std::any(m.GetAllId(ClassArg(a[0])));
-    });
-    AddMethod(info, "Contains", 2, [](ConfigManager& m, std::vector<Variant>& a) -> Variant {
-        return m.Contains(ClassArg(a[0]), FromVariant<std::int64_t>(a[1]));
-    });
-    AddMethod(info, "GetCount", 1, [](ConfigManager& m, std::vector<Variant>& a) -> Variant {
-        return static_cast<std::int64_t>(m.GetCount(ClassArg(a[0])));
-    });
-    AddMethod(info, "IsExistDic", 1, [](ConfigManager& m, std::vector<Variant>& a) -> Variant {
-        return m.IsExistDic(ClassArg(a[0]));
-    });
-    AddMethod(info, "RefreshStrInfo", 2, [](ConfigManager& m, std::vector<Variant>& a) -> Variant {
-        m.RefreshStrInfo(ClassArg(a[0]), FromVariant<std::string>(a[1]));
-        return {};
-    });
-    AddMethod(info, "RefreshStrInfo", 3, [](ConfigManager& m, std::vector<Variant>& a) -> Variant {
-        m.RefreshStrInfo(ClassArg(a[0]), ClassArg(a[1]), FromVariant<std::string>(a[2]));
-        return {};
-    });
-    AddMethod(info, "ExportStrInfo", 1, [](ConfigManager& m, std::vector<Variant>& a) -> Variant {
-        auto text = m.ExportStrInfo(ClassArg(a[0]));
-        return text ? Variant(*text) : Variant();
-    });
+    // Record classes are passed by their full names.
+    type.Method("Import",
+                [](ConfigManager& m, const std::string& cls, const std::string& text, const std::string& derived) {
+                    const ConfigClass* t = ClassArg(Variant(cls));
+                    if (!t) {
+                        ConfigManager::_debug("导入的配置类型不符合要求，type name = " + cls);
+                        return;
+                    }
+                    m.Import(t, text, derived.empty() ? nullptr : ClassArg(Variant(derived)), nullptr);
+                })
+        .Method("Get",
+                [](ConfigManager& m, const std::string& cls, std::int64_t id, bool log) -> engine::Object* {
+                    return m.Get(ClassArg(Variant(cls)), id, log).get();
+                })
+        .Method("GetAllId", [](ConfigManager& m, const std::string& cls) { return m.GetAllId(ClassArg(Variant(cls))); })
+        .Method("Contains",
+                [](ConfigManager& m, const std::string& cls, std::int64_t id) { return m.Contains(ClassArg(Variant(cls)), id); })
+        .Method("GetCount",
+                [](ConfigManager& m, const std::string& cls) {
+                    return static_cast<std::int64_t>(m.GetCount(ClassArg(Variant(cls))));
+                })
+        .Method("IsExistDic", [](ConfigManager& m, const std::string& cls) { return m.IsExistDic(ClassArg(Variant(cls))); })
+        .Method("RefreshStrInfo",
+                [](ConfigManager& m, const std::string& cls, const std::string& text) {
+                    m.RefreshStrInfo(ClassArg(Variant(cls)), text);
+                })
+        .Method("RefreshStrInfo",
+                [](ConfigManager& m, const std::string& cls, const std::string& derived, const std::string& text) {
+                    m.RefreshStrInfo(ClassArg(Variant(cls)), ClassArg(Variant(derived)), text);
+                })
+        .Method("ExportStrInfo", [](ConfigManager& m, const std::string& cls) -> std::optional<std::string> {
+            auto text = m.ExportStrInfo(ClassArg(Variant(cls)));
+            if (!text) return std::nullopt;
+            return std::string(*text);
+        });
 }
 
 }  // namespace Common

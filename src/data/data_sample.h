@@ -1,5 +1,5 @@
-// The sample game's use of the local data services until its scripts can run: a boot counter in
-// the key-value store, one imported configuration table, one masked sentence.
+// The record class of the sample game's item table, which its scripts import by the name
+// "Sample.ItemConfig".
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace Sample {
 
-// A row of the sample's item table (resource "Config/ItemConfig").
+// A row of the sample's item table.
 class ItemConfig : public Common::BaseConfig {
 public:
     std::string name;
@@ -20,6 +20,3 @@ public:
 
 }  // namespace Sample
 
-// Reads the boot count stored by the previous boot and stores the next one (database "sample"),
-// imports the item table and logs one record, and masks one sentence; each step logs its result.
-void RunDataSample();

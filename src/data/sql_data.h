@@ -162,7 +162,7 @@ private:
 
 class SqlManager : public Singleton<SqlManager>, public engine::Object {
 public:
-    // Closes any open database, then opens `dbName` (letters of a plain file name only).
+    // Closes any open database, then opens `dbName`: a plain file name (no '/', '\\', '..' or NUL).
     void ConnectDB(const std::string& dbName);
     void Dispose() override;
 

@@ -273,3 +273,19 @@ void PlayerPrefs::Reload() {
 }
 
 }  // namespace engine
+
+#include "engine/type_registry.h"
+
+namespace engine {
+
+ENGINE_REGISTER_TYPE(Application, "Application") {
+    type.StaticProperty("dataPath", [] { return Application::dataPath(); })
+        .StaticProperty("persistentDataPath", [] { return Application::persistentDataPath(); })
+        .StaticProperty("streamingAssetsPath", [] { return Application::streamingAssetsPath(); })
+        .StaticProperty("version", [] { return Application::version(); })
+        .StaticProperty("productName", [] { return Application::productName(); })
+        .StaticProperty("platform", [] { return static_cast<int>(Application::platform()); })
+        .StaticProperty("isEditor", [] { return Application::isEditor(); });
+}
+
+}  // namespace engine

@@ -15,6 +15,7 @@
 #include "engine/canvas_scaler.h"
 #include "engine/log.h"
 #include "engine/platform_standins.h"
+#include "resources/pool_manager.h"
 #include "resources/resources_manager.h"
 
 ENGINE_REGISTER_TYPE(GameRoot, "GameRoot") {
@@ -94,7 +95,7 @@ engine::Routine GameRoot::StartIE() {
             ->StartSdk(appId, endpoint);
     }
     SDKManager::CreateInstance()->game = SDKManager::Game::KESTREL;
-    // Seam (scene-object pool): PoolManager::CreateInstance()->CreatePool("defaultPool");
+    EngineBridge::Resource::PoolManager::CreateInstance()->CreatePool(EngineBridge::Resource::PoolManager::DEFAULTPOOL);
     {
         using EngineBridge::Resource::ResourcesManager;
         ResourcesManager::UsedAssetBundle = UsedAssetBundle;

@@ -4,8 +4,8 @@
 // With a target service name the connection first speaks the goscon handshakes.
 //
 // Threads: every public call is made on the main thread. Each socket has an I/O worker (connect,
-// then receive and frame cutting) and a sender (one frame in flight, written whole); a timed action
-// has a timer thread. Workers reach Lua only through LuaManager::PostToMainThread (callbacks, log
+// then receive and frame cutting) and a sender that finishes frames the socket did not take at once
+// (one write in flight, frames whole and in order); a timed action has a timer thread. Workers reach Lua only through LuaManager::PostToMainThread (callbacks, log
 // lines, timed runs) and ZornEventLuaHelper::DispatchEventToLua (events); script callbacks are
 // called, copied for the last time and released on the main thread.
 #pragma once

@@ -19,6 +19,8 @@
 #include "resources/resource_unit.h"
 
 namespace engine {
+class AudioClip;
+class Sprite;
 class SpriteAtlas;
 }
 
@@ -98,6 +100,18 @@ public:
 
     // Answers with the atlas "Sprite/" + name (loaded at once and kept for the manager's life), or null.
     void RequestAtlas(const std::string& atlasName, const CallBack<engine::SpriteAtlas*>& callBack);
+
+    // Sprites by path, by atlas and name, and by icon name through the icon map "res"; audio clips
+    // (resources_manager_sprites.cpp). A sprite out of an atlas comes without a handle.
+    using SpriteCallBack = CallBack<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::Sprite>>;
+    using AudioCallBack = CallBack<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::AudioClip>>;
+    // An icon missing from the map is logged and never answered.
+    void GetSpritePath(const std::string& iconName, const SpriteCallBack& callBack);
+    void LoadSprite(const std::string& path, const std::string& spriteName, const SpriteCallBack& callBack);
+    // Both empty when nothing loaded; an atlas sprite's handle is new on every call (the caller's).
+    std::pair<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::Sprite>> LoadSpriteImmediate(
+        const std::string& path, const std::string& spriteName);
+    void LoadAudio(const std::string& path, const AudioCallBack& callBack);
 
     // The unit registered under its key is this very unit.
     bool IsRegistered(const std::shared_ptr<ResourceUnit>& unit) const;

@@ -56,7 +56,11 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             Frame();
-            if (done()) return true;
+            if (done()) {
+                // What the workers posted before the condition held (log lines, say) surfaces too.
+                Frame();
+                return true;
+            }
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

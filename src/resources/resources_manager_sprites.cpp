@@ -1,0 +1,117 @@
+// Pictures and sounds by name: single sprites, atlas sprites, icons through the icon map "res", and
+// audio clips.
+#include <algorithm>
+#include <cctype>
+
+#include "core/game_log.h"
+#include "engine/assets.h"
+#include "engine/log.h"
+#include "engine/json_types.h"
+#include "resources/resources_manager.h"
+
+namespace EngineBridge::Resource {
+
+namespace {
+
+constexpr const char* kIconMap = "res";
+
+// The asset of a handle as a shared object of type T: the unit's own copy, so it lives as long as the
+// unit keeps it.
+template <class T>
+std::shared_ptr<T> SharedAsset(const std::shared_ptr<ResourceRef>& ref) {
+    if (!ref) return nullptr;
+    auto* want = dynamic_cast<T*>(ref->Asset());
+    if (!want) return nullptr;
+    if (ref->resUnit)
+        for (auto& [name, obj] : ref->resUnit->LoadedAssets)
+            if (obj.get() == want) return std::static_pointer_cast<T>(obj);
+    return std::shared_ptr<T>(ref, want);
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// Member names are lower-case icon names; only text values count.
+std::shared_ptr<std::map<std::string, std::string>> ParseIconMap(const std::string& text) {
+    auto map = std::make_shared<std::map<std::string, std::string>>();
+    engine::Json j = engine::Json::parse(text, nullptr, false);
+    if (!j.is_object()) {
+        GameLog::LogError("icon map \"res\" is not a JSON object");
+        return map;
+    }
+    for (auto& [key, value] : j.items())
+        if (value.is_string()) (*map)[key] = value.get<std::string>();
+    return map;
+}
+
+}  // namespace
+
+void ResourcesManager::GetSpritePath(const std::string& iconName, const SpriteCallBack& callBack) {
+    auto resolve = [this, iconName, callBack] {
+        auto it = _arr_iconPath->find(Lower(iconName));
+        if (it == _arr_iconPath->end()) {
+            engine::Debug::LogWarning("没有相关的图片地址：" + iconName);
+            return;
+        }
+        const std::string& value = it->second;
+        if (value.rfind("A:", 0) == 0)
+            LoadSprite(value.substr(2), iconName, callBack);
+        else
+            LoadSprite("Art/" + value, "", callBack);
+    };
+    if (_arr_iconPath) {
+        resolve();
+        return;
+    }
+    // Every lookup made while the map is missing asks for it; each arrival replaces the map.
+    engine::Ref<ResourcesManager> self(this);
+    LoadAsset(kIconMap, engine::TypeOf<engine::TextAsset>(),
+              AssetCallBack([self, resolve](std::shared_ptr<ResourceRef> ref) {
+                  ResourcesManager* m = self.get();
+                  if (!m) return;
+                  m->_arr_iconPath = std::make_shared<std::map<std::string, std::string>>();
+                  auto* text = ref ? dynamic_cast<engine::TextAsset*>(ref->Asset()) : nullptr;
+                  if (!text) {
+                      GameLog::LogError("icon map \"res\" has no text");
+                      return;
+                  }
+                  m->_arr_iconPath = ParseIconMap(text->text());
+                  resolve();
+              }));
+}
+
+void ResourcesManager::LoadSprite(const std::string& path, const std::string& spriteName,
+                                  const SpriteCallBack& callBack) {
+    if (spriteName.empty()) {
+        LoadAsset(path, engine::TypeOf<engine::Sprite>(), AssetCallBack([callBack](std::shared_ptr<ResourceRef> ref) {
+                      if (callBack) callBack(ref, SharedAsset<engine::Sprite>(ref));
+                  }));
+        return;
+    }
+    RequestAtlas(path, CallBack<engine::SpriteAtlas*>([callBack, spriteName](engine::SpriteAtlas* atlas) {
+                     if (callBack) callBack(nullptr, atlas ? atlas->GetSprite(spriteName) : nullptr);
+                 }));
+}
+
+std::pair<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::Sprite>> ResourcesManager::LoadSpriteImmediate(
+    const std::string& path, const std::string& spriteName) {
+    if (spriteName.empty()) {
+        RefResult r = LoadImmediate(path, engine::TypeOf<engine::Sprite>());
+        if (!r.ref) return {};
+        return {r.ref, SharedAsset<engine::Sprite>(r.ref)};
+    }
+    RefResult r = LoadImmediate(spPathStr + path, engine::TypeOf<engine::SpriteAtlas>());
+    auto* atlas = r.ref ? dynamic_cast<engine::SpriteAtlas*>(r.ref->Asset()) : nullptr;
+    if (!atlas) return {};
+    return {r.ref, atlas->GetSprite(spriteName)};
+}
+
+void ResourcesManager::LoadAudio(const std::string& path, const AudioCallBack& callBack) {
+    LoadAsset(path, engine::TypeOf<engine::AudioClip>(), AssetCallBack([callBack](std::shared_ptr<ResourceRef> ref) {
+                  if (callBack) callBack(ref, SharedAsset<engine::AudioClip>(ref));
+              }));
+}
+
+}  // namespace EngineBridge::Resource
