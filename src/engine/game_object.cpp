@@ -138,27 +138,30 @@ void GameObject::UpdateActiveInHierarchy() {
     activeInHierarchy_ = now;
     Player* p = Player::Current();
     if (now) {
-        if (!p || p->instantiateDepth == 0) {
-            std::vector<std::shared_ptr<Component>> comps = components_;
-            for (auto& c : comps) {
-                if (c->IsDestroyed() || !activeInHierarchy_) continue;
-                if (!c->awoken_) {
-                    c->awoken_ = true;
-                    Player::Guarded([&] { c->Awake(); });
-                }
-                if (!c->IsDestroyed() && c->enabled_ && !c->enableCalled() && activeInHierarchy_) {
-                    c->SetEnableCalled(true);
-                    Player::Guarded([&] { c->OnEnable(); });
-                }
-                if (!c->started() && p) p->QueueStart(c.get());
-            }
-        }
+        if (!p || p->instantiateDepth == 0) WakeComponents();
     } else {
         Deactivated();
     }
     std::vector<std::shared_ptr<GameObject>> children = transform_->children_;
     for (auto& child : children)
         if (!child->IsDestroyed()) child->UpdateActiveInHierarchy();
+}
+
+void GameObject::WakeComponents() {
+    Player* p = Player::Current();
+    std::vector<std::shared_ptr<Component>> comps = components_;
+    for (auto& c : comps) {
+        if (c->IsDestroyed() || !activeInHierarchy_) continue;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            Player::Guarded([&] { c->Awake(); });
+        }
+        if (!c->IsDestroyed() && c->enabled_ && !c->enableCalled() && activeInHierarchy_) {
+            c->SetEnableCalled(true);
+            Player::Guarded([&] { c->OnEnable(); });
+        }
+        if (!c->started() && p) p->QueueStart(c.get());
+    }
 }
 
 void GameObject::Deactivated() {
@@ -176,20 +179,7 @@ void GameObject::Deactivated() {
 
 void GameObject::WakeHierarchy() {
     if (!activeInHierarchy_ || IsDestroyed()) return;
-    Player* p = Player::Current();
-    std::vector<std::shared_ptr<Component>> comps = components_;
-    for (auto& c : comps) {
-        if (c->IsDestroyed() || !activeInHierarchy_) continue;
-        if (!c->awoken_) {
-            c->awoken_ = true;
-            Player::Guarded([&] { c->Awake(); });
-        }
-        if (!c->IsDestroyed() && c->enabled_ && !c->enableCalled() && activeInHierarchy_) {
-            c->SetEnableCalled(true);
-            Player::Guarded([&] { c->OnEnable(); });
-        }
-        if (!c->started() && p) p->QueueStart(c.get());
-    }
+    WakeComponents();
     std::vector<std::shared_ptr<GameObject>> children = transform_->children_;
     for (auto& child : children) child->WakeHierarchy();
 }

@@ -84,7 +84,8 @@ private:
     friend void DontDestroyOnLoad(GameObject* obj);
     void Attach(std::shared_ptr<Component> c);
     void UpdateActiveInHierarchy();
-    void Deactivated();  // stops hosted routines, runs OnDisable
+    void Deactivated();     // stops hosted routines, runs OnDisable
+    void WakeComponents();  // Awake (once), OnEnable, and a start queued, for an active object
 
     Transform* transform_ = nullptr;
     std::vector<std::shared_ptr<Component>> components_;
