@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and boots the sample game in the headless player.
+# Installs what is missing, builds the release preset and boots the sample game in the headless player,
+# with the sample goscon server on loopback so the game shows a handshake and a message round trip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release
 cmake --build --preset release -j "$(nproc)"
-exec build/release/tools/gamehost --frames "${FRAMES:-120}" --dt 0.016 \
+port=$((20000 + RANDOM % 20000))
+build/release/tools/goscon_server --port "$port" > build/release/goscon_server.log 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+sleep 0.3
+printf '{ "server": "127.0.0.1:%s" }\n' "$port" > build/release/sample-server.json
+build/release/tools/gamehost --frames "${FRAMES:-120}" --dt 0.016 --config build/release/sample-server.json \
   --persistent build/release/sample-persistent "$@" build/release/sample-app
+echo "--- the sample server's log ---"
+cat build/release/goscon_server.log

@@ -285,7 +285,13 @@ ENGINE_REGISTER_TYPE(Application, "Application") {
         .StaticProperty("version", [] { return Application::version(); })
         .StaticProperty("productName", [] { return Application::productName(); })
         .StaticProperty("platform", [] { return static_cast<int>(Application::platform()); })
-        .StaticProperty("isEditor", [] { return Application::isEditor(); });
+        .StaticProperty("isEditor", [] { return Application::isEditor(); })
+        // A setting as text (numbers and objects as JSON); nil when unset.
+        .StaticMethod("GetSetting", +[](const std::string& key) -> std::optional<std::string> {
+            Json v = Application::Setting(key);
+            if (v.is_null()) return std::nullopt;
+            return v.is_string() ? v.get<std::string>() : v.dump();
+        });
 }
 
 }  // namespace engine

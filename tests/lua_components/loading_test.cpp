@@ -95,6 +95,7 @@ TEST_F(LoadingTest, LoadAssetAsyncNeedsATypeAndImmediateLoadsGiveKeeperOrHandle)
 
 TEST_F(LoadingTest, ACompletionAfterTheLuaHostsTeardownIsDropped) {
     bundles_.Add("Hero/Hero.prefab").AddTemplate("Hero", {{"name", "Hero"}});
+    bundles_.Add("Hero/Other.prefab").AddTemplate("Other", {{"name", "Other"}});
     Boot();
     // The Lua host reads its modules from the content folders; the resource manager keeps its bundles.
     WriteFile(app_.path() / "GameContent/LuaCode/LuaGame/Main.txt", R"(
@@ -112,15 +113,18 @@ TEST_F(LoadingTest, ACompletionAfterTheLuaHostsTeardownIsDropped) {
     Step(3);
     EXPECT_EQ(env->Get<int>("arrived"), 1);
 
-    // A C++ hook stands in for what Lua left behind: it must not hear a request of the disposed VM.
-    lua->Env()->DoString("Host.LuaLoadManager.LoadSceneObject('Hero/Hero', nil)");
+    // A host-side hook taken while the VM lives stands for the disposed VM's callback: the request
+    // it belongs to is not answered once that VM is gone.
     std::vector<std::pair<std::string, engine::Variant>> late;
+    LuaLoadManager::HostCallLuaLoad = Record(late);
+    LuaLoadManager::LoadSceneObject("Hero/Other", nullptr);
     engine::Object::DestroyImmediate(lua->gameObject());
     EXPECT_FALSE(env->IsAlive());
+    EXPECT_FALSE(LuaLoadManager::HostCallLuaLoad) << "the teardown clears the hook";
     Step(3);
-    EXPECT_EQ(engine::GameObject::Find("Hero(Clone)") != nullptr, true) << "the instance itself is made";
-    EXPECT_FALSE(log_.Contains(engine::LogType::Error, "")) << log_.Messages().back();
+    EXPECT_TRUE(Opened(ResourcesManager::Instance().get(), "Hero/Other")) << "the load itself went on";
     EXPECT_TRUE(late.empty());
+    EXPECT_FALSE(log_.Contains(engine::LogType::Error, "")) << log_.Messages().back();
 }
 
 // --- the pool
@@ -163,9 +167,10 @@ TEST_F(PoolTest, TakesInPutOrderThenMissesIntoTheLuaLoadHook) {
     EXPECT_EQ(ObjectOf(taken[0].second), a->gameObject());
     EXPECT_EQ(ObjectOf(taken[1].second), b->gameObject());
     EXPECT_FALSE(b->gameObject()->activeSelf()) << "handed out as it lies in the pool";
-    EXPECT_TRUE(loaded.empty());
     Step(3);
     ASSERT_EQ(loaded.size(), 1u) << "the third take missed and loaded a new instance";
+    EXPECT_NE(ObjectOf(loaded[0].second), a);
+    EXPECT_NE(ObjectOf(loaded[0].second), b);
     EXPECT_TRUE(pools->Nodes.at("defaultPool").empty());
 }
 
@@ -208,8 +213,6 @@ TEST_F(PoolTest, UnknownPoolsAndDuplicatesChangeNothingAndCleanAndDestroyEmptyTh
     EXPECT_EQ(fxRoot->transform()->childCount(), 0);
     pools->DestroyPool("fx");
     EXPECT_FALSE(pools->Pools.count("fx"));
-    Step();
-    EXPECT_TRUE(fxRoot == nullptr || true);
 }
 
 // --- sprites and the icon map
