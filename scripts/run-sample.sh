@@ -12,7 +12,7 @@ server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 sleep 0.3
 printf '{ "server": "127.0.0.1:%s" }\n' "$port" > build/release/sample-server.json
-build/release/tools/gamehost --frames "${FRAMES:-120}" --dt 0.016 --config build/release/sample-server.json \
+build/release/tools/gamehost --frames "${FRAMES:-120}" --config build/release/sample-server.json \
   --persistent build/release/sample-persistent "$@" build/release/sample-app
 echo "--- the sample server's log ---"
 cat build/release/goscon_server.log

@@ -646,22 +646,8 @@ namespace {
 using engine::Variant;
 using engine::detail::FromVariant;
 
-void AddMethod(engine::TypeInfo& info, const char* name, int arity,
-               std::function<Variant(ConfigManager&, std::vector<Variant>&)> fn) {
-    engine::MethodInfo m;
-    m.name = name;
-    m.arity = arity;
-    m.invoke = [fn = std::move(fn), arity](engine::Object* o, std::vector<Variant>& args) -> Variant {
-        args.resize(static_cast<size_t>(arity));
-        return fn(*static_cast<ConfigManager*>(o), args);
-    };
-    info.methods.push_back(std::move(m));
-}
-
 // Record classes cross the registry by full name.
 const ConfigClass* ClassArg(const Variant& v) { return ConfigSchema::Get().Find(std::string_view(FromVariant<std::string>(v))); }
-
-Variant RecordVariant(const std::shared_ptr<BaseConfig>& r) { return engine::Ref<engine::Object>(r.get()); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace EngineBridge::Resource {
 
 ENGINE_REGISTER_TYPE(PoolManager, "EngineBridge.Resource.PoolManager") {
     type.Base<engine::Component>()
-        .StaticMethod("Instance", [] { return PoolManager::Instance(); })
+        .StaticProperty("Instance", [] { return PoolManager::Instance().get(); })
         .Method("CreatePool", &PoolManager::CreatePool)
         .Method("hasPool", &PoolManager::hasPool)
         .Method("PutInPool", &PoolManager::PutInPool)

@@ -7,6 +7,7 @@
 #include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/json_types.h"
+#include "engine/type_registry.h"
 #include "resources/resources_manager.h"
 
 namespace EngineBridge::Resource {
@@ -47,6 +48,15 @@ std::shared_ptr<std::map<std::string, std::string>> ParseIconMap(const std::stri
 }
 
 }  // namespace
+
+// The sprite and audio members join the manager's registration (the registry adds to a known type).
+ENGINE_REGISTER_TYPE(ResourcesManager, "EngineBridge.Resource.ResourcesManager") {
+    if (!engine::TypeOf<ResourcesManager>()->FindProperty("Instance"))
+        type.StaticProperty("Instance", [] { return ResourcesManager::Instance().get(); });
+    type.Method("GetSpritePath", &ResourcesManager::GetSpritePath)
+        .Method("LoadSprite", &ResourcesManager::LoadSprite)
+        .Method("LoadAudio", &ResourcesManager::LoadAudio);
+}
 
 void ResourcesManager::GetSpritePath(const std::string& iconName, const SpriteCallBack& callBack) {
     auto resolve = [this, iconName, callBack] {
