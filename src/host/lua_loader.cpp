@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/game_log.h"
 #include "core/game_setting.h"
+#include "core/quil_io.h"
 #include "engine/application.h"
 #include "engine/asset.h"
 #include "engine/asset_bundle.h"
@@ -43,12 +42,7 @@ std::vector<fs::path> TextFiles(const fs::path& folder) {
     return out;
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string ReadAll(const fs::path& p) { return QuilIO::ReadAllBytes(p.string()).value_or(std::string()); }
 
 std::string GameContentFolder(const std::string& folder) {
     return engine::Application::dataPath() + "/GameContent/" + folder;

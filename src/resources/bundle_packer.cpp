@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/quil_io.h"
 #include "engine/asset_bundle.h"
 #include "resources/asset_info.h"
 #include "resources/crypt_utils.h"
@@ -67,12 +68,10 @@ bool Unsafe(const std::string& rel) {
 }
 
 bool ReadFile(const fs::path& p, std::string& out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
+    auto bytes = QuilIO::ReadAllBytes(p.string());
+    if (!bytes) return false;
+    out = std::move(*bytes);
+    return true;
 }
 
 bool IsImage(const std::string& ext) { return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".tga"; }

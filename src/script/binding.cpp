@@ -978,14 +978,20 @@ std::int64_t IndexArg(lua_State* L, int idx) {
     return i;
 }
 
-template <class F>
-int ListCall(lua_State* L, F&& f) {
+// A member of a host list or map: the box at 1, the arguments after it.
+template <BoxOps::Kind K, class F>
+int ContainerCall(lua_State* L, F&& f) {
     return Guarded(L, [L, &f] {
-        Box* b = ValueBox(L, 1, BoxOps::Kind::List);
+        Box* b = ValueBox(L, 1, K);
         StackReader r(L, 2, lua_gettop(L) - 1, b->ops->name);
         StackWriter w(L);
         return f(b, r, w);
     });
+}
+
+template <class F>
+int ListCall(lua_State* L, F&& f) {
+    return ContainerCall<BoxOps::Kind::List>(L, std::forward<F>(f));
 }
 
 int ListAdd(lua_State* L) {
@@ -1107,12 +1113,7 @@ int ListPairs(lua_State* L) {
 
 template <class F>
 int MapCall(lua_State* L, F&& f) {
-    return Guarded(L, [L, &f] {
-        Box* b = ValueBox(L, 1, BoxOps::Kind::Map);
-        StackReader r(L, 2, lua_gettop(L) - 1, b->ops->name);
-        StackWriter w(L);
-        return f(b, r, w);
-    });
+    return ContainerCall<BoxOps::Kind::Map>(L, std::forward<F>(f));
 }
 
 int MapContainsKey(lua_State* L) {
