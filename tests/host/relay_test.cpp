@@ -21,7 +21,12 @@ struct RelayTest : ::testing::Test {
         ZornEventLuaHelper::Init();
         ZornEventLuaHelper::HostDispatchEventToLuaHandler =
             HostDispatchEventToLua([this](const std::string& name, const EventArgs& args) {
-                delivered.push_back(name + (args.empty() ? "" : ":" + std::any_cast<std::string>(args[0])));
+                std::string entry = name;
+                if (!args.empty()) {
+                    entry += ':';
+                    entry += std::any_cast<std::string>(args[0]);
+                }
+                delivered.push_back(std::move(entry));
             });
     }
     void TearDown() override {
