@@ -537,7 +537,7 @@ const MethodGroup::Candidate& Choose(const MethodGroup& g, StackReader& r, int b
             if (pass == 0 ? arity != n : arity <= n) continue;
             ++counted;
             only = &c;
-            int score = c.method->match(r, base);
+            int score = c.method->match ? c.method->match(r, base) : 0;
             if (score > bestScore) {
                 best = &c;
                 bestScore = score;
@@ -558,6 +558,8 @@ int Call(lua_State* L, const MethodGroup::Candidate& c, void* self, StackReader&
     if (arity > n || arity > 8) Check(L, std::max(arity - n, 0) + arity + 8);
     r.SetArgCount(std::max(arity, n));
     StackWriter w(L);
+    // A member registered for reflection only has no script call.
+    if (!c.method->call) throw BindingError("'" + c.method->name + "' cannot be called from scripts");
     return c.method->call(self, r, base, w);
 }
 
