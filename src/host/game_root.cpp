@@ -131,7 +131,13 @@ void GameRoot::CreateManager() {
 }
 
 void GameRoot::LuaBegin() {
-    gameObject()->AddComponent<LuaManager>()->InitLua();
+    try {
+        gameObject()->AddComponent<LuaManager>()->InitLua();
+    } catch (const std::exception& e) {
+        // The load completion's guard logs the error; the player must still learn that start-up ended.
+        ReportBootFailure(std::string("the Lua host did not start: ") + e.what());
+        throw;
+    }
 }
 
 std::string GameRoot::GetStageName() const {

@@ -134,7 +134,7 @@ void LuaManager::OnDestroy() {
         try {
             loader->CallGlobalFunc("GameMain.Dispose");
         } catch (const script::LuaException& e) {
-            engine::Debug::LogError(e.message() + "\n" + e.traceback());
+            engine::Debug::LogError(e.traceback().empty() ? e.message() : e.message() + "\n" + e.traceback());
         } catch (const std::exception& e) {
             engine::Debug::LogError(e.what());
         }

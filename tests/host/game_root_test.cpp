@@ -11,6 +11,7 @@
 #include "engine/platform_standins.h"
 #include "engine/player.h"
 #include "host/game_root.h"
+#include "resources/resources_manager.h"
 #include "host/zorn_event_lua_helper.h"
 
 using namespace engine;
@@ -159,4 +160,12 @@ TEST_F(GameRootTest, SecondGameRootRemovesItselfButStillInitialises) {
     EXPECT_EQ(log.Count("GC 模式:"), gcLines + 1);
     player.Step(0.016);
     EXPECT_EQ(GameObject::Find("Other")->GetComponent<GameRoot>(), nullptr);
+}
+
+TEST_F(GameRootTest, AFailingLuaStartIsABootFailure) {
+    GameRoot* root = Boot();
+    EngineBridge::Resource::ResourcesManager::UsedAssetBundle = true;  // and no module bundle exists here
+    EXPECT_THROW(root->LuaBegin(), std::exception);
+    EXPECT_TRUE(GameRoot::bootFailed);
+    EXPECT_TRUE(log.Contains(LogType::Error, "Boot failed: the Lua host did not start"));
 }
