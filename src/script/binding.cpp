@@ -808,6 +808,18 @@ int ClassToString(lua_State* L) {
     return 1;
 }
 
+// Names a class or enumeration table's metatable after its type and locks it: the metatable on the
+// stack top is finished and set on the table below it.
+void SealTypeMetatable(lua_State* L, const TypeInfo* type) {
+    lua_pushstring(L, type->fullName.c_str());
+    lua_setfield(L, -2, "__name");
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
+    lua_setfield(L, -2, "__hosttype");
+    lua_pushstring(L, type->fullName.c_str());
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+}
+
 void BuildClassTable(lua_State* L, EnvCore& core, const TypeInfo* type) {
     lua_newtable(L);
     lua_createtable(L, 0, 8);
@@ -831,13 +843,7 @@ void BuildClassTable(lua_State* L, EnvCore& core, const TypeInfo* type) {
     lua_setfield(L, -2, "__call");
     lua_pushcfunction(L, ClassToString);
     lua_setfield(L, -2, "__tostring");
-    lua_pushstring(L, type->fullName.c_str());
-    lua_setfield(L, -2, "__name");
-    lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
-    lua_setfield(L, -2, "__hosttype");
-    lua_pushstring(L, type->fullName.c_str());
-    lua_setfield(L, -2, "__metatable");
-    lua_setmetatable(L, -2);
+    SealTypeMetatable(L, type);
 }
 
 // Enumeration tables read Name -> value and value -> name; they are read-only, and pairs() gives the
@@ -883,13 +889,7 @@ void BuildEnumTable(lua_State* L, const TypeInfo* type) {
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, EnumPairs);
     lua_setfield(L, -2, "__pairs");
-    lua_pushstring(L, type->fullName.c_str());
-    lua_setfield(L, -2, "__name");
-    lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
-    lua_setfield(L, -2, "__hosttype");
-    lua_pushstring(L, type->fullName.c_str());
-    lua_setfield(L, -2, "__metatable");
-    lua_setmetatable(L, -2);
+    SealTypeMetatable(L, type);
 }
 
 // ----- namespaces and the Host root
