@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-20}"
 jobs="${FUZZ_JOBS:-8}"
-targets=(config_table_fuzz filter_fuzz)
+targets=()
+for f in fuzz/*_fuzz.cpp; do t=$(basename "$f" .cpp); targets+=("$t"); done
 
 cmake --preset fuzz
 cmake --build build/fuzz --target "${targets[@]}" -j "$jobs"

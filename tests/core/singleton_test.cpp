@@ -103,11 +103,10 @@ TEST_F(SingletonTest, CoDestroySelfWaitsForCoDisposeAndSkipsDispose) {
 
 TEST_F(SingletonTest, PlainSingletonReleaseSkipsDispose) {
     Store::created = Store::disposed = 0;
-    Store& a = Store::Instance();
+    Store::Instance();
     Store::Release();
     Store& b = Store::Instance();
-    EXPECT_NE(&a, &b);
-    EXPECT_EQ(Store::created, 2);
+    EXPECT_EQ(Store::created, 2);  // a new instance, told apart by count: the allocator may reuse the address
     EXPECT_EQ(Store::disposed, 0);
     b.DestroySelf();
     EXPECT_EQ(Store::disposed, 1);
