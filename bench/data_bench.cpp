@@ -16,7 +16,7 @@
 #include "../fuzz/filter_reference.h"
 #include "data/filter_sensitive_words.h"
 #include "data/sql_data.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 
 namespace {
 

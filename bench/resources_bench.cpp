@@ -16,8 +16,8 @@
 #include <unordered_map>
 
 #include "core/game_log.h"
-#include "engine/application.h"
-#include "engine/asset_bundle.h"
+#include "engine/platform/application.h"
+#include "engine/assets/asset_bundle.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "resources/asset_data_storage.h"

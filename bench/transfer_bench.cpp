@@ -11,7 +11,7 @@
 
 #include "../tests/transfer/transfer_support.h"
 #include "core/routine_root.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "resources/http_download.h"

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <string>
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
-#include "engine/object_template.h"
+#include "engine/reflection/object_template.h"
 #include "engine/player.h"
 #include "host/game_root.h"
 

@@ -1,7 +1,7 @@
 #include "core/game_setting.h"
 
 #include "engine/log.h"
-#include "engine/resources.h"
+#include "engine/assets/resources.h"
 
 ENGINE_REGISTER_TYPE(GameSetting, "GameSetting") {
     type.Base<engine::ScriptableObject>()

@@ -1,7 +1,7 @@
 #include "core/git_tools.h"
 
 #include "core/quil_io.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 
 const char* EnumName(ResLoadLocation e) {

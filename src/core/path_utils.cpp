@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/file_tool.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 
 namespace fs = std::filesystem;

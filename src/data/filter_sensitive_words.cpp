@@ -9,7 +9,7 @@
 #include "data/text_util.h"
 #include "engine/asset.h"
 #include "engine/log.h"
-#include "engine/resources.h"
+#include "engine/assets/resources.h"
 #include "engine/type_registry.h"
 
 // --- SensitiveWordIndex ----------------------------------------------------------------------

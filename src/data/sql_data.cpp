@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "data/text_util.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
 

@@ -11,10 +11,10 @@
 
 #include "core/game_log.h"
 #include "core/yielders.h"
-#include "engine/application.h"
-#include "engine/canvas_scaler.h"
+#include "engine/platform/application.h"
+#include "engine/ui/canvas_scaler.h"
 #include "engine/log.h"
-#include "engine/platform_standins.h"
+#include "engine/platform/platform_standins.h"
 #include "resources/pool_manager.h"
 #include "resources/resources_manager.h"
 

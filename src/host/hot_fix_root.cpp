@@ -1,9 +1,9 @@
 #include "host/hot_fix_root.h"
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
-#include "engine/platform_standins.h"
+#include "engine/platform/platform_standins.h"
 #include "engine/type_registry.h"
 #include "host/lua_updater.h"
 #include "resources/resources_manager.h"

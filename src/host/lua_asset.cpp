@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
-#include "engine/resources.h"
+#include "engine/assets/resources.h"
 #include "engine/type_registry.h"
 
 ENGINE_REGISTER_TYPE(LuaAsset, "LuaAsset") {

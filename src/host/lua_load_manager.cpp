@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "core/game_log.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
-#include "engine/object_template.h"
+#include "engine/reflection/object_template.h"
 #include "engine/player.h"
 #include "host/lua_hooks.h"
 #include "host/lua_loader.h"

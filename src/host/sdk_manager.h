@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/component_singleton.h"
-#include "engine/java_bridge.h"
+#include "engine/platform/java_bridge.h"
 
 class SDKManager : public ComponentSingleton<SDKManager> {
 public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/type_registry.h"
 #include "resources/resource_common.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/quil_io.h"
-#include "engine/asset_bundle.h"
+#include "engine/assets/asset_bundle.h"
 #include "resources/asset_info.h"
 #include "resources/crypt_utils.h"
 #include "resources/resource_common.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "core/game_log.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "resources/crypt_utils.h"
 #include "engine/type_registry.h"
 

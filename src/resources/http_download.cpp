@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "core/routine_root.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/game_log.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/type_registry.h"
 
 namespace EngineBridge::Resource {

@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include "core/game_log.h"
-#include "engine/asset_bundle.h"
+#include "engine/assets/asset_bundle.h"
 #include "engine/log.h"
-#include "engine/object_template.h"
+#include "engine/reflection/object_template.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
 #include "resources/asset_info.h"

@@ -4,12 +4,12 @@
 #include <charconv>
 
 #include "core/game_log.h"
-#include "engine/application.h"
-#include "engine/asset_bundle.h"
-#include "engine/assets.h"
+#include "engine/platform/application.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/assets.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
-#include "engine/object_template.h"
+#include "engine/reflection/object_template.h"
 #include "resources/asset_data_storage.h"
 
 namespace EngineBridge::Resource {

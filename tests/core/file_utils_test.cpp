@@ -18,7 +18,7 @@
 #include "core/path_utils.h"
 #include "core/quil_io.h"
 #include "core/unique_string.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"

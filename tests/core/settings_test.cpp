@@ -13,11 +13,11 @@
 #include "core/game_setting.h"
 #include "core/git_tools.h"
 #include "core/yielders.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "engine/resources.h"
+#include "engine/assets/resources.h"
 
 namespace fs = std::filesystem;
 

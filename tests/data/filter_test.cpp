@@ -11,7 +11,7 @@
 #include "../../fuzz/filter_reference.h"
 #include "data/filter_sensitive_words.h"
 #include "engine/log.h"
-#include "engine/resources.h"
+#include "engine/assets/resources.h"
 #include "engine/type_registry.h"
 
 namespace fs = std::filesystem;

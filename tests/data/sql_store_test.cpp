@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/sql_data.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"

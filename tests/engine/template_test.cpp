@@ -4,11 +4,11 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
-#include "engine/object_template.h"
+#include "engine/reflection/object_template.h"
 #include "engine/player.h"
-#include "engine/resources.h"
+#include "engine/assets/resources.h"
 #include "engine/type_registry.h"
 
 using namespace engine;

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "core/game_log.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
-#include "engine/object_template.h"
+#include "engine/reflection/object_template.h"
 #include "engine/player.h"
 #include "host/game_root.h"
 #include "host/lua_manager.h"

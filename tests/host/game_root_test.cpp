@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "core/game_log.h"
-#include "engine/application.h"
-#include "engine/canvas_scaler.h"
+#include "engine/platform/application.h"
+#include "engine/ui/canvas_scaler.h"
 #include "engine/log.h"
-#include "engine/object_template.h"
-#include "engine/platform_standins.h"
+#include "engine/reflection/object_template.h"
+#include "engine/platform/platform_standins.h"
 #include "engine/player.h"
 #include "host/game_root.h"
 #include "resources/resources_manager.h"

@@ -6,8 +6,8 @@
 
 #include "core/game_log.h"
 #include "core/game_setting.h"
-#include "engine/application.h"
-#include "engine/java_bridge.h"
+#include "engine/platform/application.h"
+#include "engine/platform/java_bridge.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "host/game_root.h"

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "core/global_event.h"
-#include "engine/application.h"
-#include "engine/java_bridge.h"
+#include "engine/platform/application.h"
+#include "engine/platform/java_bridge.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "host/game_root.h"

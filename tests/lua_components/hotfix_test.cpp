@@ -1,5 +1,5 @@
 // The hot-fix host beside the boot host, and the Lua source asset.
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "host/hot_fix_root.h"

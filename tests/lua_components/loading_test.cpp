@@ -1,6 +1,6 @@
 // The Lua loading API, the scene-object pool and the icon map over real bundles.
-#include "engine/assets.h"
-#include "engine/object_template.h"
+#include "engine/assets/assets.h"
+#include "engine/reflection/object_template.h"
 #include "host/lua_manager.h"
 #include "resources/pool_manager.h"
 #include "support.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "host/lua_manager.h"

@@ -5,9 +5,9 @@
 
 #include <zip.h>
 
-#include "engine/assets.h"
-#include "engine/object_template.h"
-#include "engine/packaged_path.h"
+#include "engine/assets/assets.h"
+#include "engine/reflection/object_template.h"
+#include "engine/assets/packaged_path.h"
 #include "fixture.h"
 
 namespace restest {

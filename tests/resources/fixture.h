@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/game_log.h"
-#include "engine/application.h"
-#include "engine/asset_bundle.h"
+#include "engine/platform/application.h"
+#include "engine/assets/asset_bundle.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "resources/asset_info.h"

@@ -4,9 +4,9 @@
 
 #include <zlib.h>
 
-#include "engine/assets.h"
-#include "engine/canvas_scaler.h"
-#include "engine/object_template.h"
+#include "engine/assets/assets.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/reflection/object_template.h"
 #include "fixture.h"
 
 namespace restest {

@@ -2,8 +2,8 @@
 // unloading, damaged bundles, the full clear.
 #include "engine/game_object.h"
 
-#include "engine/assets.h"
-#include "engine/object_template.h"
+#include "engine/assets/assets.h"
+#include "engine/reflection/object_template.h"
 #include "fixture.h"
 #include "resources/asset_data_storage.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/routine_root.h"
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "resources/crc.h"

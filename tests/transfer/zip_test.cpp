@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 #include "resources/zip_utility.h"
 #include "transfer/transfer_support.h"

@@ -1,6 +1,6 @@
-#include "engine/java_bridge.h"
+#include "engine/platform/java_bridge.h"
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 

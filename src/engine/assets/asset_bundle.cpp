@@ -1,4 +1,4 @@
-#include "engine/asset_bundle.h"
+#include "engine/assets/asset_bundle.h"
 
 #include <zip.h>
 
@@ -9,8 +9,8 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
-#include "engine/object_template.h"
-#include "engine/packaged_path.h"
+#include "engine/reflection/object_template.h"
+#include "engine/assets/packaged_path.h"
 #include "engine/player.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/packaged_path.h"
+#include "engine/assets/packaged_path.h"
 
 #include <zip.h>
 

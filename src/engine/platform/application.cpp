@@ -1,4 +1,4 @@
-#include "engine/application.h"
+#include "engine/platform/application.h"
 
 #include <algorithm>
 #include <filesystem>

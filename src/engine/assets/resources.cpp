@@ -1,10 +1,10 @@
-#include "engine/resources.h"
+#include "engine/assets/resources.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "engine/application.h"
+#include "engine/platform/application.h"
 #include "engine/log.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/object_template.h"
+#include "engine/reflection/object_template.h"
 
 #include <filesystem>
 #include <fstream>

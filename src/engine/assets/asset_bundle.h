@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/json_types.h"
 #include "engine/math.h"
 #include "engine/object.h"

@@ -1,4 +1,4 @@
-#include "engine/platform_standins.h"
+#include "engine/platform/platform_standins.h"
 
 #include "engine/type_registry.h"
 
