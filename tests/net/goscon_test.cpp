@@ -212,16 +212,16 @@ TEST_F(Goscon, ReconnectCarriesTheGrowingIndexAndEveryStreamByte) {
     peer2->Write(DownFrame("0\n200 OK") + d);
     ASSERT_TRUE(PumpUntil([&] { return rr.calls.size() == 1; }));
     ASSERT_EQ(Take(c, 1), std::vector<std::string>{"delta"});
-    // Half a frame when the link drops: dropped with the socket, and not counted, so the peer sends
-    // it again in full.
-    peer2->Write(DownFrame("echo-echo").substr(0, 5));
-    std::this_thread::sleep_for(100ms);
+    // Half a frame when the link drops: counted and kept, so the peer sends only the rest.
+    const std::string echo = DownFrame("echo-echo");
+    peer2->Write(echo.substr(0, 5));
+    ASSERT_TRUE(PumpUntil([&] { return c.gosconRecvnumber() == a.size() + b.size() + d.size() + 5; }));
 
     auto peer3 = StartReconnect(c, rr, request);
     ASSERT_TRUE(peer3);
     EXPECT_EQ(request.index, 3);
-    EXPECT_EQ(request.recvnumber, a.size() + b.size() + d.size());
-    peer3->Write(DownFrame("0\n200 OK") + DownFrame("echo-echo"));
+    EXPECT_EQ(request.recvnumber, a.size() + b.size() + d.size() + 5);
+    peer3->Write(DownFrame("0\n200 OK") + echo.substr(5));
     ASSERT_TRUE(PumpUntil([&] { return rr.calls.size() == 2; }));
     EXPECT_EQ(Take(c, 1), std::vector<std::string>{"echo-echo"});
 
