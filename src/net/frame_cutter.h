@@ -76,6 +76,12 @@ public:
         end_ = held + asideCount_;
         asideCount_ = 0;
     }
+    // Forgets the held bytes but not those set aside; returns how many there were.
+    std::size_t DropHeld() {
+        std::size_t held = Count();
+        start_ = end_ = 0;
+        return held;
+    }
     std::size_t AsideCount() const { return asideCount_; }
     std::size_t DropAside() {
         std::size_t n = asideCount_;

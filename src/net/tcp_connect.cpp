@@ -252,12 +252,17 @@ void TcpConnect::ConnectServer(const std::string& _serverip, int _serverport, co
     _isGoscon = !serName.empty();
     if (state_ == eConnectState::Reconnecting && _isGoscon) {
         // A resumed session: the peer continues the frame cut short where the count says it stopped.
-        readbuffer_.SetAside();
+        // Bytes of a handshake reply that never completed are not part of the stream.
+        if (heldIsStream_)
+            readbuffer_.SetAside();
+        else
+            gosconRecvnumber_ -= static_cast<std::uint32_t>(readbuffer_.DropHeld());
     } else {
         // A new stream: nothing of the old one continues on it, either way.
         readbuffer_.Clear();
         ResetUpstream();
     }
+    heldIsStream_ = false;
     queueLimit_ = ReceiveQueueLimit();
 
     Log("连接服务器 ip：" + _serverip + "   port:" + std::to_string(_serverport));
@@ -650,6 +655,7 @@ void TcpConnect::ProcessData() {
         }
         if (readbuffer_.Count() == 0) break;
     }
+    heldIsStream_ = state_ != eConnectState::HandShake;
     readbuffer_.Compact();
 }
 

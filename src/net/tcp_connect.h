@@ -213,6 +213,8 @@ private:
 
     // Touched only by the receiving worker (and by ConnectServer once the old workers are joined).
     FrameCutter readbuffer_;
+    // The held bytes belong to the stream (not to a handshake reply still arriving).
+    bool heldIsStream_ = false;
 
     mutable std::mutex socketLock_;
     std::shared_ptr<Session> session_;

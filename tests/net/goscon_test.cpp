@@ -412,3 +412,32 @@ TEST_F(Goscon, ResumeWithACountBeyondWhatWasSentIsRefused) {
     EXPECT_TRUE(r3.calls.empty());
     EXPECT_EQ(c.state(), State::NoStart);
 }
+
+TEST_F(Goscon, ResumeSurvivesAReconnectWhoseReplyWasCutOff) {
+    TcpConnect c;
+    ConnectResults r, rr;
+    auto peer = Open(c, r);
+    ASSERT_TRUE(peer);
+    GosconPeerSession ps;
+    ps.keys = gs;
+    const auto down = Bodies(2, 65534, 'a');
+    const size_t delivered = 65536 + 1000;
+    ps.Send(*peer, Frames(down, 0, 2), delivered);
+    ASSERT_TRUE(PumpUntil([&] { return c.gosconRecvnumber() == delivered; }));
+    peer->Close();
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectError") == 1; }));
+
+    GosconServer::ReconnRequest request;
+    auto peer2 = StartReconnect(c, rr, request);
+    ASSERT_TRUE(peer2);
+    peer2->Write(DownFrame("0\n200 OK").substr(0, 4));  // half a reply, then the link drops again
+    std::this_thread::sleep_for(50ms);
+    peer2->Close();
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectError") == 2; }));
+
+    auto peer3 = StartReconnect(c, rr, request);
+    ASSERT_TRUE(peer3);
+    EXPECT_EQ(request.recvnumber, delivered);  // the half reply is not stream
+    ASSERT_EQ(ps.Answer(*peer3, request), 200);
+    EXPECT_TRUE(SameBodies(Take(c, 2), down));
+}
