@@ -24,7 +24,12 @@
 #include "engine/type_registry.h"
 #include "host/lua_manager.h"
 #include "host/zorn_event_lua_helper.h"
+#include <sys/ioctl.h>
+#include <linux/sockios.h>
+
+#include "engine/platform/application.h"
 #include "net/dh64.h"
+#include "net/handshake_reply.h"
 #include "resources/crypt_utils.h"
 #include "resources/hash.h"
 
@@ -83,56 +88,13 @@ std::array<std::uint8_t, 8> LittleEndian8(std::uint64_t v) {
     return out;
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-// A decimal connection id. The peer hands out ids up to 2^32 - 1, so the unsigned range is taken too.
-std::optional<std::int64_t> ParseId(std::string_view s) {
-    s = Trim(s);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.size() > 10) return std::nullopt;
-    std::int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    if (negative) v = -v;
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::uint32_t>::max())
-        return std::nullopt;
-    return v;
-}
-
-// The status line of a reconnect reply: a decimal code, alone or followed by its reason ("200 OK").
-std::optional<int> ParseStatus(std::string_view s) {
-    s = Trim(s);
-    size_t digits = 0;
-    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
-    if (digits == 0 || digits > 9) return std::nullopt;
-    if (digits < s.size() && s[digits] != ' ' && s[digits] != '\t') return std::nullopt;
-    int v = 0;
-    for (size_t i = 0; i < digits; ++i) v = v * 10 + (s[i] - '0');
-    return v;
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (;;) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, nl - start));
-        start = nl + 1;
-    }
+std::size_t ReceiveQueueLimit() {
+    engine::Json v = engine::Application::Setting("TcpConnect.receiveQueueBytes");
+    if (v.is_null()) return TcpConnect::kDefaultReceiveQueueBytes;
+    if (v.is_number_integer() && v.get<long long>() > 0) return static_cast<std::size_t>(v.get<long long>());
+    engine::Debug::LogError("TcpConnect: setting \"TcpConnect.receiveQueueBytes\" must be a positive integer; using " +
+                            std::to_string(TcpConnect::kDefaultReceiveQueueBytes));
+    return TcpConnect::kDefaultReceiveQueueBytes;
 }
 
 void AddLogNow(const std::string& line, bool isError) {
@@ -155,15 +117,10 @@ struct TcpConnect::Session {
     int wakeFd = -1;  // ends the wait for a connect
     std::atomic<bool> connected{false};
     std::atomic<bool> closing{false};
+    std::atomic<bool> streamOpen{false};  // the stream may be written (after the handshake)
     std::mutex lock;
     std::condition_variable cv;
     bool recvRequested = false;
-    struct Outgoing {
-        std::string frame;
-        size_t sent = 0;  // bytes already written
-    };
-    std::deque<Outgoing> sendQueue;
-    bool writing = false;  // one write in flight, on whichever thread
     std::thread io, sender;
 
     ~Session() {
@@ -176,7 +133,6 @@ struct TcpConnect::Session {
         {
             std::lock_guard l(lock);
             closing = true;
-            sendQueue.clear();
         }
         connected = false;
         // Wakes a blocked receive or send; the descriptor stays open until the workers are gone.
@@ -294,9 +250,20 @@ void TcpConnect::ConnectServer(const std::string& _serverip, int _serverport, co
         serverport_ = _serverport;
     }
     _isGoscon = !serName.empty();
-    // A frame cut short by the old socket never continues on the new one. The reconnect count forgets
-    // those bytes too, so the peer sends them again instead of skipping them.
-    gosconRecvnumber_ -= static_cast<std::uint32_t>(readbuffer_.Clear());
+    if (state_ == eConnectState::Reconnecting && _isGoscon) {
+        // A resumed session: the peer continues the frame cut short where the count says it stopped.
+        // Bytes of a handshake reply that never completed are not part of the stream.
+        if (heldIsStream_)
+            readbuffer_.SetAside();
+        else
+            gosconRecvnumber_ -= static_cast<std::uint32_t>(readbuffer_.DropHeld());
+    } else {
+        // A new stream: nothing of the old one continues on it, either way.
+        readbuffer_.Clear();
+        ResetUpstream();
+    }
+    heldIsStream_ = false;
+    queueLimit_ = ReceiveQueueLimit();
 
     Log("连接服务器 ip：" + _serverip + "   port:" + std::to_string(_serverport));
     auto s = std::make_shared<Session>();
@@ -377,6 +344,12 @@ void TcpConnect::IoMain(std::shared_ptr<Session> s) {
             s->cv.wait(l, [&] { return s->recvRequested || s->closing; });
             if (s->closing) return;
             s->recvRequested = false;
+            // Too much waits for the scripts: leave the bytes with TCP, which slows the server down.
+            // A handshake reply is always read.
+            if (state_ == eConnectState::Connnecting && queuedBytes_ >= queueLimit_) {
+                s->cv.wait(l, [&] { return s->closing || queuedBytes_ < queueLimit_; });
+                if (s->closing) return;
+            }
         }
         readbuffer_.Compact();
         if (readbuffer_.Free() == 0) {
@@ -399,46 +372,140 @@ void TcpConnect::IoMain(std::shared_ptr<Session> s) {
 }
 
 namespace {
-// Writes until done or an error; a short write is continued. Returns the errno (0 when all went out).
-int WriteFrom(int fd, const std::string& frame, size_t& sent, int flags) {
-    while (sent < frame.size()) {
-        ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | flags);
-        if (n > 0)
+// Writes until done, an error, or the socket's close. A send time-out is a slow peer, not a failure:
+// the write goes on. Returns the errno (0 when all went out).
+template <class Closing>
+int WriteFrom(int fd, const char* data, size_t size, size_t& sent, Closing closing) {
+    while (sent < size) {
+        ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n > 0) {
             sent += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (closing()) return EPIPE;
+        } else {
             return n < 0 ? errno : EPIPE;
+        }
     }
     return 0;
 }
+
+constexpr size_t kWriteChunk = 256 * 1024;
 }  // namespace
 
 void TcpConnect::SendMain(std::shared_ptr<Session> s) {
     tl_session = s.get();
+    std::string chunk;
     for (;;) {
-        Session::Outgoing out;
+        std::uint64_t from;
         {
-            std::unique_lock l(s->lock);
-            s->cv.wait(l, [&] { return s->closing || (!s->writing && !s->sendQueue.empty()); });
+            std::unique_lock l(upLock_);
+            upCv_.wait(l, [&] { return s->closing || (s->streamOpen && !upWriting_ && up_.written < up_.end); });
             if (s->closing) return;
-            out = std::move(s->sendQueue.front());
-            s->sendQueue.pop_front();
-            s->writing = true;
+            upWriting_ = true;
+            from = up_.written;
+            // A copy: the frames may be trimmed or dropped while the socket blocks.
+            chunk.clear();
+            size_t i = up_.cursor, offset = up_.cursorOffset;
+            while (i < up_.frames.size() && chunk.size() < kWriteChunk) {
+                const std::string& f = up_.frames[i];
+                size_t take = std::min(f.size() - offset, kWriteChunk - chunk.size());
+                chunk.append(f, offset, take);
+                offset += take;
+                if (offset == f.size()) {
+                    ++i;
+                    offset = 0;
+                }
+            }
         }
-        int err = WriteFrom(s->fd, out.frame, out.sent, 0);
+        size_t sent = 0;
+        int err = WriteFrom(s->fd, chunk.data(), chunk.size(), sent, [&] { return s->closing.load(); });
         {
-            std::lock_guard l(s->lock);
-            s->writing = false;
+            std::lock_guard l(upLock_);
+            upWriting_ = false;
+            // What the kernel took counts even when the socket then failed: the peer's count may
+            // include it.
+            if (up_.written == from) AdvanceUpstream(sent, s->fd);
         }
-        s->cv.notify_all();
+        upCv_.notify_all();
+        if (s->closing) return;
         try {
-            AsynSendCallback(s, err == 0, out.sent, err);
+            AsynSendCallback(s, err == 0, sent, err);
         } catch (...) {
             Log("AsynSendCallback 异常信息：" + engine::ExceptionText(std::current_exception()), true);
             OnConnentError(ErrorType::Send);
         }
     }
+}
+
+void TcpConnect::LocateUpstreamCursor() {
+    std::uint64_t at = up_.base;
+    up_.cursor = 0;
+    up_.cursorOffset = 0;
+    while (up_.cursor < up_.frames.size() && at + up_.frames[up_.cursor].size() <= up_.written)
+        at += up_.frames[up_.cursor++].size();
+    if (up_.cursor < up_.frames.size()) up_.cursorOffset = static_cast<size_t>(up_.written - at);
+}
+
+void TcpConnect::AdvanceUpstream(std::size_t n, int fd) {
+    up_.written += n;
+    while (n > 0 && up_.cursor < up_.frames.size()) {
+        size_t left = up_.frames[up_.cursor].size() - up_.cursorOffset;
+        if (n < left) {
+            up_.cursorOffset += n;
+            break;
+        }
+        n -= left;
+        ++up_.cursor;
+        up_.cursorOffset = 0;
+    }
+    // Keep what the kernel has not delivered yet, and as much again as the peer keeps.
+    auto olderThanKept = [&](std::uint64_t keep) {
+        return up_.cursor > 0 && up_.base + up_.frames.front().size() + keep <= up_.written;
+    };
+    if (!olderThanKept(kResendKeep)) return;
+    int unsent = 0;
+    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
+    std::uint64_t keep = kResendKeep + static_cast<std::uint64_t>(unsent);
+    while (olderThanKept(keep)) {
+        up_.base += up_.frames.front().size();
+        up_.frames.pop_front();
+        --up_.cursor;
+    }
+}
+
+void TcpConnect::ResetUpstream() {
+    std::lock_guard l(upLock_);
+    up_ = Upstream{};
+}
+
+bool TcpConnect::ResumeUpstream(std::uint32_t peerReceived) {
+    std::lock_guard l(upLock_);
+    std::uint32_t missing = static_cast<std::uint32_t>(up_.written) - peerReceived;
+    // More than is kept, or a count beyond what was written: the stream cannot continue.
+    if (missing > up_.written - up_.base) return false;
+    up_.written -= missing;
+    LocateUpstreamCursor();
+    return true;
+}
+
+void TcpConnect::OpenStream() {
+    auto s = CurrentSession();
+    if (!s) return;
+    {
+        std::lock_guard l(upLock_);
+        s->streamOpen = true;
+    }
+    upCv_.notify_all();
+}
+
+std::uint64_t TcpConnect::upstreamQueued() const {
+    std::lock_guard l(upLock_);
+    return up_.end;
+}
+
+std::uint64_t TcpConnect::upstreamWritten() const {
+    std::lock_guard l(upLock_);
+    return up_.written;
 }
 
 void TcpConnect::OnConnectEnd(const std::shared_ptr<Session>& s, int err) {
@@ -466,6 +533,7 @@ void TcpConnect::OnConnectEnd(const std::shared_ptr<Session>& s, int err) {
                     NewHandShake(cb);
                 } else {
                     state_ = eConnectState::Connnecting;
+                    OpenStream();
                     Log("开始接收消息");
                     AsynRecive(s.get());
                     if (cb)
@@ -566,24 +634,50 @@ void TcpConnect::ProcessData() {
         if (state_ == eConnectState::HandShake) {
             // The reply is not part of the stream the reconnect count measures.
             gosconRecvnumber_ -= static_cast<std::uint32_t>(copy.size() + FrameCutter::HEADLEN);
-            HandShakeCallback(copy);
+            bool reconn = isReconn_;
+            try {
+                HandShakeCallback(copy);
+            } catch (...) {
+                if (reconn) readbuffer_.Clear();  // the session cannot resume: its bytes mean nothing
+                throw;
+            }
+            if (reconn) {
+                // Resumed: the frame cut short continues with what the peer sends again.
+                if (state_ == eConnectState::Connnecting)
+                    readbuffer_.Restore();
+                else
+                    readbuffer_.Clear();
+            }
         } else {
+            queuedBytes_ += copy.size();
             std::lock_guard l(msgLock_);
             msg_.push_back(std::move(copy));
         }
         if (readbuffer_.Count() == 0) break;
     }
+    heldIsStream_ = state_ != eConnectState::HandShake;
     readbuffer_.Compact();
 }
 
 bool TcpConnect::DequeueMsg(std::string& data) {
-    std::lock_guard l(msgLock_);
-    if (msg_.empty()) {
-        data.clear();
-        return false;
+    {
+        std::lock_guard l(msgLock_);
+        if (msg_.empty()) {
+            data.clear();
+            return false;
+        }
+        data = std::move(msg_.front());
+        msg_.pop_front();
     }
-    data = std::move(msg_.front());
-    msg_.pop_front();
+    std::size_t limit = queueLimit_;
+    std::size_t before = queuedBytes_.fetch_sub(data.size());
+    if (before >= limit && before - data.size() < limit) {
+        // The receive paused on a full queue may go on.
+        if (auto s = CurrentSession()) {
+            { std::lock_guard l(s->lock); }
+            s->cv.notify_all();
+        }
+    }
     return true;
 }
 
@@ -621,35 +715,52 @@ void TcpConnect::AsynSend(std::string frame) {
         return;
     }
     try {
-        std::unique_lock l(s->lock);
-        if (s->writing || !s->sendQueue.empty()) {
-            s->sendQueue.push_back({std::move(frame), 0});
-            l.unlock();
-            s->cv.notify_all();
-            return;
+        std::unique_lock l(upLock_);
+        bool idle = up_.written == up_.end && !upWriting_ && s->streamOpen && !s->closing;
+        size_t size = frame.size();
+        up_.frames.push_back(std::move(frame));
+        up_.end += size;
+        if (idle) {
+            // Nothing in flight: write here without waking the sender, as far as the socket takes it.
+            const std::string& f = up_.frames.back();
+            size_t sent = 0;
+            int err = 0;
+            while (sent < f.size()) {
+                ssize_t n = ::send(s->fd, f.data() + sent, f.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) {
+                    sent += static_cast<size_t>(n);
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    err = n < 0 ? errno : EPIPE;
+                    break;
+                }
+            }
+            AdvanceUpstream(sent, s->fd);
+            if (sent == f.size() || (err != EAGAIN && err != EWOULDBLOCK)) {
+                l.unlock();
+                AsynSendCallback(s, err == 0, sent, err);
+                return;
+            }
         }
-        // Nothing in flight: write here without waking the sender, as far as the socket takes it.
-        s->writing = true;
         l.unlock();
-        size_t sent = 0;
-        int err = WriteFrom(s->fd, frame, sent, MSG_DONTWAIT);
-        l.lock();
-        s->writing = false;
-        if (err == EAGAIN || err == EWOULDBLOCK) {
-            // The socket buffer is full: the sender finishes this frame before any queued after it.
-            s->sendQueue.push_front({std::move(frame), sent});
-            l.unlock();
-            s->cv.notify_all();
-            return;
-        }
-        bool more = !s->sendQueue.empty();
-        l.unlock();
-        if (more) s->cv.notify_all();
-        AsynSendCallback(s, err == 0, sent, err);
+        upCv_.notify_all();  // the sender writes the rest as the socket allows
     } catch (const std::exception& e) {
         Log(std::string("AsynSend 异常信息：") + e.what(), true);
         OnConnentError(ErrorType::Send);
     }
+}
+
+void TcpConnect::SendHandShakeFrame(const std::string& frame) {
+    auto s = CurrentSession();
+    if (!s || !s->connected || s->closing) {
+        Log("连接异常");
+        OnConnentError(ErrorType::Other);
+        return;
+    }
+    size_t sent = 0;
+    int err = WriteFrom(s->fd, frame.data(), frame.size(), sent, [&] { return s->closing.load(); });
+    AsynSendCallback(s, err == 0, sent, err);
 }
 
 void TcpConnect::AsynSendCallback(const std::shared_ptr<Session>& s, bool ok, std::size_t sent, int err) {
@@ -706,6 +817,8 @@ void TcpConnect::CloseSockets() {
     }
     if (own) own->BeginClose();
     for (auto& s : taken) s->BeginClose();
+    { std::lock_guard l(upLock_); }  // a sender between its check and its wait sees `closing` or is woken
+    upCv_.notify_all();
     for (auto& s : taken) s->Join();
     taken.clear();  // descriptors close here, after their workers ended
     if (own) {
@@ -721,10 +834,10 @@ void TcpConnect::ReapRetired() {
         std::lock_guard l(socketLock_);
         taken.swap(retired_);
     }
-    for (auto& s : taken) {
-        s->BeginClose();
-        s->Join();
-    }
+    for (auto& s : taken) s->BeginClose();
+    { std::lock_guard l(upLock_); }
+    upCv_.notify_all();
+    for (auto& s : taken) s->Join();
 }
 
 void TcpConnect::Reconnect(ConnectCallBack cb) {
@@ -768,6 +881,7 @@ void TcpConnect::NewHandShake(ConnectCallBack cb) {
     }
     Log("_______NewHandShake   ");
     gosconRecvnumber_ = 0;
+    ResetUpstream();
     SetHandshakeCB(std::move(cb));
     std::uint64_t priKey = DH64::dh64::PrivateKey();
     dh64PriKey_ = priKey;
@@ -799,43 +913,42 @@ void TcpConnect::HandShake(std::string frame) {
     state_ = eConnectState::HandShake;
     Log("HandShake");
     AsynRecive(static_cast<const Session*>(tl_session));
-    AsynSend(std::move(frame));
+    SendHandShakeFrame(frame);
 }
 
 void TcpConnect::HandShakeCallback(const std::string& body) {
     bool reconn = isReconn_;
     Log("HandShakeCallback" + body + "   |" + (reconn ? "True" : "False"));
-    auto lines = SplitLines(body);
     int result = 0;
     if (reconn) {
         state_ = eConnectState::NoStart;
         isReconn_ = false;
-        if (lines.size() < 2) throw std::runtime_error("reconnect reply without a status line");
-        if (auto code = ParseStatus(lines[1])) {
-            gosconReconnState_ = *code;
-            if (*code == static_cast<int>(eGosconErrCode::OK)) {
-                state_ = eConnectState::Connnecting;
-                result = 1;
+        auto reply = goscon::ParseReconnReply(body);
+        if (reply.status) {
+            gosconReconnState_ = *reply.status;
+            if (*reply.status == static_cast<int>(eGosconErrCode::OK)) {
+                // The first line says how much of the upstream arrived; the rest goes out again.
+                if (!reply.received) throw std::runtime_error("reconnect reply without the peer's byte count");
+                if (ResumeUpstream(*reply.received)) {
+                    state_ = eConnectState::Connnecting;
+                    OpenStream();
+                    result = 1;
+                } else {
+                    Log("重连失败：服务器缺少的上行数据已不在缓存中 (" + std::to_string(*reply.received) + ")", true);
+                    gosconReconnState_ = static_cast<int>(eGosconErrCode::Not_Acceptable);
+                }
             }
         } else {
             // Not a status: the connection was not resumed.
-            engine::Debug::LogWarning(lines[1]);
+            engine::Debug::LogWarning(std::string(reply.statusLine));
         }
     } else {
-        auto id = ParseId(lines[0]);
-        if (!id) throw std::runtime_error("handshake reply id is not a number: '" + std::string(lines[0]) + "'");
-        gosconId_ = *id;
-        if (*id != 0) {
-            if (lines.size() < 2) throw std::runtime_error("handshake reply without a public key");
-            auto key = CryptUtils::Base64DecodeToByte(lines[1]);
-            if (!key || key->size() < 8) throw std::runtime_error("handshake reply key is not 8 bytes of Base64");
-            std::uint64_t serverKey = 0;
-            for (int i = 7; i >= 0; --i) serverKey = (serverKey << 8) | (*key)[static_cast<size_t>(i)];
-            // 0, 1 and p - 1 would make the secret trivial; p and above are not keys at all.
-            if (serverKey <= 1 || serverKey >= DH64::dh64::P - 1)
-                throw std::runtime_error("handshake reply public key " + std::to_string(serverKey) + " refused");
-            gosconSecret_ = DH64::dh64::Secret(dh64PriKey_, serverKey);
+        auto reply = goscon::ParseNewReply(body);
+        gosconId_ = reply.id;
+        if (reply.id != 0) {
+            gosconSecret_ = DH64::dh64::Secret(dh64PriKey_, reply.serverKey);
             state_ = eConnectState::Connnecting;
+            OpenStream();
             result = 1;
         }
     }

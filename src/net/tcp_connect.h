@@ -3,11 +3,18 @@
 // frame (2-byte big-endian length downstream) and hears results through callbacks and relay events.
 // With a target service name the connection first speaks the goscon handshakes.
 //
+// Sends are queued on the connection and written as the socket takes them: a slow peer only delays
+// them. Received bodies wait for the scripts; past the setting "TcpConnect.receiveQueueBytes" of
+// undelivered bytes the connection reads nothing more until the scripts take some, so TCP slows the
+// server down and nothing is dropped. A goscon session resumed by a reconnect continues both
+// streams where the peer's counts say they stopped.
+//
 // Threads: every public call is made on the main thread. Each socket has an I/O worker (connect,
-// then receive and frame cutting) and a sender that finishes frames the socket did not take at once
-// (one write in flight, frames whole and in order); a timed action has a timer thread. Workers reach Lua only through LuaManager::PostToMainThread (callbacks, log
-// lines, timed runs) and ZornEventLuaHelper::DispatchEventToLua (events); script callbacks are
-// called, copied for the last time and released on the main thread.
+// then receive and frame cutting) and a sender that writes what the socket did not take at once
+// (one write in flight, frames whole and in order); a timed action has a timer thread. Workers
+// reach Lua only through LuaManager::PostToMainThread (callbacks, log lines, timed runs) and
+// ZornEventLuaHelper::DispatchEventToLua (events); script callbacks are called, copied for the last
+// time and released on the main thread.
 #pragma once
 
 #include <atomic>
@@ -37,6 +44,11 @@ public:
 
     static constexpr int BUFF_SIZE = static_cast<int>(FrameCutter::BUFF_SIZE);
     static constexpr int HEADLEN = static_cast<int>(FrameCutter::HEADLEN);
+    // Undelivered body bytes past which receiving pauses, unless the setting says otherwise.
+    static constexpr std::size_t kDefaultReceiveQueueBytes = 4u << 20;
+    // Upstream bytes kept after they were written, beyond what the kernel still holds: as much as
+    // the peer keeps of the downstream for a resume.
+    static constexpr std::size_t kResendKeep = 65536;
 
     // (connection id, result): result 1 success, 0 failure.
     using ConnectCallBack = Delegate<void(int, int)>;
@@ -93,6 +105,11 @@ public:
     std::uint64_t dh64PriKey() const { return dh64PriKey_.load(); }
     std::uint64_t gosconSecret() const { return gosconSecret_.load(); }
     bool isReconn() const { return isReconn_.load(); }
+    // Body bytes received and not yet taken by DequeueMsg.
+    std::size_t queuedBytes() const { return queuedBytes_.load(); }
+    // Upstream stream bytes since the last new handshake: queued, and written to the socket.
+    std::uint64_t upstreamQueued() const;
+    std::uint64_t upstreamWritten() const;
 
     // An upstream frame: the body's length as 4 bytes big-endian, then the body.
     static std::string _EncodeBytes(const std::string& body);
@@ -126,6 +143,17 @@ private:
     ConnectCallBack GetConnectCB() const;
     void SetHandshakeCB(ConnectCallBack cb);
     std::shared_ptr<Session> CurrentSession() const;
+
+    // Writes a handshake frame ahead of the stream, whose writes wait for the reply.
+    void SendHandShakeFrame(const std::string& frame);
+    // Lets the sender write the stream on the current socket.
+    void OpenStream();
+    // Moves the upstream write position back to the peer's count; false when those bytes are gone.
+    bool ResumeUpstream(std::uint32_t peerReceived);
+    void ResetUpstream();
+    // With upLock_ held.
+    void LocateUpstreamCursor();
+    void AdvanceUpstream(std::size_t n, int fd);
 
     void IoMain(std::shared_ptr<Session> s);
     void SendMain(std::shared_ptr<Session> s);
@@ -164,9 +192,29 @@ private:
 
     std::mutex msgLock_;
     std::deque<std::string> msg_;
+    std::atomic<std::size_t> queuedBytes_{0};
+    std::atomic<std::size_t> queueLimit_{kDefaultReceiveQueueBytes};
+
+    // The upstream since the last new handshake: frames not yet written, and the last ones written,
+    // kept to be sent again when a resumed peer lacks them. Offsets count stream bytes (headers and
+    // bodies, no handshake frames).
+    struct Upstream {
+        std::deque<std::string> frames;
+        std::uint64_t base = 0;     // offset of frames.front()
+        std::uint64_t end = 0;      // offset after the last frame
+        std::uint64_t written = 0;  // offset up to which the socket took the stream
+        std::size_t cursor = 0;     // frame holding `written` (frames.size() when all is written)
+        std::size_t cursorOffset = 0;
+    };
+    mutable std::mutex upLock_;
+    std::condition_variable upCv_;
+    Upstream up_;
+    bool upWriting_ = false;  // one write in flight, on whichever thread
 
     // Touched only by the receiving worker (and by ConnectServer once the old workers are joined).
     FrameCutter readbuffer_;
+    // The held bytes belong to the stream (not to a handshake reply still arriving).
+    bool heldIsStream_ = false;
 
     mutable std::mutex socketLock_;
     std::shared_ptr<Session> session_;

@@ -212,16 +212,16 @@ TEST_F(Goscon, ReconnectCarriesTheGrowingIndexAndEveryStreamByte) {
     peer2->Write(DownFrame("0\n200 OK") + d);
     ASSERT_TRUE(PumpUntil([&] { return rr.calls.size() == 1; }));
     ASSERT_EQ(Take(c, 1), std::vector<std::string>{"delta"});
-    // Half a frame when the link drops: dropped with the socket, and not counted, so the peer sends
-    // it again in full.
-    peer2->Write(DownFrame("echo-echo").substr(0, 5));
-    std::this_thread::sleep_for(100ms);
+    // Half a frame when the link drops: counted and kept, so the peer sends only the rest.
+    const std::string echo = DownFrame("echo-echo");
+    peer2->Write(echo.substr(0, 5));
+    ASSERT_TRUE(PumpUntil([&] { return c.gosconRecvnumber() == a.size() + b.size() + d.size() + 5; }));
 
     auto peer3 = StartReconnect(c, rr, request);
     ASSERT_TRUE(peer3);
     EXPECT_EQ(request.index, 3);
-    EXPECT_EQ(request.recvnumber, a.size() + b.size() + d.size());
-    peer3->Write(DownFrame("0\n200 OK") + DownFrame("echo-echo"));
+    EXPECT_EQ(request.recvnumber, a.size() + b.size() + d.size() + 5);
+    peer3->Write(DownFrame("0\n200 OK") + echo.substr(5));
     ASSERT_TRUE(PumpUntil([&] { return rr.calls.size() == 2; }));
     EXPECT_EQ(Take(c, 1), std::vector<std::string>{"echo-echo"});
 
@@ -271,4 +271,173 @@ TEST_F(Goscon, ReconnectAfterTheServerWentAwayPostsConnectfail) {
     ASSERT_TRUE(PumpUntil([&] { return Count("Connectfail") == 1; }));
     EXPECT_EQ(c.state(), State::NoStart);
     EXPECT_TRUE(rr.calls.empty());
+}
+
+namespace {
+
+// Distinct bodies, each filled with its own byte after its index.
+std::vector<std::string> Bodies(size_t count, size_t size, char first) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < count; ++i) {
+        std::string b(size, static_cast<char>(first + static_cast<char>(i)));
+        std::string tag = std::to_string(i) + ":";
+        b.replace(0, tag.size(), tag);
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+std::string Frames(const std::vector<std::string>& bodies, size_t from, size_t to) {
+    std::string s;
+    for (size_t i = from; i < to; ++i) s += DownFrame(bodies[i]);
+    return s;
+}
+
+// Sizes and tags only: a failure names the first body that differs without printing 64 KiB.
+::testing::AssertionResult SameBodies(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << got.size() << " bodies, expected " << want.size();
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i])
+            return ::testing::AssertionFailure() << "body " << i << " differs (" << got[i].size() << " bytes, begins '"
+                                                 << got[i].substr(0, 8) << "')";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST_F(Goscon, DroppedSessionResumesWithEveryBodyOnceAndInOrderBothWays) {
+    constexpr size_t kDown = 65534, kDownFrame = kDown + 2;  // the largest body there is
+    constexpr size_t kUp = 40000, kUpFrame = kUp + 4;
+    struct Case {
+        const char* what;
+        size_t downDelivered;  // of the first three downstream frames; the rest is lost in flight
+        size_t upRead;         // of the first three upstream frames; the peer loses the rest
+    } cases[] = {
+        {"between frames", 3 * kDownFrame, 3 * kUpFrame},
+        {"inside a 65,534-byte frame", 2 * kDownFrame + 30000, 3 * kUpFrame},
+        {"with unacknowledged upstream bytes", 3 * kDownFrame, kUpFrame + 30000},
+        {"all of the reuse buffer lost, and upstream too", 2 * kDownFrame + 1, 2 * kUpFrame + 1},
+    };
+    const auto down = Bodies(6, kDown, 'a');
+    const auto up = Bodies(6, kUp, 'A');
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        events.clear();
+        TcpConnect c;
+        ConnectResults r, rr;
+        auto peer = Open(c, r);
+        ASSERT_TRUE(peer);
+        ASSERT_EQ(c.state(), State::Connnecting);
+        GosconPeerSession ps;
+        ps.keys = gs;
+
+        ps.Send(*peer, Frames(down, 0, 3), k.downDelivered);
+        for (size_t i = 0; i < 3; ++i) c.Send(up[i]);
+        ASSERT_TRUE(ps.ReceiveUntil(*peer, k.upRead));
+        ASSERT_TRUE(PumpUntil([&] { return c.gosconRecvnumber() == k.downDelivered; }));
+        peer->Close();  // the link drops
+        ASSERT_TRUE(PumpUntil([&] { return Count("ConnectError") == 1; }));
+
+        GosconServer::ReconnRequest request;
+        auto peer2 = StartReconnect(c, rr, request);
+        ASSERT_TRUE(peer2);
+        EXPECT_EQ(request.recvnumber, k.downDelivered);  // every byte, the cut frame's too
+        ASSERT_EQ(ps.Answer(*peer2, request), 200);
+        ASSERT_TRUE(PumpUntil([&] { return rr.calls.size() == 1; }));
+        EXPECT_EQ(rr.calls[0].second, 1);
+        EXPECT_EQ(c.state(), State::Connnecting);
+
+        ps.Send(*peer2, Frames(down, 3, 6));
+        for (size_t i = 3; i < 6; ++i) c.Send(up[i]);
+        ASSERT_TRUE(ps.ReceiveUntil(*peer2, 6 * kUpFrame));
+        EXPECT_TRUE(SameBodies(ps.bodies(), up));
+        EXPECT_TRUE(SameBodies(Take(c, 6), down));
+        EXPECT_TRUE(peer2->Silent(50ms));  // nothing sent twice upstream
+        std::string extra;
+        EXPECT_FALSE(c.DequeueMsg(extra));  // nor delivered twice downstream
+        EXPECT_EQ(Count("ConnectError"), 1u);
+        c.Dispose();
+    }
+}
+
+TEST_F(Goscon, ResumeRefusedWhenThePeerNoLongerHoldsWhatWasLost) {
+    TcpConnect c;
+    ConnectResults r, rr;
+    auto peer = Open(c, r);
+    ASSERT_TRUE(peer);
+    GosconPeerSession ps;
+    ps.keys = gs;
+    // Two full frames lost: more than the peer's reuse buffer.
+    const auto down = Bodies(3, 65534, 'a');
+    ps.Send(*peer, Frames(down, 0, 3), 65536 - 1);
+    ASSERT_TRUE(PumpUntil([&] { return c.gosconRecvnumber() == 65535; }));
+    peer->Close();
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectError") == 1; }));
+    GosconServer::ReconnRequest request;
+    auto peer2 = StartReconnect(c, rr, request);
+    ASSERT_TRUE(peer2);
+    ASSERT_EQ(ps.Answer(*peer2, request), 406);
+    ASSERT_TRUE(PumpUntil([&] { return rr.calls.size() == 1; }));
+    EXPECT_EQ(rr.calls[0].second, 0);
+    EXPECT_EQ(c.state(), State::NoStart);
+    EXPECT_EQ(c.gosconReconnState(), TcpConnect::eGosconErrCode::Not_Acceptable);
+    std::string body;
+    EXPECT_FALSE(c.DequeueMsg(body));  // the cut frame is not passed on
+}
+
+TEST_F(Goscon, ResumeWithACountBeyondWhatWasSentIsRefused) {
+    TcpConnect c;
+    ConnectResults r, rr;
+    auto peer = Open(c, r);
+    ASSERT_TRUE(peer);
+    c.Send("hello");
+    ASSERT_TRUE(peer->ReadMessage());
+    GosconServer::ReconnRequest request;
+    auto peer2 = StartReconnect(c, rr, request);
+    ASSERT_TRUE(peer2);
+    peer2->Write(DownFrame("10\n200 OK"));  // only 9 bytes went up
+    ASSERT_TRUE(PumpUntil([&] { return rr.calls.size() == 1; }));
+    EXPECT_EQ(rr.calls[0].second, 0);
+    EXPECT_EQ(c.state(), State::NoStart);
+    EXPECT_EQ(c.gosconReconnState(), TcpConnect::eGosconErrCode::Not_Acceptable);
+
+    // A 200 without the count cannot say what to send again: a malformed reply.
+    ConnectResults r3;
+    GosconServer::ReconnRequest again;
+    auto peer3 = StartReconnect(c, r3, again);
+    ASSERT_TRUE(peer3);
+    peer3->Write(DownFrame("many\n200 OK"));
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectError") == 1; }));
+    EXPECT_TRUE(r3.calls.empty());
+    EXPECT_EQ(c.state(), State::NoStart);
+}
+
+TEST_F(Goscon, ResumeSurvivesAReconnectWhoseReplyWasCutOff) {
+    TcpConnect c;
+    ConnectResults r, rr;
+    auto peer = Open(c, r);
+    ASSERT_TRUE(peer);
+    GosconPeerSession ps;
+    ps.keys = gs;
+    const auto down = Bodies(2, 65534, 'a');
+    const size_t delivered = 65536 + 1000;
+    ps.Send(*peer, Frames(down, 0, 2), delivered);
+    ASSERT_TRUE(PumpUntil([&] { return c.gosconRecvnumber() == delivered; }));
+    peer->Close();
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectError") == 1; }));
+
+    GosconServer::ReconnRequest request;
+    auto peer2 = StartReconnect(c, rr, request);
+    ASSERT_TRUE(peer2);
+    peer2->Write(DownFrame("0\n200 OK").substr(0, 4));  // half a reply, then the link drops again
+    std::this_thread::sleep_for(50ms);
+    peer2->Close();
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectError") == 2; }));
+
+    auto peer3 = StartReconnect(c, rr, request);
+    ASSERT_TRUE(peer3);
+    EXPECT_EQ(request.recvnumber, delivered);  // the half reply is not stream
+    ASSERT_EQ(ps.Answer(*peer3, request), 200);
+    EXPECT_TRUE(SameBodies(Take(c, 2), down));
 }

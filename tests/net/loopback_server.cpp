@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cerrno>
 #include <stdexcept>
 #include <vector>
@@ -193,6 +195,52 @@ std::string GosconServer::AcceptNew(const NewRequest& request) {
 bool GosconServer::MacValid(const ReconnRequest& request) const {
     auto s = Le8(secret);
     return hash::hmac(hash::hashGen1(request.head), s) == request.mac;
+}
+
+void GosconPeerSession::Send(ServerPeer& peer, std::string_view bytes, size_t deliver) {
+    sent_ += bytes.size();
+    reuse_.append(bytes);
+    if (reuse_.size() > kReuse) reuse_.erase(0, reuse_.size() - kReuse);
+    peer.Write(bytes.substr(0, std::min(deliver, bytes.size())));
+}
+
+bool GosconPeerSession::ReceiveUntil(ServerPeer& peer, std::uint64_t total, std::chrono::milliseconds timeout) {
+    if (total < received_) return false;
+    auto bytes = peer.ReadExact(static_cast<size_t>(total - received_), timeout);
+    if (!bytes) return false;
+    received_ = total;
+    partial_ += *bytes;
+    size_t at = 0;
+    while (partial_.size() - at >= 4) {
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i) n = (n << 8) | static_cast<unsigned char>(partial_[at + static_cast<size_t>(i)]);
+        if (partial_.size() - at - 4 < n) break;
+        bodies_.push_back(partial_.substr(at + 4, n));
+        at += 4 + n;
+    }
+    partial_.erase(0, at);
+    return true;
+}
+
+int GosconPeerSession::Answer(ServerPeer& peer, const GosconServer::ReconnRequest& request) {
+    auto missing = static_cast<std::uint32_t>(static_cast<std::uint32_t>(sent_) - request.recvnumber);
+    const char* status = "200 OK";
+    if (request.id != keys.id)
+        status = "404 User Not Found";
+    else if (!keys.MacValid(request))
+        status = "401 Unauthorized";
+    else if (request.index <= lastIndex_)
+        status = "403 Index Expired";
+    else if (missing > reuse_.size())
+        status = "406 Not Acceptable";
+    std::string reply = DownFrame(std::to_string(static_cast<std::uint32_t>(received_)) + "\n" + status);
+    int code = std::atoi(status);
+    if (code == 200) {
+        lastIndex_ = request.index;
+        reply += reuse_.substr(reuse_.size() - missing);
+    }
+    peer.Write(reply);
+    return code;
 }
 
 }  // namespace nettest

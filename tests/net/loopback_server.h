@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nettest {
 
@@ -85,6 +86,36 @@ struct GosconServer {
     // The reply to a new handshake with this server's key; sets `secret`.
     std::string AcceptNew(const NewRequest& request);
     bool MacValid(const ReconnRequest& request) const;
+};
+
+// The server's side of one goscon session as the real peer keeps it across sockets: the stream
+// counts both ways (handshake frames excluded), the last 64 KiB of the downstream it sent (its reuse
+// buffer), the reconnect answer carrying how much of the upstream it received, and, after a 200
+// reply, the resend of the downstream bytes the client lacks.
+class GosconPeerSession {
+public:
+    static constexpr size_t kReuse = 65536;
+
+    GosconServer keys;
+
+    // Sends downstream stream bytes of which only the first `deliver` reach the client; the rest are
+    // lost in flight (counted as sent, kept for a resend).
+    void Send(ServerPeer& peer, std::string_view bytes, size_t deliver = std::string_view::npos);
+    // Reads the upstream until `total` stream bytes arrived in all (not one more), cutting messages.
+    bool ReceiveUntil(ServerPeer& peer, std::uint64_t total, std::chrono::milliseconds timeout = 5s);
+    // Answers a reconnect request on the new socket; returns the status it sent.
+    int Answer(ServerPeer& peer, const GosconServer::ReconnRequest& request);
+
+    std::uint64_t sent() const { return sent_; }
+    std::uint64_t received() const { return received_; }
+    const std::vector<std::string>& bodies() const { return bodies_; }
+
+private:
+    std::string reuse_;
+    std::uint64_t sent_ = 0, received_ = 0;
+    std::string partial_;
+    std::vector<std::string> bodies_;
+    std::int64_t lastIndex_ = 1;
 };
 
 }  // namespace nettest
