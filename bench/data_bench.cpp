@@ -1,5 +1,6 @@
-// The key-value store beside raw SQLite prepared statements on the same file layout and journal
-// mode, and the word filter beside a plain transcription of its rules. Ratios are printed at the end.
+// The key-value store beside raw SQLite prepared statements on the same file layout and mode, and
+// the word filter beside a plain transcription of its rules, each at three sizes. Ratios of the
+// median rates are printed at the end (run with --benchmark_repetitions=5).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,35 +43,58 @@ Folder& Dir() {
     return f;
 }
 
-constexpr int kKeys = 64;
 std::string Key(int i) { return "key" + std::to_string(i); }
 
 // --- key-value store -------------------------------------------------------------------------
 
-SQL::SqlManager& OpenStore(const char* name) {
-    Dir();
+// Both sides run in the store's mode: WAL, synchronous NORMAL, an index on the key column.
+void Configure(sqlite3* db) {
+    sqlite3_busy_timeout(db, SQL::SqlData::kBusyTimeoutMs);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+}
+
+// A fresh file of `keys` Int rows, written in one transaction.
+std::string Fill(const std::string& name, int keys) {
+    const std::string file = Dir().path + "/" + name + ".db";
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file + suffix);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
+    Configure(db);
+    sqlite3_exec(db,
+                 "Create Table Game (key TEXT,valueType INTEGER,valueInt INTEGER,valueString TEXT,valueFloat REAL,valueLong TEXT);"
+                 "CREATE INDEX Game_key ON Game (key); begin",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "insert into Game (key,valueType,valueInt) values (?1,2,?2)", -1, &insert, nullptr);
+    for (int i = 0; i < keys; ++i) {
+        std::string k = Key(i);
+        sqlite3_bind_text(insert, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 2, i);
+        if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return file;
+}
+
+SQL::SqlManager& OpenStore(int keys) {
+    Fill("bench_store", keys);
     SQL::SqlManager& m = SQL::SqlManager::Instance();
-    m.ConnectDB(name);
-    for (int i = 0; i < kKeys; ++i) m.SetInt(Key(i), i);
+    m.ConnectDB("bench_store");
+    if (!m.sql || !m.sql->IsOpen()) std::abort();
     return m;
 }
 
-// The same table, created by the same statement, with SQLite's default journal mode in both.
+// Raw SQLite: the same statements, prepared once, on a file of the same layout and mode.
 struct Raw {
-    explicit Raw(const char* name) {
-        Dir();
-        std::string file = Dir().path + "/" + name + ".db";
-        fs::remove(file);
+    explicit Raw(int keys) {
+        const std::string file = Fill("bench_raw", keys);
         if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
-        Exec("Create Table Game (key TEXT,valueType INTEGER,valueInt INTEGER,valueString TEXT,valueFloat REAL,valueLong TEXT)");
+        Configure(db);
         sqlite3_prepare_v2(db, "insert into Game (key,valueType,valueInt) values (?1,2,?2)", -1, &insert, nullptr);
-        for (int i = 0; i < kKeys; ++i) {
-            std::string k = Key(i);
-            sqlite3_bind_text(insert, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(insert, 2, i);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
         sqlite3_prepare_v2(db, "update Game set valueInt=?1,valueType=?2 where key=?3", -1, &update, nullptr);
         sqlite3_prepare_v2(db, "select * from Game where key=?1", -1, &select, nullptr);
     }
@@ -78,7 +104,12 @@ struct Raw {
         sqlite3_finalize(select);
         sqlite3_close(db);
     }
-    void Exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    void Insert(const std::string& key, int v) {
+        sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 2, v);
+        if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+        sqlite3_reset(insert);
+    }
     void SetInt(const std::string& key, int v) {
         sqlite3_bind_int64(update, 1, v);
         sqlite3_bind_int64(update, 2, 2);
@@ -99,56 +130,110 @@ struct Raw {
     sqlite3_stmt* select = nullptr;
 };
 
+// The keys of a table of `n` rows in a shuffled order, so reads and writes spread over the table.
+std::vector<std::string> Keys(int n) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(Key(i));
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+    return keys;
+}
+
+// Writes to keys already in the table (the store's rows exist, so each write is an update).
 void BM_SetInt_Store(benchmark::State& state) {
-    SQL::SqlManager& m = OpenStore("bench_store");
-    const std::string key = Key(7);
-    int i = 0;
-    for (auto _ : state) m.SetInt(key, ++i);
+    const int n = static_cast<int>(state.range(0));
+    SQL::SqlManager& m = OpenStore(n);
+    const auto keys = Keys(n);
+    size_t k = 0;
+    int v = 0;
+    for (auto _ : state) {
+        m.SetInt(keys[k], ++v);
+        if (++k == keys.size()) k = 0;
+    }
     state.SetItemsProcessed(state.iterations());
     m.Dispose();
 }
 void BM_SetInt_RawSqlite(benchmark::State& state) {
-    Raw raw("bench_raw");
-    const std::string key = Key(7);
-    int i = 0;
-    for (auto _ : state) raw.SetInt(key, ++i);
+    const int n = static_cast<int>(state.range(0));
+    Raw raw(n);
+    const auto keys = Keys(n);
+    size_t k = 0;
+    int v = 0;
+    for (auto _ : state) {
+        raw.SetInt(keys[k], ++v);
+        if (++k == keys.size()) k = 0;
+    }
     state.SetItemsProcessed(state.iterations());
+}
+
+// 100,000 SetInt calls of new keys into an empty store, each one its own write.
+constexpr int kBurst = 100000;
+void BM_SetInt100k_Store(benchmark::State& state) {
+    const auto keys = Keys(kBurst);
+    for (auto _ : state) {
+        state.PauseTiming();
+        SQL::SqlManager& m = OpenStore(0);
+        state.ResumeTiming();
+        for (const std::string& key : keys) m.SetInt(key, 1);
+        state.PauseTiming();
+        m.Dispose();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+void BM_SetInt100k_RawSqlite(benchmark::State& state) {
+    const auto keys = Keys(kBurst);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto raw = std::make_unique<Raw>(0);
+        state.ResumeTiming();
+        for (const std::string& key : keys) raw->Insert(key, 1);
+        state.PauseTiming();
+        raw.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
 }
 
 // A read that reaches the file: the key is dropped from the cache before each read.
 void BM_GetIntUncached_Store(benchmark::State& state) {
-    SQL::SqlManager& m = OpenStore("bench_store");
-    const std::string key = Key(7);
+    const int n = static_cast<int>(state.range(0));
+    SQL::SqlManager& m = OpenStore(n);
+    const auto keys = Keys(n);
+    size_t k = 0;
     int sum = 0;
     for (auto _ : state) {
-        m.sql->dataHashTable.erase(key);
-        sum += m.GetInt(key, 0);
+        m.sql->dataHashTable.erase(keys[k]);
+        sum += m.GetInt(keys[k], 0);
+        if (++k == keys.size()) k = 0;
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
     m.Dispose();
 }
 void BM_GetIntUncached_RawSqlite(benchmark::State& state) {
-    Raw raw("bench_raw");
-    const std::string key = Key(7);
+    const int n = static_cast<int>(state.range(0));
+    Raw raw(n);
+    const auto keys = Keys(n);
+    size_t k = 0;
     int sum = 0;
-    for (auto _ : state) sum += raw.GetInt(key, 0);
+    for (auto _ : state) {
+        sum += raw.GetInt(keys[k], 0);
+        if (++k == keys.size()) k = 0;
+    }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_GetIntCached_Store(benchmark::State& state) {
-    SQL::SqlManager& m = OpenStore("bench_store");
-    std::vector<std::string> keys;
-    for (int i = 0; i < kKeys; ++i) {
-        keys.push_back(Key(i));
-        m.GetInt(keys.back(), 0);
-    }
+    const int n = static_cast<int>(state.range(0));
+    SQL::SqlManager& m = OpenStore(n);
+    const auto keys = Keys(n);
+    for (const std::string& key : keys) m.GetInt(key, 0);
     int sum = 0;
     size_t k = 0;
     for (auto _ : state) {
         sum += m.GetInt(keys[k], 0);
-        k = (k + 1) & (kKeys - 1);
+        if (++k == keys.size()) k = 0;
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
@@ -156,37 +241,38 @@ void BM_GetIntCached_Store(benchmark::State& state) {
 }
 // The floor a cache can reach: a bare hash-map lookup of the same keys.
 void BM_GetIntCached_BareHashMap(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
     std::unordered_map<std::string, int> map;
-    std::vector<std::string> keys;
-    for (int i = 0; i < kKeys; ++i) {
-        keys.push_back(Key(i));
-        map[keys.back()] = i;
-    }
+    const auto keys = Keys(n);
+    for (int i = 0; i < n; ++i) map[keys[static_cast<size_t>(i)]] = i;
     int sum = 0;
     size_t k = 0;
     for (auto _ : state) {
         auto it = map.find(keys[k]);
         sum += it == map.end() ? 0 : it->second;
-        k = (k + 1) & (kKeys - 1);
+        if (++k == keys.size()) k = 0;
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_SetInt_Store);
-BENCHMARK(BM_SetInt_RawSqlite);
-BENCHMARK(BM_GetIntUncached_Store);
-BENCHMARK(BM_GetIntUncached_RawSqlite);
-BENCHMARK(BM_GetIntCached_Store);
-BENCHMARK(BM_GetIntCached_BareHashMap);
+#define STORE_SIZES Arg(64)->Arg(10000)->Arg(100000)
+BENCHMARK(BM_SetInt_Store)->STORE_SIZES;
+BENCHMARK(BM_SetInt_RawSqlite)->STORE_SIZES;
+BENCHMARK(BM_SetInt100k_Store)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SetInt100k_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GetIntUncached_Store)->STORE_SIZES;
+BENCHMARK(BM_GetIntUncached_RawSqlite)->STORE_SIZES;
+BENCHMARK(BM_GetIntCached_Store)->STORE_SIZES;
+BENCHMARK(BM_GetIntCached_BareHashMap)->STORE_SIZES;
 
 // --- word filter -----------------------------------------------------------------------------
 
 // 1 MiB of chat-like text: runs of common Chinese characters, English words, digits and
-// punctuation, with listed words sprinkled in; 5,000 words, half Chinese, half English.
+// punctuation, with listed words sprinkled in; the list is half Chinese, half English words.
 struct FilterData {
     std::string list, text;
-    FilterData() {
+    explicit FilterData(int wordCount) {
         std::mt19937 rng(20240501);
         const std::string hanzi =
             "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面而方后多定行学法所"
@@ -198,20 +284,20 @@ struct FilterData {
         std::vector<std::string> chars;
         for (size_t i = 0; i < hanzi.size(); i += 3) chars.push_back(hanzi.substr(i, 3));
         std::vector<std::string> vocab;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 60000; ++i) {
             std::string w;
             int len = 3 + static_cast<int>(rng() % 6);
             for (int k = 0; k < len; ++k) w.push_back(static_cast<char>('a' + rng() % 26));
             vocab.push_back(w);
         }
         std::vector<std::string> words;
-        for (int i = 0; i < 2500; ++i) {
+        for (int i = 0; i < wordCount / 2; ++i) {
             std::string w;
             int len = 2 + static_cast<int>(rng() % 3);
             for (int k = 0; k < len; ++k) w += chars[rng() % chars.size()];
             words.push_back(w);
         }
-        for (int i = 0; i < 2500; ++i) words.push_back(vocab[rng() % vocab.size()]);
+        for (int i = wordCount / 2; i < wordCount; ++i) words.push_back(vocab[rng() % vocab.size()]);
         std::shuffle(words.begin(), words.end(), rng);
         for (auto& w : words) list += w + "\n";
 
@@ -229,23 +315,28 @@ struct FilterData {
         }
     }
 };
-FilterData& Filter() {
-    static FilterData d;
-    return d;
+FilterData& Filter(int words) {
+    static std::map<int, std::unique_ptr<FilterData>> data;
+    auto& d = data[words];
+    if (!d) d = std::make_unique<FilterData>(words);
+    return *d;
 }
 
+constexpr int kWordCounts[] = {100, 5000, 50000};
+
 void BM_Filter_Index(benchmark::State& state) {
-    FilterData& d = Filter();
+    FilterData& d = Filter(static_cast<int>(state.range(0)));
     FilterSensitiveWords::InitializeFromText(d.list);
     std::string out;
     for (auto _ : state) {
         bool masked = FilterSensitiveWords::Mask(d.text, out);
         benchmark::DoNotOptimize(masked);
+        benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
 }
 void BM_Filter_NaiveReference(benchmark::State& state) {
-    FilterData& d = Filter();
+    FilterData& d = Filter(static_cast<int>(state.range(0)));
     filter_reference::NaiveFilter naive(d.list);
     for (auto _ : state) {
         std::string out = naive.Mask(d.text);
@@ -253,22 +344,27 @@ void BM_Filter_NaiveReference(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
 }
-BENCHMARK(BM_Filter_Index)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Filter_NaiveReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filter_Index)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
+BENCHMARK(BM_Filter_NaiveReference)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
 
-// Keeps each run's rate so that main can print the ratios.
+// Keeps each benchmark's median rate (or its only run's) so that main can print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!median && r.run_type != Run::RT_Iteration) continue;
             auto it = r.counters.find("items_per_second");
             if (it == r.counters.end()) it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
+            if (it == r.counters.end()) continue;
+            const std::string name = r.run_name.str();
+            if (median || !medians.count(name)) rates[name] = it->second.value;
+            if (median) medians.insert(name);
         }
     }
     std::map<std::string, double> rates;
+    std::set<std::string> medians;
 };
 
 }  // namespace
@@ -278,15 +374,15 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // The two filters must agree before their speeds mean anything.
-    {
-        FilterData& d = Filter();
+    for (int words : kWordCounts) {
+        FilterData& d = Filter(words);
         FilterSensitiveWords::InitializeFromText(d.list);
         std::string out;
         const std::string ours = FilterSensitiveWords::Mask(d.text, out) ? out : d.text;
         const std::string naive = filter_reference::NaiveFilter(d.list).Mask(d.text);
         size_t stars = 0;
         for (char c : ours) stars += c == '*';
-        std::printf("filter: %zu bytes of text, 5000 words, %zu stars; results %s\n", d.text.size(), stars,
+        std::printf("filter: %zu bytes of text, %d words, %zu stars; results %s\n", d.text.size(), words, stars,
                     ours == naive ? "identical" : "DIFFER");
         if (ours != naive) return 1;
     }
@@ -294,19 +390,39 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& r = reporter.rates;
-    auto ratio = [&](const char* what, const char* ours, const char* ref, const char* goal) {
-        if (r.count(ours) && r.count(ref) && r[ref] > 0) std::printf("%-34s %8.3f   (%s)\n", what, r[ours] / r[ref], goal);
+    auto ratio = [&](const std::string& what, const std::string& ours, const std::string& ref, const char* goal) {
+        if (r.count(ours) && r.count(ref) && r[ref] > 0) std::printf("%-44s %8.3f   (%s)\n", what.c_str(), r[ours] / r[ref], goal);
     };
-    std::printf("\nratios (ours / reference, same run):\n");
-    ratio("SetInt store / raw sqlite", "BM_SetInt_Store", "BM_SetInt_RawSqlite", "goal >= 0.8");
-    ratio("GetInt uncached store / raw sqlite", "BM_GetIntUncached_Store", "BM_GetIntUncached_RawSqlite", "goal >= 0.8");
-    ratio("GetInt cached store / bare hash map", "BM_GetIntCached_Store", "BM_GetIntCached_BareHashMap", "floor of any cache");
-    ratio("filter index / naive reference", "BM_Filter_Index", "BM_Filter_NaiveReference", "same results");
-    if (r.count("BM_GetIntCached_Store"))
-        std::printf("%-34s %8.1f M/s (goal >= 10 M/s)\n", "GetInt cached", r["BM_GetIntCached_Store"] / 1e6);
-    if (r.count("BM_Filter_Index"))
-        std::printf("%-34s %8.1f MB/s (goal >= 100 MB/s; naive %.1f MB/s)\n", "filter over 1 MiB", r["BM_Filter_Index"] / 1e6,
-                    r["BM_Filter_NaiveReference"] / 1e6);
+    std::printf("\nratios of median rates (ours / reference, same run):\n");
+    for (int n : {64, 10000, 100000}) {
+        const std::string a = "/" + std::to_string(n);
+        ratio("SetInt store / raw sqlite" + a, "BM_SetInt_Store" + a, "BM_SetInt_RawSqlite" + a, "goal >= 0.8");
+        ratio("GetInt uncached store / raw sqlite" + a, "BM_GetIntUncached_Store" + a, "BM_GetIntUncached_RawSqlite" + a,
+              "same mode");
+        ratio("GetInt cached store / bare hash map" + a, "BM_GetIntCached_Store" + a, "BM_GetIntCached_BareHashMap" + a,
+              "floor of any cache");
+    }
+    ratio("100,000 SetInt store / raw inserts", "BM_SetInt100k_Store/iterations:1", "BM_SetInt100k_RawSqlite/iterations:1",
+          "goal >= 0.8");
+    for (int n : {64, 10000, 100000}) {
+        const std::string a = "/" + std::to_string(n);
+        if (r.count("BM_SetInt_Store" + a))
+            std::printf("%-44s %10.0f writes/s, raw %10.0f\n", ("SetInt" + a).c_str(), r["BM_SetInt_Store" + a],
+                        r["BM_SetInt_RawSqlite" + a]);
+        if (r.count("BM_GetIntUncached_Store" + a))
+            std::printf("%-44s %10.0f reads/s (%.2f us), raw %10.0f\n", ("GetInt uncached" + a).c_str(),
+                        r["BM_GetIntUncached_Store" + a], 1e6 / r["BM_GetIntUncached_Store" + a],
+                        r["BM_GetIntUncached_RawSqlite" + a]);
+    }
+    if (r.count("BM_SetInt100k_Store/iterations:1"))
+        std::printf("%-44s %10.1f ms (raw inserts %.1f ms)\n", "100,000 SetInt", kBurst * 1e3 / r["BM_SetInt100k_Store/iterations:1"],
+                    kBurst * 1e3 / r["BM_SetInt100k_RawSqlite/iterations:1"]);
+    for (int n : kWordCounts) {
+        const std::string a = "/" + std::to_string(n);
+        if (r.count("BM_Filter_Index" + a))
+            std::printf("%-44s %8.1f MB/s (goal >= 100 MB/s; naive %.1f MB/s)\n", ("filter over 1 MiB, words" + a).c_str(),
+                        r["BM_Filter_Index" + a] / 1e6, r["BM_Filter_NaiveReference" + a] / 1e6);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "core/game_log.h"
 #include "core/logger_utility.h"
 #include "data/config_manager.h"
-#include "data/config_schema.h"
+#include "data/config_record.h"
 
 namespace {
 

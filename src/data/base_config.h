@@ -5,8 +5,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
-#include "engine/object.h"
 
 namespace Common {
 
@@ -46,20 +46,26 @@ public:
     static const std::shared_ptr<ConstantVarNumber> ZERO;
 };
 
-// Base of every record class. Record classes describe themselves with CONFIG_REGISTER_CLASS
-// (data/config_schema.h); all their state is their registered fields.
-class BaseConfig : public engine::Object {
+// The field marks as values; record classes mark their fields through ConfigClassBuilder.
+struct ConfigCommentAttribute {
+    ConfigCommentAttribute() = default;
+    explicit ConfigCommentAttribute(std::string text) : comment(std::move(text)) {}
+    std::string comment;
+};
+struct ConfigAssetAttribute {};
+struct ConfigPathAttribute {};
+
+// Base of every record class: a plain object shared by the tables and whoever holds a record, so a
+// record stays usable after the tables drop it. Record classes describe themselves with
+// CONFIG_REGISTER_CLASS (data/config_record.h); all their state is their registered fields.
+class BaseConfig {
 public:
     BaseConfig() = default;
     explicit BaseConfig(std::int64_t configId) : id(configId) {}
-    // A copy is a new object with the same field values; it shares the asset set.
-    BaseConfig(const BaseConfig& other) : engine::Object(), id(other.id), describe(other.describe), _assets(other._assets) {}
-    BaseConfig& operator=(const BaseConfig& other) {
-        id = other.id;
-        describe = other.describe;
-        _assets = other._assets;
-        return *this;
-    }
+    // A copy has the same field values and shares the asset set.
+    BaseConfig(const BaseConfig&) = default;
+    BaseConfig& operator=(const BaseConfig&) = default;
+    virtual ~BaseConfig() = default;
 
     std::set<std::string>& Assets() { return *_assets; }
     const std::set<std::string>& Assets() const { return *_assets; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "core/game_log.h"
@@ -38,16 +39,16 @@ std::vector<std::string> Cut(std::string_view line) { return data_text::Split(li
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
 
-std::string NameOf(const ConfigClass* c) { return c ? c->name : std::string("null"); }
+std::string NameOf(const ConfigClass* c) { return c ? c->name() : std::string("null"); }
 
 // Copies the fields `cls` and its bases declare (and the asset set) from one record to another.
 void CopyFields(const ConfigClass* cls, BaseConfig& to, const BaseConfig& from) {
-    const ConfigClass* toCls = ConfigSchema::Of(to);
-    const ConfigClass* fromCls = ConfigSchema::Of(from);
+    const ConfigClass* toCls = ConfigClassOf(to);
+    const ConfigClass* fromCls = ConfigClassOf(from);
     if (!toCls || !fromCls || !toCls->IsSubclassOf(cls) || !fromCls->IsSubclassOf(cls))
-        throw ConfigError("record " + Num(to.id) + " is not a " + cls->fullName);
+        throw ConfigError("record " + Num(to.id) + " is not a " + cls->fullName());
     for (const ConfigClass* c : cls->Chain())
-        for (const ConfigFieldInfo& f : c->fields) f.copy(to, from);
+        for (const ConfigFieldInfo* f : c->OwnFields()) f->copy(to, from);
     to._assets = from._assets;
 }
 
@@ -78,6 +79,16 @@ std::shared_ptr<ConfigManager> ConfigManager::Instance() {
     return _instance;
 }
 
+std::shared_ptr<ConfigManager> ConfigManager::CurrentInstance() {
+    Lock lock(_iLock);
+    return _instance;
+}
+
+bool ConfigManager::IsInitialised() {
+    Lock lock(_iLock);
+    return _init;
+}
+
 void ConfigManager::Reset() {
     Lock lock(_iLock);
     _instance.reset();
@@ -98,7 +109,7 @@ void ConfigManager::Clear() {
     _dicFileFieldInfo.clear();
 }
 
-bool ConfigManager::IsConfigClass(Type type) { return type && type->IsSubclassOf(ConfigSchema::Of<BaseConfig>()); }
+bool ConfigManager::IsConfigClass(Type type) { return type && type->IsSubclassOf(ConfigClassOf<BaseConfig>()); }
 
 void ConfigManager::_debug(std::string_view message) {
     if (IsDebug) GameLog::LogError(message);
@@ -134,20 +145,20 @@ bool ConfigManager::CheckConfig(Type t, const std::vector<std::string>& arrField
     bool ok = true;
     for (size_t k = 0; k < arrFieldName.size(); ++k) {
         if (t->FindField(arrFieldName[k])) continue;
-        _debug("配置表" + t->name + "导入字段名(FieldName)错误（第3行，第" + Num(static_cast<std::int64_t>(k + 1)) +
-               "列） ： 字段名\"" + arrFieldName[k] + "\"在类\"" + t->name + "\"中不存在，导入失败！");
+        _debug("配置表" + t->name() + "导入字段名(FieldName)错误（第3行，第" + Num(static_cast<std::int64_t>(k + 1)) +
+               "列） ： 字段名\"" + arrFieldName[k] + "\"在类\"" + t->name() + "\"中不存在，导入失败！");
         ok = false;
     }
     if (!ok) return false;
     for (size_t k = 0; k < arrFieldType.size(); ++k) {
         const std::string col = Num(static_cast<std::int64_t>(k + 1));
         if (k >= arrFieldName.size())
-            throw ConfigError("the type row of " + t->fullName + " has more cells (" + Num(static_cast<std::int64_t>(arrFieldType.size())) +
+            throw ConfigError("the type row of " + t->fullName() + " has more cells (" + Num(static_cast<std::int64_t>(arrFieldType.size())) +
                               ") than the field-name row (" + Num(static_cast<std::int64_t>(arrFieldName.size())) + ")");
         const ConfigFieldInfo* f = t->FindField(arrFieldName[k]);
         const std::string typeName = f->typeName();
         if (!DebugMode && !f->readOnly) {
-            _debug("配置表" + t->name + "写入权限错误（第1行，第" + col + "列） ： 字段名\"" + f->name +
+            _debug("配置表" + t->name() + "写入权限错误（第1行，第" + col + "列） ： 字段名\"" + f->name() +
                    "\"该字段不是readonly，导入失败！");
             ok = false;
         }
@@ -157,7 +168,7 @@ bool ConfigManager::CheckConfig(Type t, const std::vector<std::string>& arrField
         const bool match = cut == typeName || (startsWith(typeName, "IVaryingNumber") &&
                                                 (startsWith(cut, "double") || startsWith(cut, "float") || startsWith(cut, "int")));
         if (!match) {
-            _debug("配置表" + t->name + "导入字段类型(FieldType)错误（第1行，第" + col + "列） ： 类型\"" + cell + "\"与类型\"" +
+            _debug("配置表" + t->name() + "导入字段类型(FieldType)错误（第1行，第" + col + "列） ： 类型\"" + cell + "\"与类型\"" +
                    typeName + "\"不匹配，导入失败！  FieldType: " + cut + "|   typeName:" + typeName);
             ok = false;
         }
@@ -179,11 +190,11 @@ void ConfigManager::Import(Type type, const std::string& strInfo, Type derivedTy
     if (_sourceData.contains(type) && !derivedType) return;
 
     const std::vector<std::string_view> lines = ReadLines(strInfo);
-    if (lines.size() < 3) throw ConfigError("the table text of " + type->fullName + " has fewer than three lines");
+    if (lines.size() < 3) throw ConfigError("the table text of " + type->fullName() + " has fewer than three lines");
     HeaderRows header{Cut(lines[0]), Cut(lines[1]), Cut(lines[2])};
     const Type checked = derivedType ? derivedType : type;
     if (!CheckConfig(checked, header[2], header[0])) return;
-    if (!_dicFileFieldInfo.count(checked->name)) _dicFileFieldInfo.emplace(checked->name, std::move(header));
+    if (!_dicFileFieldInfo.count(checked->name())) _dicFileFieldInfo.emplace(checked->name(), std::move(header));
 
     if (derivedType && _sourceData.contains(type)) {
         FileRows(type, checked, derivedType, lines, *_sourceData.find(type), true, callBack);
@@ -196,7 +207,7 @@ void ConfigManager::Import(Type type, const std::string& strInfo, Type derivedTy
 
 void ConfigManager::FileRows(Type type, Type checked, Type derivedType, const std::vector<std::string_view>& lines,
                              RowTable& rows, bool merging, const ConfigDataCallBack& callBack) {
-    const std::vector<std::string>& names = _dicFileFieldInfo.at(checked->name)[2];
+    const std::vector<std::string>& names = _dicFileFieldInfo.at(checked->name())[2];
     for (size_t li = 3; li < lines.size(); ++li) {
         const std::string_view line = lines[li];
         const auto n = static_cast<std::int64_t>(li + 1);
@@ -206,7 +217,7 @@ void ConfigManager::FileRows(Type type, Type checked, Type derivedType, const st
             if (!idText.empty() && idText.back() == '@') idText.remove_suffix(1);
             if (!idText.empty() && idText.front() == '#') continue;
         }
-        const std::string formatError = "配置表" + type->name + "导入配置数据id错误（第" + Num(n) + "行 , 第1列） ： 数据id号（" +
+        const std::string formatError = "配置表" + type->name() + "导入配置数据id错误（第" + Num(n) + "行 , 第1列） ： 数据id号（" +
                                         std::string(idText) + "）的格式不符合要求，导入此配置数据失败!";
         if (!merging && idText.empty()) {
             GameLog::LogWarning(formatError);
@@ -222,12 +233,12 @@ void ConfigManager::FileRows(Type type, Type checked, Type derivedType, const st
             ChcekParseString(cells[c]);
             if (callBack) {
                 if (c >= names.size())
-                    throw ConfigError("row " + Num(n) + " of " + checked->fullName + " has more cells than field names");
+                    throw ConfigError("row " + Num(n) + " of " + checked->fullName() + " has more cells than field names");
                 callBack(n - 1, names[c], cells[c]);
             }
         }
         if (rows.contains(id)) {
-            _debug("配置表" + (merging ? checked->name : type->name) + "导入配置数据id错误（第" + Num(n) + "行 , 第1列） ： 数据id（" +
+            _debug("配置表" + (merging ? checked->name() : type->name()) + "导入配置数据id错误（第" + Num(n) + "行 , 第1列） ： 数据id（" +
                    std::string(idText) + "）已导入，导入此配置数据失败!");
             continue;
         }
@@ -240,7 +251,7 @@ void ConfigManager::ImportLogged(Type type, const std::string& strInfo, Type der
     try {
         Import(type, strInfo, derivedType, callBack);
     } catch (...) {
-        GameLog::LogError("导入配置表出错:类型:" + (named ? named->fullName : std::string("null")));
+        GameLog::LogError("导入配置表出错:类型:" + (named ? named->fullName() : std::string("null")));
         throw;
     }
 }
@@ -248,13 +259,13 @@ void ConfigManager::ImportLogged(Type type, const std::string& strInfo, Type der
 // --- records ---------------------------------------------------------------------------------
 
 const ConfigManager::HeaderRows& ConfigManager::HeadersOf(Type cls) const {
-    auto it = _dicFileFieldInfo.find(cls->name);
-    if (it == _dicFileFieldInfo.end()) throw ConfigError("no table header is stored for " + cls->fullName);
+    auto it = _dicFileFieldInfo.find(cls->name());
+    if (it == _dicFileFieldInfo.end()) throw ConfigError("no table header is stored for " + cls->fullName());
     return it->second;
 }
 
 std::shared_ptr<BaseConfig> ConfigManager::ParseRow(Type cls, const std::vector<std::string>& cells, const HeaderRows& header) {
-    if (!cls->create) throw ConfigError(cls->fullName + " cannot be created");
+    if (!cls->create) throw ConfigError(cls->fullName() + " cannot be created");
     const std::vector<std::string>& names = header[2];
     const std::vector<std::string>& types = header[0];
     if (cells.size() > names.size())
@@ -264,13 +275,13 @@ std::shared_ptr<BaseConfig> ConfigManager::ParseRow(Type cls, const std::vector<
     ConfigReadContext ctx{this, rec.get()};
     for (size_t i = 0; i < cells.size(); ++i) {
         const ConfigFieldInfo* f = cls->FindField(names[i]);
-        if (!f) throw ConfigError(cls->fullName + " has no field '" + names[i] + "'");
+        if (!f) throw ConfigError(cls->fullName() + " has no field '" + names[i] + "'");
         const std::string& cell = cells[i];
         if (data_text::TrimEnd(cell).empty()) continue;  // the field keeps its initial value
         if (f->isString && f->asset) rec->Assets().insert(cell);
         const std::string_view typeCell = i < types.size() ? std::string_view(types[i]) : std::string_view();
         if (!f->read(*rec, cell, typeCell, ctx)) {
-            GameLog::LogError("Config Type " + cls->fullName + " ParseError: field: '" + f->name + "' value: " + cell);
+            GameLog::LogError("Config Type " + cls->fullName() + " ParseError: field: '" + f->name() + "' value: " + cell);
             return nullptr;
         }
     }
@@ -286,11 +297,11 @@ std::shared_ptr<BaseConfig> ConfigManager::Get(Type type, std::int64_t id, bool 
     if (!rows) return nullptr;
     try {
         const FileLineInfo* row = rows->find(id);
-        if (!row) throw ConfigError("Config not imported! Type: " + type->fullName + " ID: " + Num(id) + ".");
+        if (!row) throw ConfigError("Config not imported! Type: " + type->fullName() + " ID: " + Num(id) + ".");
         const Type cls = row->DerivedType ? row->DerivedType : type;
         for (auto& [t, i] : parsing_)
             if (t == type && i == id)
-                throw ConfigError("the record refers back to itself through its references (" + type->fullName + " " + Num(id) + ")");
+                throw ConfigError("the record refers back to itself through its references (" + type->fullName() + " " + Num(id) + ")");
         if (parsing_.size() >= kMaxReferenceDepth)
             throw ConfigError("references nest deeper than " + Num(static_cast<std::int64_t>(kMaxReferenceDepth)) + " records");
         parsing_.emplace_back(type, id);
@@ -301,13 +312,13 @@ std::shared_ptr<BaseConfig> ConfigManager::Get(Type type, std::int64_t id, bool 
         // Nested lookups only add parsed records; rows and headers stay where they are.
         std::shared_ptr<BaseConfig> rec = ParseRow(cls, row->LineData, HeadersOf(cls));
         if (!rec) {
-            _debug("解析配置类型: " + cls->name + " ID: " + Num(id) + " 发生错误.");
+            _debug("解析配置类型: " + cls->name() + " ID: " + Num(id) + " 发生错误.");
             return nullptr;
         }
         _configs[type].insert(id, rec);
         return rec;
     } catch (const std::exception& e) {
-        if (!tryGet) GameLog::LogError(type->name + " id: " + Num(id) + " parse Error! Because " + e.what());
+        if (!tryGet) GameLog::LogError(type->name() + " id: " + Num(id) + " parse Error! Because " + e.what());
         return nullptr;
     }
 }
@@ -316,7 +327,7 @@ std::shared_ptr<BaseConfig> ConfigResolveRecord(ConfigReadContext& ctx, const Co
     if (!cls) return nullptr;
     std::int64_t id = 0;
     if (!data_text::ParseInteger(cell, id)) {
-        ConfigManager::_debug("引用的自定义类型" + cls->name + "的数据（" + std::string(cell) + "）格式有误，返回空值");
+        ConfigManager::_debug("引用的自定义类型" + cls->name() + "的数据（" + std::string(cell) + "）格式有误，返回空值");
         return nullptr;
     }
     return ctx.manager->Get(cls, id, false);
@@ -410,7 +421,7 @@ std::optional<ConfigManager::RecordTable> ConfigManager::GetConfigDict(Type t) {
 }
 
 std::optional<ConfigManager::RecordTable> ConfigManager::GetConfigDict(const std::string& typeName) {
-    const ConfigClass* t = ConfigSchema::Get().Find(std::string_view(typeName));
+    const ConfigClass* t = FindConfigClass(typeName);
     if (!t) return std::nullopt;
     return GetConfigDict(t);
 }
@@ -427,7 +438,7 @@ std::optional<OrderedMap<std::string, std::shared_ptr<BaseConfig>>> ConfigManage
         for (std::int64_t id : GetAllId(type)) out.insert(Num(id), Get(type, id, false));
         return out;
     } catch (const std::exception& e) {
-        GameLog::LogError(type->name + " parse Error! Because " + e.what());
+        GameLog::LogError(type->name() + " parse Error! Because " + e.what());
         return std::nullopt;
     }
 }
@@ -435,14 +446,14 @@ std::optional<OrderedMap<std::string, std::shared_ptr<BaseConfig>>> ConfigManage
 void ConfigManager::addConfigToDic(const std::shared_ptr<BaseConfig>& c) {
     if (!c) return;
     Lock lock(_iLock);
-    const ConfigClass* cls = ConfigSchema::Of(*c);
+    const ConfigClass* cls = ConfigClassOf(*c);
     if (!cls) {
         _debug("addConfigToDic: the record's class is not registered");
         return;
     }
     RecordTable& table = _configs[cls];
     if (table.contains(c->id)) {
-        _debug("类名为" + cls->name + "的配置表中已存在对应的实例！");
+        _debug("类名为" + cls->name() + "的配置表中已存在对应的实例！");
         return;
     }
     table.insert(c->id, c);
@@ -487,7 +498,7 @@ void ConfigManager::RefreshStrInfo(Type type, const std::string& strInfo) {
     if (RowTable* r = _sourceData.find(type)) oldRows = std::move(*r);
     _sourceData.erase(type);
     std::optional<HeaderRows> oldHeader;
-    if (auto it = _dicFileFieldInfo.find(type->name); it != _dicFileFieldInfo.end()) {
+    if (auto it = _dicFileFieldInfo.find(type->name()); it != _dicFileFieldInfo.end()) {
         oldHeader = std::move(it->second);
         _dicFileFieldInfo.erase(it);
     }
@@ -495,7 +506,7 @@ void ConfigManager::RefreshStrInfo(Type type, const std::string& strInfo) {
     try {
         Import(type, strInfo, nullptr, nullptr);
         const RowTable* rows = _sourceData.find(type);
-        if (!rows) throw ConfigError("RefreshStrInfo: the new text of " + type->fullName + " did not import");
+        if (!rows) throw ConfigError("RefreshStrInfo: the new text of " + type->fullName() + " did not import");
         std::vector<std::pair<std::shared_ptr<BaseConfig>, std::shared_ptr<BaseConfig>>> updates;
         if (RecordTable* table = _configs.find(type)) {
             const std::vector<std::pair<std::int64_t, std::shared_ptr<BaseConfig>>> parsed(table->begin(), table->end());
@@ -503,9 +514,9 @@ void ConfigManager::RefreshStrInfo(Type type, const std::string& strInfo) {
                 if (!before.count(id)) continue;  // parsed from the new text during this refresh
                 const FileLineInfo* row = rows->find(id);
                 if (!row)
-                    throw ConfigError("RefreshStrInfo: record " + Num(id) + " of " + type->fullName + " is missing from the new text");
+                    throw ConfigError("RefreshStrInfo: record " + Num(id) + " of " + type->fullName() + " is missing from the new text");
                 auto fresh = ParseRow(type, row->LineData, HeadersOf(type));
-                if (!fresh) throw ConfigError("RefreshStrInfo: record " + Num(id) + " of " + type->fullName + " does not parse");
+                if (!fresh) throw ConfigError("RefreshStrInfo: record " + Num(id) + " of " + type->fullName() + " does not parse");
                 updates.emplace_back(rec, std::move(fresh));
             }
         }
@@ -513,8 +524,8 @@ void ConfigManager::RefreshStrInfo(Type type, const std::string& strInfo) {
     } catch (...) {
         _sourceData.erase(type);
         if (oldRows) _sourceData.insert(type, std::move(*oldRows));
-        _dicFileFieldInfo.erase(type->name);
-        if (oldHeader) _dicFileFieldInfo.emplace(type->name, std::move(*oldHeader));
+        _dicFileFieldInfo.erase(type->name());
+        if (oldHeader) _dicFileFieldInfo.emplace(type->name(), std::move(*oldHeader));
         DropAdded(_configs.find(type), before);
         throw;
     }
@@ -535,7 +546,7 @@ void ConfigManager::RefreshStrInfo(Type baseType, Type derivedType, const std::s
         for (std::int64_t id : collected) rows->erase(id);
     }
     std::optional<HeaderRows> oldHeader;
-    if (auto it = _dicFileFieldInfo.find(derivedType->name); it != _dicFileFieldInfo.end()) {
+    if (auto it = _dicFileFieldInfo.find(derivedType->name()); it != _dicFileFieldInfo.end()) {
         oldHeader = std::move(it->second);
         _dicFileFieldInfo.erase(it);
     }
@@ -543,8 +554,8 @@ void ConfigManager::RefreshStrInfo(Type baseType, Type derivedType, const std::s
     try {
         Import(baseType, strInfo, derivedType, nullptr);
         const RowTable* rows = _sourceData.find(baseType);
-        if (!rows || !_dicFileFieldInfo.count(derivedType->name))
-            throw ConfigError("RefreshStrInfo: the new text of " + derivedType->fullName + " did not import");
+        if (!rows || !_dicFileFieldInfo.count(derivedType->name()))
+            throw ConfigError("RefreshStrInfo: the new text of " + derivedType->fullName() + " did not import");
         std::vector<std::pair<std::shared_ptr<BaseConfig>, std::shared_ptr<BaseConfig>>> updates;
         if (RecordTable* table = _configs.find(baseType)) {
             const std::vector<std::pair<std::int64_t, std::shared_ptr<BaseConfig>>> parsed(table->begin(), table->end());
@@ -552,10 +563,10 @@ void ConfigManager::RefreshStrInfo(Type baseType, Type derivedType, const std::s
                 if (!before.count(id) || !collected.count(id)) continue;
                 const FileLineInfo* row = rows->find(id);
                 if (!row || row->DerivedType != derivedType)
-                    throw ConfigError("RefreshStrInfo: record " + Num(id) + " of " + derivedType->fullName +
+                    throw ConfigError("RefreshStrInfo: record " + Num(id) + " of " + derivedType->fullName() +
                                       " is missing from the new text");
                 auto fresh = ParseRow(derivedType, row->LineData, HeadersOf(derivedType));
-                if (!fresh) throw ConfigError("RefreshStrInfo: record " + Num(id) + " of " + derivedType->fullName + " does not parse");
+                if (!fresh) throw ConfigError("RefreshStrInfo: record " + Num(id) + " of " + derivedType->fullName() + " does not parse");
                 updates.emplace_back(rec, std::move(fresh));
             }
         }
@@ -563,8 +574,8 @@ void ConfigManager::RefreshStrInfo(Type baseType, Type derivedType, const std::s
     } catch (...) {
         _sourceData.erase(baseType);
         if (backup) _sourceData.insert(baseType, std::move(*backup));
-        _dicFileFieldInfo.erase(derivedType->name);
-        if (oldHeader) _dicFileFieldInfo.emplace(derivedType->name, std::move(*oldHeader));
+        _dicFileFieldInfo.erase(derivedType->name());
+        if (oldHeader) _dicFileFieldInfo.emplace(derivedType->name(), std::move(*oldHeader));
         DropAdded(_configs.find(baseType), before);
         throw;
     }
@@ -580,13 +591,13 @@ std::optional<std::string> ConfigManager::ExportStrInfo(Type t) {
     Lock lock(_iLock);
     const RecordTable* table = _configs.find(t);
     if (!table) {
-        _debug("导出类型" + t->name + "不存在！该类型未在数据字典中");
+        _debug("导出类型" + t->name() + "不存在！该类型未在数据字典中");
         return std::nullopt;
     }
     std::vector<const ConfigFieldInfo*> columns;
     for (const ConfigClass* c : t->Chain())
-        for (const ConfigFieldInfo& f : c->fields)
-            if (f.readOnly) columns.push_back(&f);
+        for (const ConfigFieldInfo* f : c->OwnFields())
+            if (f->readOnly) columns.push_back(f);
     std::string out;
     auto line = [&](auto cellOf) {
         for (size_t k = 0; k < columns.size(); ++k) {
@@ -599,7 +610,7 @@ std::optional<std::string> ConfigManager::ExportStrInfo(Type t) {
     line([&](size_t k, const ConfigFieldInfo& f) {
         out += f.hasComment ? f.comment : "注释" + Num(static_cast<std::int64_t>(k + 1));
     });
-    line([&](size_t, const ConfigFieldInfo& f) { out += f.name; });
+    line([&](size_t, const ConfigFieldInfo& f) { out += f.name(); });
     for (auto& entry : *table) {
         const BaseConfig* rec = entry.second.get();
         if (!rec) continue;
@@ -615,7 +626,7 @@ std::string ConfigManager::GetStatusReport() {
     size_t total = 0;
     for (auto& [cls, table] : _configs) {
         s += rule + "\n";
-        s += "Type: " + cls->fullName + "\n";
+        s += "Type: " + cls->fullName() + "\n";
         s += "Count: " + std::to_string(table.size()) + "\n";
         s += rule + "\n";
         total += table.size();
@@ -641,57 +652,160 @@ std::string ConfigManager::InfoToStr(const std::vector<engine::Variant>& objs) {
 
 // --- registry --------------------------------------------------------------------------------
 
+// A record class from the scripts: a type value, a class table or a registered name; none and the
+// empty text read as no class.
+struct ConfigTypeArg {
+    const engine::TypeInfo* type = nullptr;
+    const ConfigClass* cls() const { return ConfigClassOf(type); }
+    std::string name() const { return type ? type->name : std::string("null"); }
+};
+
+}  // namespace Common
+
+template <>
+struct engine::Marshal<Common::ConfigTypeArg> {
+    static Common::ConfigTypeArg Read(ValueReader& r, int s) {
+        switch (r.TypeAt(s)) {
+            case ScriptType::None: return {};
+            case ScriptType::String: {
+                const std::string_view name = r.ToString(s);
+                if (name.empty()) return {};
+                const TypeInfo* t = TypeRegistry::Get().FindFull(name);
+                return {t ? t : TypeRegistry::Get().Find(name)};
+            }
+            default: return {r.ToType(s)};
+        }
+    }
+    static void Write(ValueWriter& w, const Common::ConfigTypeArg& t) { t.type ? w.Type(t.type) : w.Nil(); }
+    static int Match(ValueReader& r, int s) {
+        auto t = r.TypeAt(s);
+        return t == ScriptType::Object || t == ScriptType::Table ? 2 : (t == ScriptType::None || t == ScriptType::String) ? 1 : 0;
+    }
+};
+
+namespace Common {
 namespace {
 
-using engine::Variant;
-using engine::detail::FromVariant;
+using TypeArg = ConfigTypeArg;
+using Record = std::shared_ptr<BaseConfig>;
 
-// Record classes cross the registry by full name.
-const ConfigClass* ClassArg(const Variant& v) { return ConfigSchema::Get().Find(std::string_view(FromVariant<std::string>(v))); }
+const engine::TypeInfo* InfoOf(const ConfigClass* c) { return c ? c->info : nullptr; }
+
+template <class M>
+std::optional<std::map<std::int64_t, Record>> ById(const std::optional<M>& table) {
+    if (!table) return std::nullopt;
+    std::map<std::int64_t, Record> out;
+    for (auto& [id, rec] : *table) out.emplace(id, rec);
+    return out;
+}
+
+// A cell callback from the scripts: called with the line index, the field name and the cell; a text
+// it returns replaces the cell.
+using ScriptCellCallback = std::function<std::optional<std::string>(std::int64_t, std::string, std::string)>;
+ConfigDataCallBack CellCallback(const ScriptCellCallback& fn) {
+    if (!fn) return nullptr;
+    return [fn](std::int64_t id, const std::string& field, std::string& data) {
+        if (auto replaced = fn(id, field, data)) data = std::move(*replaced);
+    };
+}
+
+void ImportFromScript(ConfigManager& m, const TypeArg& t, const std::string& text, const TypeArg& derived,
+                      const ScriptCellCallback& callback) {
+    const ConfigClass* cls = t.cls();
+    if (!cls) {
+        ConfigManager::_debug("导入的配置类型不符合要求，type name = " + t.name());
+        return;
+    }
+    m.Import(cls, text, derived.cls(), CellCallback(callback));
+}
 
 }  // namespace
 
+ENGINE_REGISTER_TYPE(FileLineInfo, "FileLineInfo") {
+    type.Field("LineData", &FileLineInfo::LineData).Property("DerivedType", [](FileLineInfo* f) { return InfoOf(f->DerivedType); });
+}
+
 ENGINE_REGISTER_TYPE(ConfigManager, "Common.ConfigManager") {
-    engine::TypeInfo& info = type.info();
-    info.factory = nullptr;  // one instance, reached through Instance
-    type.StaticProperty("Instance", [] { return ConfigManager::Instance().get(); });
-    type.StaticMethod("Reset", &ConfigManager::Reset);
-    type.Method("Clear", &ConfigManager::Clear).Method("GetStatusReport", &ConfigManager::GetStatusReport);
-    // Record classes are passed by their full names.
-    type.Method("Import",
-                [](ConfigManager& m, const std::string& cls, const std::string& text, const std::string& derived) {
-                    const ConfigClass* t = ClassArg(Variant(cls));
-                    if (!t) {
-                        ConfigManager::_debug("导入的配置类型不符合要求，type name = " + cls);
-                        return;
-                    }
-                    m.Import(t, text, derived.empty() ? nullptr : ClassArg(Variant(derived)), nullptr);
+    type.NoConstructor();
+    type.StaticProperty("Instance", [] { return ConfigManager::Instance(); })
+        .StaticProperty("_instance", [] { return ConfigManager::CurrentInstance(); })
+        .StaticProperty("_init", [] { return ConfigManager::IsInitialised(); })
+        .StaticField("IsDebug", &ConfigManager::IsDebug)
+        .StaticMethod("Reset", &ConfigManager::Reset)
+        .StaticMethod("IsConfigClass", [](TypeArg t) { return ConfigManager::IsConfigClass(t.cls()); })
+        .StaticMethod("ChcekParseString",
+                      [](std::string data) {
+                          ConfigManager::ChcekParseString(data);
+                          return data;
+                      })
+        .StaticMethod("_debug", [](const std::string& message) { ConfigManager::_debug(message); })
+        .StaticMethod("InfoToStr", [](const std::vector<engine::Variant>& objs) { return ConfigManager::InfoToStr(objs); })
+        .Field("DebugMode", &ConfigManager::DebugMode)
+        .Property("_varyingNumberType", [](ConfigManager* m) { return InfoOf(m->varyingNumberType()); });
+    type.Method("Destroy", &ConfigManager::Destroy)
+        .Method("Clear", &ConfigManager::Clear)
+        .Method("GetStatusReport", &ConfigManager::GetStatusReport)
+        .Method("Import",
+                [](ConfigManager& m, TypeArg t, const std::string& text) { ImportFromScript(m, t, text, {}, nullptr); })
+        .Method("Import", [](ConfigManager& m, TypeArg t, const std::string& text,
+                             TypeArg derived) { ImportFromScript(m, t, text, derived, nullptr); })
+        .Method("Import", &ImportFromScript)
+        .Method("CheckConfig",
+                [](ConfigManager& m, TypeArg t, const std::vector<std::string>& names, const std::vector<std::string>& types) {
+                    return m.CheckConfig(t.cls(), names, types);
                 })
-        .Method("Get",
-                [](ConfigManager& m, const std::string& cls, std::int64_t id, bool log) -> engine::Object* {
-                    return m.Get(ClassArg(Variant(cls)), id, log).get();
+        .Method("getDicFileFieldInfo",
+                [](ConfigManager& m) {
+                    std::map<std::string, std::vector<std::vector<std::string>>> out;
+                    for (auto& [name, rows] : m.getDicFileFieldInfo())
+                        out.emplace(name, std::vector<std::vector<std::string>>(rows.begin(), rows.end()));
+                    return out;
                 })
-        .Method("GetAllId", [](ConfigManager& m, const std::string& cls) { return m.GetAllId(ClassArg(Variant(cls))); })
-        .Method("Contains",
-                [](ConfigManager& m, const std::string& cls, std::int64_t id) { return m.Contains(ClassArg(Variant(cls)), id); })
-        .Method("GetCount",
-                [](ConfigManager& m, const std::string& cls) {
-                    return static_cast<std::int64_t>(m.GetCount(ClassArg(Variant(cls))));
+        .Method("Get", [](ConfigManager& m, TypeArg t, std::int64_t id, bool tryGet) { return m.Get(t.cls(), id, tryGet); })
+        .Method("Get", [](ConfigManager& m, TypeArg t) { return m.Get(t.cls()); })
+        .Method("GetAllId", [](ConfigManager& m, TypeArg t) { return m.GetAllId(t.cls()); })
+        .Method("Contains", [](ConfigManager& m, TypeArg t, std::int64_t id) { return m.Contains(t.cls(), id); })
+        .Method("Contains", [](ConfigManager& m, TypeArg t) { return m.Contains(t.cls()); })
+        .Method("GetCount", [](ConfigManager& m, TypeArg t) { return m.GetCount(t.cls()); })
+        .Method("IsExistDic", [](ConfigManager& m, TypeArg t) { return m.IsExistDic(t.cls()); })
+        .Method("IsExistConfigFromDic", [](ConfigManager& m, TypeArg t, std::int64_t id) { return m.IsParsed(t.cls(), id); })
+        .Method("GetConfigDict", [](ConfigManager& m, TypeArg t) { return ById(m.GetConfigDict(t.cls())); })
+        .Method("GetConfigDict", [](ConfigManager& m, const std::string& typeName) { return ById(m.GetConfigDict(typeName)); })
+        .Method("GetConfigDictForStr",
+                [](ConfigManager& m, TypeArg t) -> std::optional<std::map<std::string, Record>> {
+                    auto all = m.GetConfigDict(t.cls());
+                    if (!all) return std::nullopt;
+                    std::map<std::string, Record> out;
+                    for (auto& [id, rec] : *all) out.emplace(std::to_string(id), rec);
+                    return out;
                 })
-        .Method("IsExistDic", [](ConfigManager& m, const std::string& cls) { return m.IsExistDic(ClassArg(Variant(cls))); })
+        .Method("GetConfigs",
+                [](ConfigManager& m, TypeArg t) -> std::optional<std::map<std::string, Record>> {
+                    auto all = m.GetConfigs(t.cls());
+                    if (!all) return std::nullopt;
+                    return std::map<std::string, Record>(all->begin(), all->end());
+                })
+        .Method("removeConfigFromDic", [](ConfigManager& m, TypeArg t, std::int64_t id) { return m.RemoveParsed(t.cls(), id); })
+        .Method("ClearConfigDic",
+                [](ConfigManager& m, TypeArg t) {
+                    m.ClearParsed(t.cls());
+                    return false;
+                })
+        .Method("addConfigToDic", [](ConfigManager& m, const Record& c) { m.addConfigToDic(c); })
+        .Method("GetConfigTypePriorityArray",
+                [](ConfigManager& m, TypeArg t) -> std::optional<std::vector<const engine::TypeInfo*>> {
+                    auto order = m.GetConfigTypePriorityArray(t.cls());
+                    if (!order) return std::nullopt;
+                    std::vector<const engine::TypeInfo*> out;
+                    for (const ConfigClass* c : *order) out.push_back(InfoOf(c));
+                    return out;
+                })
         .Method("RefreshStrInfo",
-                [](ConfigManager& m, const std::string& cls, const std::string& text) {
-                    m.RefreshStrInfo(ClassArg(Variant(cls)), text);
-                })
-        .Method("RefreshStrInfo",
-                [](ConfigManager& m, const std::string& cls, const std::string& derived, const std::string& text) {
-                    m.RefreshStrInfo(ClassArg(Variant(cls)), ClassArg(Variant(derived)), text);
-                })
-        .Method("ExportStrInfo", [](ConfigManager& m, const std::string& cls) -> std::optional<std::string> {
-            auto text = m.ExportStrInfo(ClassArg(Variant(cls)));
-            if (!text) return std::nullopt;
-            return std::string(*text);
-        });
+                [](ConfigManager& m, TypeArg t, const std::string& text) { m.RefreshStrInfo(t.cls(), text); })
+        .Method("RefreshStrInfo", [](ConfigManager& m, TypeArg base, TypeArg derived,
+                                     const std::string& text) { m.RefreshStrInfo(base.cls(), derived.cls(), text); })
+        .Method("ExportStrInfo", [](ConfigManager& m, TypeArg t) { return m.ExportStrInfo(t.cls()); })
+        .Method("DicChangeToStrInfo", [](ConfigManager& m, TypeArg t) { return m.DicChangeToStrInfo(t.cls()); });
 }
 
 }  // namespace Common

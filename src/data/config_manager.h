@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "data/base_config.h"
-#include "data/config_schema.h"
+#include "data/config_record.h"
 #include "engine/type_registry.h"
 
 namespace Common {
@@ -97,7 +97,7 @@ private:
     std::unordered_map<K, iterator> index_;
 };
 
-class ConfigManager : public engine::Object {
+class ConfigManager : public std::enable_shared_from_this<ConfigManager> {
     struct Token {};
 
 public:
@@ -123,12 +123,12 @@ public:
     void Import(Type type, const std::string& strInfo, Type derivedType, const ConfigDataCallBack& callBack);
     template <class T>
     void Import(const std::string& strInfo, const ConfigDataCallBack& callBack = nullptr) {
-        ImportLogged(ConfigSchema::Of<T>(), strInfo, nullptr, callBack, ConfigSchema::Of<T>());
+        ImportLogged(ConfigClassOf<T>(), strInfo, nullptr, callBack, ConfigClassOf<T>());
     }
     template <class B, class D>
     void Import(const std::string& strInfo, const ConfigDataCallBack& callBack = nullptr) {
         static_assert(std::is_base_of_v<B, D>);
-        ImportLogged(ConfigSchema::Of<B>(), strInfo, ConfigSchema::Of<D>(), callBack, ConfigSchema::Of<D>());
+        ImportLogged(ConfigClassOf<B>(), strInfo, ConfigClassOf<D>(), callBack, ConfigClassOf<D>());
     }
     bool CheckConfig(Type t, const std::vector<std::string>& arrFieldName, const std::vector<std::string>& arrFieldType);
     static void ChcekParseString(std::string& strData);
@@ -141,50 +141,50 @@ public:
     std::shared_ptr<BaseConfig> Get(Type type, std::int64_t id, bool tryGet);
     template <class T>
     std::shared_ptr<T> Get(std::int64_t id, bool tryGet = false) {
-        return std::dynamic_pointer_cast<T>(Get(ConfigSchema::Of<T>(), id, tryGet));
+        return std::dynamic_pointer_cast<T>(Get(ConfigClassOf<T>(), id, tryGet));
     }
     // One entry per row, in row order (null where a row fails).
     std::vector<std::shared_ptr<BaseConfig>> Get(Type type);
     template <class T>
     std::vector<std::shared_ptr<T>> Get() {
         std::vector<std::shared_ptr<T>> out;
-        for (auto& r : Get(ConfigSchema::Of<T>())) out.push_back(std::dynamic_pointer_cast<T>(r));
+        for (auto& r : Get(ConfigClassOf<T>())) out.push_back(std::dynamic_pointer_cast<T>(r));
         return out;
     }
     std::vector<std::int64_t> GetAllId(Type type);
     template <class T>
     std::vector<std::int64_t> GetAllId() {
-        return GetAllId(ConfigSchema::Of<T>());
+        return GetAllId(ConfigClassOf<T>());
     }
     bool Contains(Type type, std::int64_t id);
     template <class T>
     bool Contains(std::int64_t id) {
-        return Contains(ConfigSchema::Of<T>(), id);
+        return Contains(ConfigClassOf<T>(), id);
     }
     bool Contains(Type type);
     template <class T>
     bool Contains() {
-        return Contains(ConfigSchema::Of<T>());
+        return Contains(ConfigClassOf<T>());
     }
     int GetCount(Type type);
     template <class T>
     int GetCount() {
-        return GetCount(ConfigSchema::Of<T>());
+        return GetCount(ConfigClassOf<T>());
     }
     bool IsExistDic(Type type);
     template <class T>
     bool IsExistDic() {
-        return IsExistDic(ConfigSchema::Of<T>());
+        return IsExistDic(ConfigClassOf<T>());
     }
     template <class T>
     bool IsExistConfigFromDic(std::int64_t id) {
-        return IsParsed(ConfigSchema::Of<T>(), id);
+        return IsParsed(ConfigClassOf<T>(), id);
     }
     std::optional<RecordTable> GetConfigDict(Type t);
     std::optional<RecordTable> GetConfigDict(const std::string& typeName);
     template <class T>
     std::optional<OrderedMap<std::int64_t, std::shared_ptr<T>>> GetConfigDict() {
-        auto all = GetConfigDict(ConfigSchema::Of<T>());
+        auto all = GetConfigDict(ConfigClassOf<T>());
         if (!all) return std::nullopt;
         OrderedMap<std::int64_t, std::shared_ptr<T>> out;
         for (auto& [id, r] : *all) out.insert(id, std::dynamic_pointer_cast<T>(r));
@@ -192,7 +192,7 @@ public:
     }
     template <class T>
     std::optional<OrderedMap<std::string, std::shared_ptr<T>>> GetConfigDictForStr() {
-        auto all = GetConfigDict(ConfigSchema::Of<T>());
+        auto all = GetConfigDict(ConfigClassOf<T>());
         if (!all) return std::nullopt;
         OrderedMap<std::string, std::shared_ptr<T>> out;
         for (auto& [id, r] : *all) out.insert(std::to_string(id), std::dynamic_pointer_cast<T>(r));
@@ -202,12 +202,12 @@ public:
 
     template <class T>
     bool removeConfigFromDic(std::int64_t id) {
-        return RemoveParsed(ConfigSchema::Of<T>(), id);
+        return RemoveParsed(ConfigClassOf<T>(), id);
     }
     // Drops every parsed record of T; answers false in every case.
     template <class T>
     bool ClearConfigDic() {
-        ClearParsed(ConfigSchema::Of<T>());
+        ClearParsed(ConfigClassOf<T>());
         return false;
     }
     void addConfigToDic(const std::shared_ptr<BaseConfig>& c);
@@ -216,7 +216,7 @@ public:
     std::optional<std::vector<Type>> GetConfigTypePriorityArray(Type t);
     template <class T>
     std::optional<std::vector<Type>> GetConfigTypePriorityArray() {
-        return GetConfigTypePriorityArray(ConfigSchema::Of<T>());
+        return GetConfigTypePriorityArray(ConfigClassOf<T>());
     }
 
     // Reloads a table in place: records handed out before show the new values. The whole new text
@@ -225,11 +225,11 @@ public:
     void RefreshStrInfo(Type baseType, Type derivedType, const std::string& strInfo);
     template <class T>
     void RefreshStrInfo(const std::string& strInfo) {
-        RefreshStrInfo(ConfigSchema::Of<T>(), strInfo);
+        RefreshStrInfo(ConfigClassOf<T>(), strInfo);
     }
     template <class B, class D>
     void RefreshStrInfo(const std::string& strInfo) {
-        RefreshStrInfo(ConfigSchema::Of<B>(), ConfigSchema::Of<D>(), strInfo);
+        RefreshStrInfo(ConfigClassOf<B>(), ConfigClassOf<D>(), strInfo);
     }
 
     // The parsed records of a class as a table text (none, logged, when it cannot be exported).
@@ -237,17 +237,25 @@ public:
     std::optional<std::string> DicChangeToStrInfo(Type t) { return ExportStrInfo(t); }
     template <class T>
     std::optional<std::string> ExportStrInfo() {
-        return ExportStrInfo(ConfigSchema::Of<T>());
+        return ExportStrInfo(ConfigClassOf<T>());
     }
     template <class T>
     std::optional<std::string> DicChangeToStrInfo() {
-        return ExportStrInfo(ConfigSchema::Of<T>());
+        return ExportStrInfo(ConfigClassOf<T>());
     }
 
     std::string GetStatusReport();
     static std::string InfoToStr(const std::vector<engine::Variant>& objs);
 
     Type varyingNumberType() const { return _varyingNumberType; }
+    // The instance if one exists (never creates), and whether Instance was read since the last Reset.
+    static std::shared_ptr<ConfigManager> CurrentInstance();
+    static bool IsInitialised();
+
+    // The operations behind the generic per-class forms.
+    bool IsParsed(Type type, std::int64_t id);
+    bool RemoveParsed(Type type, std::int64_t id);
+    void ClearParsed(Type type);
 
     static inline bool IsDebug = true;
     bool DebugMode = false;
@@ -267,9 +275,6 @@ private:
     // Builds a record of `cls` from a row; null when a value is none (logged); throws ConfigError.
     std::shared_ptr<BaseConfig> ParseRow(Type cls, const std::vector<std::string>& cells, const HeaderRows& header);
     const HeaderRows& HeadersOf(Type cls) const;
-    bool IsParsed(Type type, std::int64_t id);
-    bool RemoveParsed(Type type, std::int64_t id);
-    void ClearParsed(Type type);
 
     OrderedMap<Type, RecordTable> _configs;
     OrderedMap<Type, RowTable> _sourceData;

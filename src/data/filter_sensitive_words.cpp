@@ -16,196 +16,144 @@
 
 namespace {
 
-std::uint64_t HashPair(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 20; }
-
 // Whether a character of `text` ends at `end`, walking from the character at `from`.
 bool EndsOnCharacter(std::string_view text, size_t from, size_t end) {
     while (from < end) from += data_text::DecodeUtf8(text, from).bytes;
     return from == end;
 }
 
+// Nodes with more children than this get a table of 256 children.
+constexpr size_t kDenseFrom = 8;
+
 }  // namespace
 
 void SensitiveWordIndex::Clear() {
     pool_.clear();
     words_.clear();
-    bmp_.clear();
-    other_.clear();
-    buckets_.clear();
-    asciiPairs_.clear();
-    pairs_.clear();
-    pairMask_ = 0;
-    pairBloom_.clear();
+    nodes_.clear();
+    edgeBytes_.clear();
+    edgeChild_.clear();
+    dense_.clear();
 }
 
 void SensitiveWordIndex::Build(const std::vector<std::string>& words) {
     Clear();
-    struct Entry {
-        const std::string* text;
-        std::uint32_t order;
-        char32_t first, second;
-        std::uint32_t head;
+    // A first trie with sorted child lists, laid out breadth first below.
+    struct Draft {
+        std::vector<std::pair<unsigned char, std::uint32_t>> children;
+        std::uint32_t word = kNone;
     };
-    std::vector<Entry> singles, longer;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& w = words[i];
+    std::vector<Draft> draft(1);
+    for (const std::string& w : words) {
         if (w.empty()) continue;
-        data_text::Utf8Char a = data_text::DecodeUtf8(w, 0);
-        if (a.bytes == w.size()) {
-            singles.push_back({&w, static_cast<std::uint32_t>(i), a.cp, 0, a.bytes});
-        } else {
-            data_text::Utf8Char b = data_text::DecodeUtf8(w, a.bytes);
-            longer.push_back({&w, static_cast<std::uint32_t>(i), a.cp, b.cp, static_cast<std::uint32_t>(a.bytes + b.bytes)});
-        }
-    }
-    if (singles.empty() && longer.empty()) return;
-    auto addWord = [&](const Entry& e) {
-        const std::string& w = *e.text;
-        std::uint32_t tag = 0, mask = 0;
-        for (size_t k = 0; k < 4 && e.head + k < w.size(); ++k) {
-            tag |= std::uint32_t(static_cast<unsigned char>(w[e.head + k])) << (8 * k);
-            mask |= 0xFFu << (8 * k);
-        }
+        const auto order = static_cast<std::uint32_t>(words_.size());
         words_.push_back({static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(w.size()),
-                          static_cast<std::uint32_t>(data_text::Utf16Length(w)), e.order, e.head, tag, mask,
-                          data_text::IsValidUtf8(w)});
+                          static_cast<std::uint32_t>(data_text::Utf16Length(w)), data_text::IsValidUtf8(w)});
         pool_ += w;
-    };
-
-    // Only the first one-character word of a character can ever win; the others are kept for
-    // WordsStartingWith.
-    std::unordered_map<char32_t, std::uint32_t> packed;
-    for (const Entry& e : singles) {
-        std::uint32_t& v = packed[e.first];
-        if (!v) v = static_cast<std::uint32_t>(words_.size() + 1);
-        addWord(e);
-    }
-    for (const Entry& e : longer) packed[e.first] |= kHasPairs;
-    char32_t maxBmp = 0;
-    for (auto& [cp, v] : packed)
-        if (cp < 0x10000 && cp > maxBmp) maxBmp = cp;
-    bmp_.assign(static_cast<size_t>(maxBmp) + 1, 0);
-    for (auto& [cp, v] : packed) {
-        if (cp < bmp_.size())
-            bmp_[cp] = v;
-        else
-            other_[cp] = v;
-    }
-    // Longer words by their first two characters, list order kept within each pair.
-    std::stable_sort(longer.begin(), longer.end(), [](const Entry& x, const Entry& y) {
-        return PairKey(x.first, x.second) < PairKey(y.first, y.second);
-    });
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> other;
-    for (size_t i = 0; i < longer.size();) {
-        const std::uint64_t key = PairKey(longer[i].first, longer[i].second);
-        const auto bucket = static_cast<std::uint32_t>(buckets_.size());
-        buckets_.push_back({static_cast<std::uint32_t>(words_.size()), 0});
-        for (; i < longer.size() && PairKey(longer[i].first, longer[i].second) == key; ++i) {
-            addWord(longer[i]);
-            ++buckets_.back().count;
+        std::uint32_t node = 0;
+        for (char ch : w) {
+            const auto b = static_cast<unsigned char>(ch);
+            auto& kids = draft[node].children;
+            auto it = std::lower_bound(kids.begin(), kids.end(), b, [](const auto& e, unsigned char v) { return e.first < v; });
+            if (it != kids.end() && it->first == b) {
+                node = it->second;
+            } else {
+                const auto next = static_cast<std::uint32_t>(draft.size());
+                kids.insert(it, {b, next});
+                draft.emplace_back();
+                node = next;
+            }
         }
-        const char32_t a = static_cast<char32_t>(key >> 32), b = static_cast<char32_t>(key & 0xFFFFFFFFu);
-        if (a < 128 && b < 128) {
-            if (asciiPairs_.empty()) asciiPairs_.assign(128 * 128, 0);
-            asciiPairs_[a * 128 + b] = bucket + 1;
+        if (draft[node].word == kNone) draft[node].word = order;  // a word listed twice: the first counts
+    }
+    if (words_.empty()) return;
+
+    std::vector<std::uint32_t> newIndex(draft.size(), 0), queue{0};
+    queue.reserve(draft.size());
+    for (size_t q = 0; q < queue.size(); ++q)
+        for (auto& [b, child] : draft[queue[q]].children) {
+            newIndex[child] = static_cast<std::uint32_t>(queue.size());
+            queue.push_back(child);
+        }
+    nodes_.resize(draft.size());
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const Draft& d = draft[queue[q]];
+        Node& nd = nodes_[q];
+        nd.word = d.word;
+        nd.count = static_cast<std::uint16_t>(d.children.size());
+        if (q == 0 || d.children.size() > kDenseFrom) {
+            nd.dense = true;
+            nd.edges = static_cast<std::uint32_t>(dense_.size() >> 8);
+            dense_.resize(dense_.size() + 256, 0);
+            for (auto& [b, child] : d.children) dense_[(size_t(nd.edges) << 8) | b] = newIndex[child];
         } else {
-            other.emplace_back(key, bucket + 1);
+            nd.edges = static_cast<std::uint32_t>(edgeBytes_.size());
+            for (auto& [b, child] : d.children) {
+                edgeBytes_.push_back(b);
+                edgeChild_.push_back(newIndex[child]);
+            }
         }
     }
-    if (!other.empty()) {
-        size_t capacity = 16;
-        while (capacity < other.size() * 2) capacity *= 2;
-        pairs_.assign(capacity, PairSlot{0, 0});
-        pairMask_ = capacity - 1;
-        pairBloom_.assign(1024, 0);
-        for (auto& [key, bucket] : other) {
-            const std::uint64_t h = HashPair(key);
-            pairBloom_[(h >> 6) & 1023] |= std::uint64_t(1) << (h & 63);
-            std::uint64_t slot = h & pairMask_;
-            while (pairs_[slot].bucket) slot = (slot + 1) & pairMask_;
-            pairs_[slot] = {key, bucket};
+    // Children come after their parents, so one backward pass settles the earliest word below.
+    for (size_t q = queue.size(); q-- > 0;) {
+        const Draft& d = draft[queue[q]];
+        std::uint32_t below = kNone;
+        for (auto& [b, child] : d.children) {
+            const Node& c = nodes_[newIndex[child]];
+            below = std::min({below, c.word, c.below});
         }
-    }
-}
-
-inline const SensitiveWordIndex::Bucket* SensitiveWordIndex::FindPair(char32_t a, char32_t b) const {
-    if (a < 128 && b < 128) {
-        if (asciiPairs_.empty()) return nullptr;
-        std::uint32_t g = asciiPairs_[a * 128 + b];
-        return g ? &buckets_[g - 1] : nullptr;
-    }
-    if (pairs_.empty()) return nullptr;
-    const std::uint64_t key = PairKey(a, b);
-    const std::uint64_t h = HashPair(key);
-    if (!(pairBloom_[(h >> 6) & 1023] & (std::uint64_t(1) << (h & 63)))) return nullptr;
-    for (std::uint64_t slot = h & pairMask_;; slot = (slot + 1) & pairMask_) {
-        const PairSlot& p = pairs_[slot];
-        if (!p.bucket) return nullptr;
-        if (p.key == key) return &buckets_[p.bucket - 1];
+        nodes_[q].below = below;
     }
 }
 
 std::vector<std::string> SensitiveWordIndex::WordsStartingWith(char32_t first) const {
-    std::vector<const Word*> found;
-    for (const Word& w : words_)
-        if (data_text::DecodeUtf8(std::string_view(pool_).substr(w.offset, w.bytes), 0).cp == first) found.push_back(&w);
-    std::sort(found.begin(), found.end(), [](const Word* a, const Word* b) { return a->order < b->order; });
     std::vector<std::string> out;
-    for (const Word* w : found) out.emplace_back(pool_, w->offset, w->bytes);
+    for (const Word& w : words_) {
+        std::string_view text = std::string_view(pool_).substr(w.offset, w.bytes);
+        if (data_text::DecodeUtf8(text, 0).cp == first) out.emplace_back(text);
+    }
+    return out;
+}
+
+std::map<std::string, std::vector<std::string>> SensitiveWordIndex::FirstCharacterLists() const {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const Word& w : words_) {
+        std::string_view text = std::string_view(pool_).substr(w.offset, w.bytes);
+        out[std::string(text.substr(0, data_text::DecodeUtf8(text, 0).bytes))].emplace_back(text);
+    }
     return out;
 }
 
 bool SensitiveWordIndex::Mask(std::string_view text, std::string& out) const {
     if (words_.empty()) return false;
-    const char* s = text.data();
-    const char* pool = pool_.data();
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
+    const std::uint32_t* root = dense_.data();  // the root's table
     size_t i = 0, copied = 0;
     bool any = false;
-    // The second character read at one position is the first character of the next.
-    size_t aheadAt = n;
-    data_text::Utf8Char ahead{0, 1, 1};
-    auto decode = [&](size_t at) {
-        const auto b = static_cast<unsigned char>(s[at]);
-        return b < 0x80 ? data_text::Utf8Char{b, 1, 1} : data_text::DecodeUtf8(text, at);
-    };
     while (i < n) {
-        const data_text::Utf8Char c = i == aheadAt ? ahead : decode(i);
-        const char32_t cp = c.cp;
-        const size_t len = c.bytes;
-        const std::uint32_t f = FindFirst(cp);
-        if (!f) {
+        std::uint32_t node = root[s[i]];
+        const size_t len = s[i] < 0x80 ? 1 : data_text::DecodeUtf8(text, i).bytes;
+        if (!node) {
             i += len;
             continue;
         }
-        const Word* single = (f & ~kHasPairs) ? &words_[(f & ~kHasPairs) - 1] : nullptr;
         const Word* hit = nullptr;
-        if ((f & kHasPairs) && i + len < n) {
-            ahead = decode(i + len);
-            aheadAt = i + len;
-            if (const Bucket* bucket = FindPair(cp, ahead.cp)) {
-                const std::uint32_t before = single ? single->order : 0xFFFFFFFFu;
-                // The first two characters are equal by construction; the next four bytes of the
-                // text, read once, settle most words; longer words compare the rest.
-                const size_t after = i + (bucket->count ? words_[bucket->first].head : 0);
-                std::uint32_t next = 0;
-                if (n - after >= 4) {
-                    std::memcpy(&next, s + after, 4);
-                } else {
-                    for (size_t k = 0; after + k < n; ++k) next |= std::uint32_t(static_cast<unsigned char>(s[after + k])) << (8 * k);
-                }
-                for (const Word *w = &words_[bucket->first], *end = w + bucket->count; w != end && w->order < before; ++w) {
-                    if (w->bytes > n - i || (next & w->tagMask) != w->tag) continue;
-                    const size_t tail = w->bytes - w->head;
-                    if (tail > 4 && std::memcmp(s + i + w->head + 4, pool + w->offset + w->head + 4, tail - 4) != 0) continue;
-                    if (w->validUtf8 || EndsOnCharacter(text, i, i + w->bytes)) {
-                        hit = w;
-                        break;
-                    }
+        std::uint32_t best = kNone;
+        for (size_t j = i + 1;;) {
+            const Node& nd = nodes_[node];
+            if (nd.word < best) {
+                const Word& w = words_[nd.word];
+                if (w.validUtf8 || EndsOnCharacter(text, i, j)) {
+                    best = nd.word;
+                    hit = &w;
                 }
             }
+            if (nd.below >= best || j >= n) break;
+            node = Child(node, s[j]);
+            if (!node) break;
+            ++j;
         }
-        if (!hit) hit = single;
         if (!hit) {
             i += len;
             continue;
@@ -215,13 +163,13 @@ bool SensitiveWordIndex::Mask(std::string_view text, std::string& out) const {
             out.reserve(n);
             any = true;
         }
-        out.append(s + copied, i - copied);
+        out.append(text.data() + copied, i - copied);
         out.append(hit->stars, '*');
         i += hit->bytes;
         copied = i;
     }
     if (!any) return false;
-    out.append(s + copied, n - copied);
+    out.append(text.data() + copied, n - copied);
     return true;
 }
 
@@ -295,6 +243,10 @@ void FilterSensitiveWords::Reset() {
 }
 
 ENGINE_REGISTER_TYPE(FilterSensitiveWords, "FilterSensitiveWords") {
-    type.StaticMethod("IsContainSensitiveWords", &FilterSensitiveWords::IsContainSensitiveWords)
-        .StaticMethod("Initialize", &FilterSensitiveWords::Initialize);
+    type.NoConstructor()
+        .StaticMethod("IsContainSensitiveWords", &FilterSensitiveWords::IsContainSensitiveWords)
+        .StaticMethod("Initialize", &FilterSensitiveWords::Initialize)
+        .StaticField("init", &FilterSensitiveWords::init)
+        .StaticProperty("sensitiveWordsArray", [] { return FilterSensitiveWords::sensitiveWordsArray; })
+        .StaticProperty("keyDict", [] { return FilterSensitiveWords::keyDict.FirstCharacterLists(); });
 }

@@ -4,15 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// Words indexed by their first two characters. At each position of a text only the words that
-// begin with the two characters found there are compared, plus the first one-character word of the
-// first; list order decides between them, as if every word of the first character were tried.
+// The words as a byte trie. At each position of a text the walk follows the text's bytes from the
+// root and keeps the first-listed word that ends on the way; it stops once no word below can come
+// earlier in the list, so the cost per position depends on the words' lengths, not on their number.
 class SensitiveWordIndex {
 public:
     void Clear();
@@ -22,6 +23,9 @@ public:
     // The words whose first character is `first` (a code point, see data_text::DecodeUtf8), in order.
     std::vector<std::string> WordsStartingWith(char32_t first) const;
 
+    // Each first character (as UTF-8 text) with the words that begin with it, in order.
+    std::map<std::string, std::vector<std::string>> FirstCharacterLists() const;
+
     // Masks `text` into `out`; false (and `out` untouched) when no word occurs.
     bool Mask(std::string_view text, std::string& out) const;
 
@@ -30,41 +34,32 @@ private:
         std::uint32_t offset;  // into the byte pool
         std::uint32_t bytes;
         std::uint32_t stars;   // UTF-16 units
-        std::uint32_t order;   // position in the list
-        std::uint32_t head;    // bytes of the first two characters
-        std::uint32_t tag;     // up to four bytes after them, and the mask of those bytes
-        std::uint32_t tagMask;
         bool validUtf8;        // else a match must also end where a character of the text ends
     };
-    struct Bucket {
-        std::uint32_t first;
-        std::uint32_t count;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    struct Node {
+        std::uint32_t edges = 0;       // first edge, or the dense table's index when dense
+        std::uint32_t word = kNone;    // the first-listed word that ends here (its list position)
+        std::uint32_t below = kNone;   // the earliest list position of any word further down
+        std::uint16_t count = 0;       // edges
+        bool dense = false;
     };
-    struct PairSlot {
-        std::uint64_t key;
-        std::uint32_t bucket;  // + 1; 0 is empty
-    };
-    static std::uint64_t PairKey(char32_t a, char32_t b) { return (std::uint64_t(a) << 32) | b; }
-
-    // Per first character: kHasPairs when longer words start with it, plus the index + 1 of its
-    // first one-character word (0: none). Zero: no word starts with it.
-    static constexpr std::uint32_t kHasPairs = 0x80000000u;
-    std::uint32_t FindFirst(char32_t cp) const {
-        if (cp < bmp_.size()) return bmp_[cp];
-        auto it = other_.find(cp);
-        return it == other_.end() ? 0 : it->second;
+    // The child of `node` along byte `b`; 0 (the root) when there is none.
+    std::uint32_t Child(std::uint32_t node, unsigned char b) const {
+        const Node& nd = nodes_[node];
+        if (nd.dense) return dense_[(size_t(nd.edges) << 8) | b];
+        const unsigned char* bytes = edgeBytes_.data() + nd.edges;
+        for (std::uint32_t k = 0; k < nd.count; ++k)
+            if (bytes[k] == b) return edgeChild_[nd.edges + k];
+        return 0;
     }
-    const Bucket* FindPair(char32_t a, char32_t b) const;
 
     std::string pool_;
-    std::vector<Word> words_;  // one-character words, then longer words grouped by their first two characters
-    std::vector<std::uint32_t> bmp_;  // basic-plane first characters, as FindFirst
-    std::unordered_map<char32_t, std::uint32_t> other_;
-    std::vector<Bucket> buckets_;
-    std::vector<std::uint32_t> asciiPairs_;  // 128 x 128 -> buckets_ + 1
-    std::vector<PairSlot> pairs_;            // open addressing for the other pairs
-    std::uint64_t pairMask_ = 0;
-    std::vector<std::uint64_t> pairBloom_;   // one bit per hash of those pairs, to skip most probes
+    std::vector<Word> words_;  // in list order
+    std::vector<Node> nodes_;  // breadth first; 0 is the root
+    std::vector<unsigned char> edgeBytes_;
+    std::vector<std::uint32_t> edgeChild_;
+    std::vector<std::uint32_t> dense_;  // 256 children per dense node
 };
 
 class FilterSensitiveWords {

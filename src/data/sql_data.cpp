@@ -214,6 +214,11 @@ SqlData::SqlData(const std::string& dbName)
         }
         SqlConnection = db;
         SqlCommand = std::make_unique<SqliteCommand>(db);
+        // Another connection's lock is waited for, not failed on; WAL lets readers and the writer
+        // overlap and, with synchronous NORMAL, a write costs no flush to disk.
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        ExecuteNonQuery("PRAGMA journal_mode=WAL");
+        ExecuteNonQuery("PRAGMA synchronous=NORMAL");
         LoadData();
         CacheOrdinal();
     } catch (const std::exception& e) {
@@ -234,6 +239,11 @@ std::string SqlData::GetDataPath(const std::string& databasePath) {
 
 void SqlData::LoadData() {
     if (!ExistTable(tableName)) SQL_CreateTable(COL_NAMES, COL_TYPES);
+    // Files written before the index existed gain it here; lookups by key then skip the scan.
+    std::string& sb = StringUtil::GetShareStringBuilder();
+    sb.append("CREATE INDEX IF NOT EXISTS ").append(keyIndexName).append(" ON ").append(tableName);
+    sb.append(" (").append(_KEY).append(")");
+    ExecuteNonQuery(sb);
 }
 
 bool SqlData::ExistTable(const std::string& name) {
@@ -597,10 +607,39 @@ void TestSqlData::Test() {
     m.DestroySelf();
 }
 
+ENGINE_REGISTER_ENUM(SqlData::EDataType, "SQL.SqlData.EDataType") {
+    type.Value("String", SqlData::EDataType::String)
+        .Value("Int", SqlData::EDataType::Int)
+        .Value("Long", SqlData::EDataType::Long)
+        .Value("Float", SqlData::EDataType::Float);
+}
+
+ENGINE_REGISTER_TYPE(StringUtil, "SQL.StringUtil") {
+    type.NoConstructor()
+        .StaticMethod("GetShareStringBuilder", [] { return StringUtil::GetShareStringBuilder(); })
+        .StaticMethod("Concat", [](const std::string& a, const std::string& b,
+                                   const std::string& c) { return StringUtil::Concat(a, b, c); })
+        .StaticMethod("Concat", [](const std::string& a, const std::string& b, const std::string& c,
+                                   const std::string& d) { return StringUtil::Concat(a, b, c, d); })
+        .StaticProperty("SharedStringBuilder", [] { return StringUtil::SharedStringBuilder; })
+        .StaticProperty("internalStringBuilder", [] { return StringUtil::internalStringBuilder; });
+}
+
 // Raw statements (ExecuteReader, ExecuteNonQuery, ExecuteScalar, SQL_CreateTable) stay out of the
 // registry: the scripts must not hand the store statement text.
 ENGINE_REGISTER_TYPE(SqlData, "SQL.SqlData") {
-    type.Method("SetValue_String", &SqlData::SetValue_String)
+    type.Constructor<std::string>()
+        .StaticProperty("tableName", [] { return std::string(SqlData::tableName); })
+        .StaticProperty("_KEY", [] { return std::string(SqlData::_KEY); })
+        .StaticProperty("_VALUE_TYPE", [] { return std::string(SqlData::_VALUE_TYPE); })
+        .StaticProperty("_VALUE_INT", [] { return std::string(SqlData::_VALUE_INT); })
+        .StaticProperty("_VALUE_STRING", [] { return std::string(SqlData::_VALUE_STRING); })
+        .StaticProperty("_VALUE_FLOAT", [] { return std::string(SqlData::_VALUE_FLOAT); })
+        .StaticProperty("_VALUE_LONG", [] { return std::string(SqlData::_VALUE_LONG); })
+        .Field("COL_NAMES", &SqlData::COL_NAMES)
+        .Field("COL_TYPES", &SqlData::COL_TYPES)
+        .Field("ordinalDict", &SqlData::ordinalDict)
+        .Method("SetValue_String", &SqlData::SetValue_String)
         .Method("SetValue_Int", &SqlData::SetValue_Int)
         .Method("SetValue_Long", &SqlData::SetValue_Long)
         .Method("SetValue_Float", &SqlData::SetValue_Float)
@@ -617,14 +656,20 @@ ENGINE_REGISTER_TYPE(SqlData, "SQL.SqlData") {
 }
 
 ENGINE_REGISTER_TYPE(SqlManager, "SQL.SqlManager") {
-    type.info().factory = nullptr;  // one instance, reached through Instance
-    type.StaticProperty("Instance", [] { return &SqlManager::Instance(); })
-        .Property("sql", [](SqlManager* m) { return m->sql.get(); })
+    type.NoConstructor()
+        .StaticProperty("Instance", [] { return SqlManager::Instance().shared_from_this(); })
+        .Property("sql", [](SqlManager* m) { return m->sql; })
         .Method("ConnectDB", &SqlManager::ConnectDB)
         .Method("Dispose", &SqlManager::Dispose)
         .Method("DestroySelf", static_cast<void (SqlManager::*)()>(&SqlManager::DestroySelf))
         .Method("SetString", &SqlManager::SetString)
-        .Method("SetInt", &SqlManager::SetInt)
+        .Method("SetInt",
+                [](SqlManager& m, const std::string& key, std::int64_t value) {
+                    // A script number beyond the 32-bit range is an error, never a wrapped value.
+                    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+                        throw SqlException("SetInt: " + std::to_string(value) + " does not fit a 32-bit integer");
+                    m.SetInt(key, static_cast<int>(value));
+                })
         .Method("SetLong", &SqlManager::SetLong)
         .Method("SetFloat", &SqlManager::SetFloat)
         .Method("GetString", &SqlManager::GetString)

@@ -13,7 +13,6 @@
 
 #include "core/component_singleton.h"
 #include "engine/component.h"
-#include "engine/object.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -90,7 +89,8 @@ struct StringHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-class SqlData : public engine::Object {
+// A plain object: a script that still holds it after the manager closes it gets errors, not a crash.
+class SqlData {
 public:
     enum class EDataType { String = 1, Int = 2, Long = 3, Float = 4 };
     // A cached value, kept as its own kind; monostate is "none".
@@ -103,11 +103,16 @@ public:
     static constexpr const char* _VALUE_STRING = "valueString";
     static constexpr const char* _VALUE_FLOAT = "valueFloat";
     static constexpr const char* _VALUE_LONG = "valueLong";
+    static constexpr const char* keyIndexName = "Game_key";
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 2000;
 
     // Opens (creating when absent) persistent folder + "/" + dbName + ".db". A failure is written to
     // the engine console and leaves the object without a database: every later call then throws.
     explicit SqlData(const std::string& dbName);
-    ~SqlData() override;
+    ~SqlData();
+    SqlData(const SqlData&) = delete;
+    SqlData& operator=(const SqlData&) = delete;
 
     void SetValue_String(const std::string& key, const std::string& value);
     void SetValue_Int(const std::string& key, int value);
@@ -160,7 +165,7 @@ private:
     std::string path_;
 };
 
-class SqlManager : public Singleton<SqlManager>, public engine::Object {
+class SqlManager : public Singleton<SqlManager>, public std::enable_shared_from_this<SqlManager> {
 public:
     // Closes any open database, then opens `dbName`: a plain file name (no '/', '\\', '..' or NUL).
     void ConnectDB(const std::string& dbName);

@@ -188,6 +188,8 @@ struct FieldInfo {
     // list field can be handed out shared).
     std::function<void(void* self, const std::shared_ptr<void>& owner, ValueWriter&)> bindGet;
     std::function<void(void* self, ValueReader&, int slot)> bindSet;  // empty for read-only
+    // Free-form per-field data for later layers.
+    std::map<std::string, std::any> extras;
 };
 
 struct PropertyInfo {

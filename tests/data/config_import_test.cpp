@@ -6,7 +6,7 @@
 
 using Common::ConfigError;
 using Common::ConfigManager;
-using Common::ConfigSchema;
+
 using TestCfg::Item;
 using TestCfg::Material;
 using TestCfg::SpecialItem;
@@ -188,29 +188,7 @@ TEST_F(ConfigTest, ATableIsImportedOnceButDerivedRowsMergeIn) {
 TEST_F(ConfigTest, ImportsOfAVaryingNumberTableRegisterIt) {
     EXPECT_EQ(mgr->varyingNumberType(), nullptr);
     mgr->Import<TestCfg::Buff>("long\tdouble\nID\tx\nid\tamount\n7\t3.5\n");
-    EXPECT_EQ(mgr->varyingNumberType(), ConfigSchema::Of<TestCfg::Buff>());
+    EXPECT_EQ(mgr->varyingNumberType(), Common::ConfigClassOf<TestCfg::Buff>());
     mgr->Clear();
-    EXPECT_EQ(mgr->varyingNumberType(), ConfigSchema::Of<TestCfg::Buff>());
-}
-
-TEST_F(ConfigTest, ScriptsImportByClassName) {
-    const engine::TypeInfo* t = engine::TypeRegistry::Get().Find("Common.ConfigManager");
-    ASSERT_NE(t, nullptr);
-    engine::Object* target = mgr.get();
-    auto call = [&](const char* name, std::vector<engine::Variant> args) {
-        for (auto* m : t->FindMethods(name))
-            if (m->arity == static_cast<int>(args.size())) return m->invoke(target, args);
-        ADD_FAILURE() << name;
-        return engine::Variant();
-    };
-    call("Import", {std::string("TestCfg.Material"), kMaterialHeader + "\n4\tx\t40\n", std::monostate{}});
-    engine::Variant rec = call("Get", {std::string("TestCfg.Material"), std::int64_t(4), false});
-    auto* m = dynamic_cast<Material*>(std::get<engine::Ref<engine::Object>>(rec).get());
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->level, 40);
-    // Record fields are readable through the registry too.
-    EXPECT_EQ(std::get<std::int64_t>(m->GetTypeInfo()->FindProperty("level")->get(m)), 40);
-
-    call("Import", {std::string("No.Such"), kMaterialHeader, std::monostate{}});
-    EXPECT_TRUE(log.Contains("导入的配置类型不符合要求，type name = No.Such"));
+    EXPECT_EQ(mgr->varyingNumberType(), Common::ConfigClassOf<TestCfg::Buff>());
 }

@@ -7,7 +7,7 @@
 
 using Common::ConfigError;
 using Common::ConfigManager;
-using Common::ConfigSchema;
+
 using Common::ConstantVarNumber;
 using namespace TestCfg;
 
@@ -240,10 +240,10 @@ TEST_F(ConfigRecordsTest, ReferenceCyclesAndDeepChainsFailCleanly) {
 TEST_F(ConfigRecordsTest, TableOrderFollowsReferences) {
     auto order = mgr->GetConfigTypePriorityArray<A>();
     ASSERT_TRUE(order);
-    EXPECT_EQ(*order, (std::vector<const Common::ConfigClass*>{ConfigSchema::Of<B>(), ConfigSchema::Of<C>(), ConfigSchema::Of<B>()}));
+    EXPECT_EQ(*order, (std::vector<const Common::ConfigClass*>{Common::ConfigClassOf<B>(), Common::ConfigClassOf<C>(), Common::ConfigClassOf<B>()}));
     auto loop = mgr->GetConfigTypePriorityArray<Loop1>();
     ASSERT_TRUE(loop);
-    EXPECT_EQ(*loop, (std::vector<const Common::ConfigClass*>{ConfigSchema::Of<Loop2>()}));
+    EXPECT_EQ(*loop, (std::vector<const Common::ConfigClass*>{Common::ConfigClassOf<Loop2>()}));
     EXPECT_FALSE(mgr->GetConfigTypePriorityArray(nullptr));
 }
 
@@ -346,9 +346,9 @@ TEST_F(ConfigRecordsTest, BulkViewsReportAndAddedRecords) {
     EXPECT_TRUE(mgr->GetConfigDict("TestCfg.Material"));
     EXPECT_FALSE(mgr->GetConfigDict("TestCfg.Nothing"));
     EXPECT_FALSE(mgr->GetConfigDict<Item>());
-    EXPECT_TRUE(mgr->GetConfigs(ConfigSchema::Of<Material>()));
+    EXPECT_TRUE(mgr->GetConfigs(Common::ConfigClassOf<Material>()));
     log.Clear();
-    EXPECT_FALSE(mgr->GetConfigs(ConfigSchema::Of<Item>()));
+    EXPECT_FALSE(mgr->GetConfigs(Common::ConfigClassOf<Item>()));
     EXPECT_TRUE(log.Contains("Item parse Error! Because "));
 
     auto extra = std::make_shared<Buff>();
@@ -372,5 +372,4 @@ TEST_F(ConfigRecordsTest, CloneCopiesFieldsAndSharesAssets) {
     EXPECT_NE(copy, m);
     EXPECT_EQ(copy->level, 10);
     EXPECT_EQ(copy->_assets, m->_assets);
-    EXPECT_NE(copy->GetInstanceID(), m->GetInstanceID());
 }

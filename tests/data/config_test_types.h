@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/base_config.h"
-#include "data/config_schema.h"
+#include "data/config_record.h"
 
 namespace TestCfg {
 

@@ -1,6 +1,6 @@
-#include "data/data_sample.h"
+#include "item_config.h"
 
-#include "data/config_schema.h"
+#include "data/config_record.h"
 
 CONFIG_REGISTER_CLASS(Sample::ItemConfig, "Sample.ItemConfig") {
     cls.Base<Common::BaseConfig>()

@@ -1,5 +1,6 @@
-// How record classes describe themselves to the configuration manager: names, base class, public
-// fields with their table type, read-only flag, comment and asset mark, creation and copying.
+// How record classes describe themselves to the configuration manager: the class and each column
+// field are entered in the engine's type registry, and carry the table metadata (type name, read-only
+// flag, comment, asset mark, cell reader and writer, creation and copying) as extras there.
 //
 //   CONFIG_REGISTER_CLASS(ItemConfig, "Game.ItemConfig") {
 //       cls.Base<Common::BaseConfig>()
@@ -8,13 +9,13 @@
 //           .Field("costs", &ItemConfig::costs);
 //   }
 //
-// Fields are read-only for the table import unless marked Writable(). Field types: the integer
-// types, char16_t, float, double, bool, std::string, enumerations (members named through
-// ConfigEnum<E>::Define), std::shared_ptr to a record class (a reference by id),
+// Fields are read-only (for the table import and for the scripts) unless marked Writable(). Field
+// types: the integer types, char16_t, float, double, bool, std::string, enumerations (members named
+// through ConfigEnum<E>::Define), std::shared_ptr to a record class (a reference by id),
 // std::shared_ptr<IVaryingNumber>, std::vector of these up to three levels, and ConfigList<X>.
-// The class is also entered in the engine's type registry with its fields as read-only properties.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -71,8 +72,12 @@ std::shared_ptr<BaseConfig> ConfigResolveRecord(ConfigReadContext& ctx, const Co
 // A varying-number cell: a tag or a number.
 std::shared_ptr<IVaryingNumber> ConfigResolveVarying(ConfigReadContext& ctx, std::string_view cell);
 
+// Table metadata of one column field, kept in the registry field's extras.
 struct ConfigFieldInfo {
-    std::string name;
+    const engine::TypeInfo* owner = nullptr;  // the registering class
+    size_t index = 0;                         // of the field in owner->fields
+    const std::string& name() const { return owner->fields[index].name; }
+
     std::string comment;
     bool hasComment = false;
     bool readOnly = true;
@@ -89,18 +94,19 @@ struct ConfigFieldInfo {
     std::function<void(std::vector<const ConfigClass*>&)> references;  // record classes it refers to
 };
 
+// Table metadata of a record class, kept in the registry type's extras.
 struct ConfigClass {
-    std::string name;      // short name
-    std::string fullName;  // with namespaces, '.'-joined
-    std::type_index type = typeid(void);
-    std::type_index baseType = typeid(void);  // void: no base
-    std::vector<ConfigFieldInfo> fields;       // declared by this class, in order
+    const engine::TypeInfo* info = nullptr;
     std::function<std::shared_ptr<BaseConfig>()> create;
     std::function<std::shared_ptr<BaseConfig>(const BaseConfig&)> clone;
     bool varying = false;  // implements IVaryingNumber
 
+    const std::string& name() const { return info->name; }          // short name
+    const std::string& fullName() const { return info->fullName; }  // with namespaces, '.'-joined
     const ConfigClass* base() const;
     bool IsSubclassOf(const ConfigClass* other) const;
+    // The column fields this class declares, in order.
+    std::vector<const ConfigFieldInfo*> OwnFields() const;
     // A public field of this class or of a base.
     const ConfigFieldInfo* FindField(std::string_view n) const;
     // This class's fields, then each base's, nearest first.
@@ -109,24 +115,26 @@ struct ConfigClass {
     std::vector<const ConfigClass*> Chain() const;
 };
 
-class ConfigSchema {
-public:
-    static ConfigSchema& Get();
-    ConfigClass& Add(std::type_index type, std::string fullName);
-    const ConfigClass* Find(std::type_index type) const;
-    // By full name.
-    const ConfigClass* Find(std::string_view fullName) const;
-    template <class T>
-    static const ConfigClass* Of() {
-        return Get().Find(std::type_index(typeid(T)));
-    }
-    // The class of a record object (its dynamic class).
-    static const ConfigClass* Of(const BaseConfig& record) { return Get().Find(std::type_index(typeid(record))); }
+// The key of the metadata in the registry's extras.
+inline constexpr const char* kConfigExtra = "config";
 
-private:
-    std::map<std::type_index, std::unique_ptr<ConfigClass>> byType_;
-    std::map<std::string, ConfigClass*, std::less<>> byName_;
-};
+// The record-class metadata of a registered type; null for any other type.
+const ConfigClass* ConfigClassOf(const engine::TypeInfo* type);
+// The class of a record object (its dynamic class).
+const ConfigClass* ConfigClassOf(const BaseConfig& record);
+// By the registered full name.
+const ConfigClass* FindConfigClass(std::string_view fullName);
+const ConfigFieldInfo* ConfigFieldOf(const engine::FieldInfo& field);
+template <class T>
+const ConfigClass* ConfigClassOf() {
+    static std::atomic<const ConfigClass*> cached{nullptr};
+    const ConfigClass* c = cached.load(std::memory_order_acquire);
+    if (!c) {
+        c = ConfigClassOf(engine::TypeOf<T>());
+        if (c) cached.store(c, std::memory_order_release);
+    }
+    return c;
+}
 
 namespace config_detail {
 
@@ -211,8 +219,8 @@ std::string ScalarTypeName() {
     else if constexpr (std::is_enum_v<V>) return "enum";
     else if constexpr (kIsVarying<V>) return "IVaryingNumber";
     else if constexpr (IsRecordPtr<V>::value) {
-        const ConfigClass* c = ConfigSchema::Of<typename IsRecordPtr<V>::Record>();
-        return c ? c->name : std::string("?");
+        const ConfigClass* c = ConfigClassOf<typename IsRecordPtr<V>::Record>();
+        return c ? c->name() : std::string("?");
     } else {
         static_assert(sizeof(V) == 0, "this field type has no table type name");
         return {};
@@ -235,7 +243,7 @@ bool ReadScalar(std::string_view cell, V& out, ConfigReadContext& ctx) {
         return true;
     } else if constexpr (IsRecordPtr<V>::value) {
         using R = typename IsRecordPtr<V>::Record;
-        out = std::dynamic_pointer_cast<R>(ConfigResolveRecord(ctx, ConfigSchema::Of<R>(), cell));
+        out = std::dynamic_pointer_cast<R>(ConfigResolveRecord(ctx, ConfigClassOf<R>(), cell));
         return out != nullptr;
     } else if constexpr (kIsVarying<V>) {
         if (cell.empty()) return false;
@@ -355,33 +363,28 @@ void AddAssetsOf(BaseConfig& into, const P& value) {
 // The separator of the innermost array elements: the character after "@" in a "[]@" type cell.
 std::string ArraySeparator(std::string_view typeCell);
 
-// What the engine registry shows of a field.
-template <class V>
-auto EngineValue(const V& v) {
-    if constexpr (IsRecordPtr<V>::value) return static_cast<engine::Object*>(v.get());
-    else return v;
-}
-
 }  // namespace config_detail
 
 template <class T>
 class ConfigClassBuilder {
 public:
-    explicit ConfigClassBuilder(std::string fullName)
-        : cls_(ConfigSchema::Get().Add(std::type_index(typeid(T)), fullName)), engine_(fullName) {
+    explicit ConfigClassBuilder(std::string fullName) : engine_(std::move(fullName)) {
         static_assert(std::is_base_of_v<BaseConfig, T>, "record classes derive from Common::BaseConfig");
-        cls_.create = [] { return std::static_pointer_cast<BaseConfig>(std::make_shared<T>()); };
+        auto cls = std::make_shared<ConfigClass>();
+        cls->info = &engine_.info();
+        cls->create = [] { return std::static_pointer_cast<BaseConfig>(std::make_shared<T>()); };
         if constexpr (std::is_copy_constructible_v<T>)
-            cls_.clone = [](const BaseConfig& b) {
+            cls->clone = [](const BaseConfig& b) {
                 return std::static_pointer_cast<BaseConfig>(std::make_shared<T>(static_cast<const T&>(b)));
             };
-        cls_.varying = std::is_base_of_v<IVaryingNumber, T>;
+        cls->varying = std::is_base_of_v<IVaryingNumber, T>;
+        cls_ = cls.get();
+        engine_.info().extras[kConfigExtra] = std::shared_ptr<const ConfigClass>(std::move(cls));
     }
 
     template <class B>
     ConfigClassBuilder& Base() {
         static_assert(std::is_base_of_v<B, T>);
-        cls_.baseType = std::type_index(typeid(B));
         engine_.template Base<B>();
         return *this;
     }
@@ -390,8 +393,12 @@ public:
     ConfigClassBuilder& Field(std::string name, V T::*member) {
         namespace d = config_detail;
         using S = d::Shape<V>;
-        ConfigFieldInfo f;
-        f.name = name;
+        engine_.Field(name, member);
+        engine::FieldInfo& field = engine_.info().fields.back();
+        auto info = std::make_shared<ConfigFieldInfo>();
+        ConfigFieldInfo& f = *info;
+        f.owner = &engine_.info();
+        f.index = engine_.info().fields.size() - 1;
         f.isArray = S::depth > 0;
         f.isList = S::list;
         f.isString = std::is_same_v<V, std::string>;
@@ -423,10 +430,13 @@ public:
         f.references = [](std::vector<const ConfigClass*>& out) {
             using Scalar = typename S::Scalar;
             if constexpr (d::IsRecordPtr<Scalar>::value && S::depth <= 2)
-                if (const ConfigClass* c = ConfigSchema::Of<typename d::IsRecordPtr<Scalar>::Record>()) out.push_back(c);
+                if (const ConfigClass* c = ConfigClassOf<typename d::IsRecordPtr<Scalar>::Record>()) out.push_back(c);
         };
-        cls_.fields.push_back(std::move(f));
-        engine_.Property(name, [member](T* o) { return d::EngineValue(o->*member); });
+        // Read-only for the scripts too; Writable() gives the setter back.
+        setter_ = std::move(field.bindSet);
+        field.bindSet = nullptr;
+        last_ = info.get();
+        field.extras[kConfigExtra] = std::shared_ptr<const ConfigFieldInfo>(std::move(info));
         return *this;
     }
 
@@ -445,19 +455,22 @@ public:
     }
     ConfigClassBuilder& Writable() {
         Last().readOnly = false;
+        engine_.info().fields[Last().index].bindSet = setter_;
         return *this;
     }
 
-    ConfigClass& info() { return cls_; }
+    ConfigClass& info() { return *cls_; }
     engine::TypeBuilder<T>& engineType() { return engine_; }
 
 private:
     ConfigFieldInfo& Last() {
-        if (cls_.fields.empty()) throw std::logic_error("a field mark needs a field before it");
-        return cls_.fields.back();
+        if (!last_) throw std::logic_error("a field mark needs a field before it");
+        return *last_;
     }
-    ConfigClass& cls_;
     engine::TypeBuilder<T> engine_;
+    ConfigClass* cls_ = nullptr;
+    ConfigFieldInfo* last_ = nullptr;
+    std::function<void(void*, engine::ValueReader&, int)> setter_;
 };
 
 #define CONFIG_REGISTER_CLASS(Class, FullName)                                                        \
