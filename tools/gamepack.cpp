@@ -1,9 +1,11 @@
 // gamepack CONTENT_DIR APP_DIR [--map MAP_FILE] [--clean]
 // Packs a content folder laid out like the game content root into the bundle files and the manifest
-// of an app folder (APP_DIR/assets/StreamingResources). See docs/bundle-format.md.
+// of an app folder (APP_DIR/assets/StreamingResources); a failed run leaves that folder as it was.
+// See docs/bundle-format.md.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "resources/bundle_packer.h"
 

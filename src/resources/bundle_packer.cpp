@@ -1,12 +1,13 @@
 #include "resources/bundle_packer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
+#include <string_view>
 
 #include "core/quil_io.h"
 #include "engine/assets/asset_bundle.h"
@@ -67,6 +68,61 @@ bool Unsafe(const std::string& rel) {
     return false;
 }
 
+// Length of the well-formed UTF-8 sequence at `at` (no overlong forms, surrogates or code points past
+// U+10FFFF), or 0 when there is none.
+size_t Utf8SequenceAt(std::string_view s, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = byte(at);
+    if (b < 0x80) return 1;
+    // Sequence length and the allowed range of the second byte, by lead byte.
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + n > s.size() || byte(at + 1) < lo || byte(at + 1) > hi) return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return n;
+}
+
+bool ValidUtf8(std::string_view s) {
+    for (size_t at = 0; at < s.size();) {
+        size_t n = Utf8SequenceAt(s, at);
+        if (!n) return false;
+        at += n;
+    }
+    return true;
+}
+
+// The name with every byte that is not part of well-formed UTF-8 written as \xNN, fit for a message.
+std::string Printable(std::string_view s) {
+    std::string out;
+    for (size_t at = 0; at < s.size();) {
+        size_t n = Utf8SequenceAt(s, at);
+        if (n) {
+            out.append(s.substr(at, n));
+            at += n;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(s[at]));
+            out += hex;
+            ++at;
+        }
+    }
+    return out;
+}
+
 bool ReadFile(const fs::path& p, std::string& out) {
     auto bytes = QuilIO::ReadAllBytes(p.string());
     if (!bytes) return false;
@@ -95,32 +151,52 @@ std::uint32_t Little(const std::string& b, size_t at, int bytes) {
     return v;
 }
 
-// Width and height from a PNG header.
-bool PngSize(const std::string& b, int& w, int& h) {
+// Width and height from the header of a PNG file (its first 24 bytes).
+bool PngSize(const fs::path& file, int& w, int& h) {
     static const char sig[] = "\x89PNG\r\n\x1a\n";
-    if (b.size() < 24 || b.compare(0, 8, sig, 8) != 0 || b.compare(12, 4, "IHDR") != 0) return false;
+    std::string b(24, '\0');
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(b.data(), static_cast<std::streamsize>(b.size()))) return false;
+    if (b.compare(0, 8, sig, 8) != 0 || b.compare(12, 4, "IHDR") != 0) return false;
     w = static_cast<int>(BigEndian32(b, 16));
     h = static_cast<int>(BigEndian32(b, 20));
     return w > 0 && h > 0;
 }
 
-// Length, frequency, channels and samples from a RIFF WAVE file.
-bool WavInfo(const std::string& b, float& length, int& frequency, int& channels, int& samples) {
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return false;
+// Length, frequency, channels and samples from the chunk headers of a RIFF WAVE file; the sample
+// data is never read.
+bool WavInfo(const fs::path& file, float& length, int& frequency, int& channels, int& samples) {
+    std::error_code ec;
+    const std::uint64_t total = fs::file_size(file, ec);
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !in) return false;
+    auto readAt = [&](std::uint64_t at, size_t n) {
+        std::string b(n, '\0');
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at));
+        in.read(b.data(), static_cast<std::streamsize>(n));
+        if (in.gcount() != static_cast<std::streamsize>(n)) b.clear();
+        return b;
+    };
+    std::string head = readAt(0, 12);
+    if (head.empty() || head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0) return false;
     int blockAlign = 0;
     bool fmt = false;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        std::string id = b.substr(at, 4);
-        std::uint32_t size = Little(b, at + 4, 4);
-        size_t body = at + 8;
-        if (id == "fmt " && body + 16 <= b.size()) {
-            channels = static_cast<int>(Little(b, body + 2, 2));
-            frequency = static_cast<int>(Little(b, body + 4, 4));
-            blockAlign = static_cast<int>(Little(b, body + 12, 2));
+    for (std::uint64_t at = 12; at + 8 <= total;) {
+        std::string chunk = readAt(at, 8);
+        if (chunk.empty()) return false;
+        const std::uint32_t size = Little(chunk, 4, 4);
+        const std::uint64_t body = at + 8;
+        if (chunk.compare(0, 4, "fmt ") == 0 && body + 16 <= total) {
+            std::string f = readAt(body, 16);
+            if (f.empty()) return false;
+            channels = static_cast<int>(Little(f, 2, 2));
+            frequency = static_cast<int>(Little(f, 4, 4));
+            blockAlign = static_cast<int>(Little(f, 12, 2));
             fmt = true;
-        } else if (id == "data" && fmt && blockAlign > 0 && frequency > 0) {
-            std::uint32_t bytes = std::min<std::uint64_t>(size, b.size() - body);
-            samples = static_cast<int>(bytes / static_cast<std::uint32_t>(blockAlign));
+        } else if (chunk.compare(0, 4, "data") == 0 && fmt && blockAlign > 0 && frequency > 0) {
+            const std::uint64_t bytes = std::min<std::uint64_t>(size, total - body);
+            samples = static_cast<int>(std::min<std::uint64_t>(bytes / static_cast<std::uint64_t>(blockAlign), INT32_MAX));
             length = static_cast<float>(samples) / static_cast<float>(frequency);
             return true;
         }
@@ -134,6 +210,26 @@ public:
     Packer(const BundlePacker::Options& o, BundlePacker::Report& r) : opt_(o), report_(r) {}
 
     bool Run() {
+        try {
+            const bool ok = Build();
+            Discard(stage_);
+            return ok;
+        } catch (const std::exception& ex) {
+            Discard(stage_);
+            return Error(std::string("packing stopped: ") + ex.what());
+        }
+    }
+
+private:
+    bool Error(const std::string& e) {
+        report_.errors.push_back(e);
+        return false;
+    }
+
+    // Everything is checked and written into a build folder beside the output; the output folder is
+    // replaced only once the whole build has succeeded, so a failed run leaves the previous output as
+    // it was.
+    bool Build() {
         std::error_code ec;
         if (!fs::is_directory(opt_.contentDir, ec)) return Error("content folder '" + opt_.contentDir + "' does not exist");
         if (opt_.appDir.empty()) return Error("no app folder given");
@@ -141,10 +237,17 @@ public:
         if (!Collect()) return false;
         if (!CheckKeys()) return false;
 
-        streaming_ = BundlePacker::StreamingFolder(opt_.appDir);
-        if (opt_.clean) fs::remove_all(streaming_, ec);
-        fs::create_directories(streaming_, ec);
-        if (ec) return Error("cannot create '" + streaming_ + "': " + ec.message());
+        output_ = BundlePacker::StreamingFolder(opt_.appDir);
+        const fs::path parent = output_.parent_path();
+        previous_ = parent / ".StreamingResources.previous";
+        if (!RecoverPrevious()) return false;
+        stage_ = parent / ".StreamingResources.build";
+        fs::remove_all(stage_, ec);
+        if (!ec) fs::create_directories(stage_, ec);
+        if (ec) {
+            stage_.clear();
+            return Error("cannot create the build folder '" + (parent / ".StreamingResources.build").string() + "': " + ec.message());
+        }
 
         for (auto& b : bundles_) WriteBundle(*b);
         if (!report_.errors.empty()) return false;
@@ -159,16 +262,87 @@ public:
             if (b->kind == Kind::Manifest) rows.push_back({b->path, b->guid, b->deps, b->crossRef, b->size});
         std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.Path < b.Path; });
         std::string error;
-        if (!BundlePacker::WriteManifest((fs::path(streaming_) / "mainfest.bytes").string(), rows, &error)) return Error(error);
+        if (!BundlePacker::WriteManifest((stage_ / "mainfest.bytes").string(), rows, &error)) return Error(error);
+
+        if (!opt_.clean && !KeepPreviousFiles()) return false;
+        if (!Publish()) return false;
         report_.manifestRows = static_cast<int>(rows.size());
-        ++report_.bundles;
+        report_.bundles = static_cast<int>(bundles_.size()) + 1;
         return true;
     }
 
-private:
-    bool Error(const std::string& e) {
-        report_.errors.push_back(e);
-        return false;
+    void Discard(const fs::path& folder) {
+        if (folder.empty()) return;
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (ec) report_.warnings.push_back("cannot remove '" + folder.string() + "': " + ec.message());
+    }
+
+    // A run stopped between moving the output aside and moving the new one in leaves only the
+    // moved-aside folder: it is the output again. Beside an output it is stale.
+    bool RecoverPrevious() {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(previous_, ec))) return true;
+        if (!fs::exists(fs::symlink_status(output_, ec))) {
+            fs::rename(previous_, output_, ec);
+            if (ec) return Error("cannot restore the previous output from '" + previous_.string() + "': " + ec.message());
+            return true;
+        }
+        fs::remove_all(previous_, ec);
+        if (ec) return Error("cannot remove the stale folder '" + previous_.string() + "': " + ec.message());
+        return true;
+    }
+
+    // Without --clean the output keeps the files this build does not rewrite: they are linked (or
+    // copied) into the build folder before it replaces the output.
+    bool KeepPreviousFiles() {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(output_, ec))) return true;
+        if (!fs::is_directory(fs::symlink_status(output_, ec))) return Error("'" + output_.string() + "' is not a folder");
+        for (auto it = fs::recursive_directory_iterator(output_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            const fs::path target = stage_ / it->path().lexically_relative(output_);
+            std::error_code op;
+            const fs::file_status own = it->symlink_status(op);
+            const fs::file_status there = fs::symlink_status(target, op);
+            const bool taken = fs::exists(there);
+            if (fs::is_directory(own)) {
+                if (!taken) fs::create_directories(target, op);
+                else if (!fs::is_directory(there)) it.disable_recursion_pending();
+            } else if (!taken) {
+                fs::create_directories(target.parent_path(), op);
+                if (!op && fs::is_symlink(own)) {
+                    fs::copy_symlink(it->path(), target, op);
+                } else if (!op) {
+                    fs::create_hard_link(it->path(), target, op);
+                    if (op) {
+                        op.clear();
+                        fs::copy_file(it->path(), target, op);
+                    }
+                }
+            }
+            if (op) return Error("cannot keep '" + it->path().string() + "' of the previous output: " + op.message());
+        }
+        if (ec) return Error("cannot list the previous output '" + output_.string() + "': " + ec.message());
+        return true;
+    }
+
+    // Moves the build folder into place; the previous output is moved aside first and removed last.
+    bool Publish() {
+        std::error_code ec;
+        const bool hadOutput = fs::exists(fs::symlink_status(output_, ec));
+        if (hadOutput) {
+            fs::rename(output_, previous_, ec);
+            if (ec) return Error("cannot move the previous output '" + output_.string() + "' aside: " + ec.message());
+        }
+        fs::rename(stage_, output_, ec);
+        if (ec) {
+            std::error_code back;
+            if (hadOutput) fs::rename(previous_, output_, back);
+            return Error("cannot move the new output into '" + output_.string() + "': " + ec.message());
+        }
+        stage_.clear();
+        if (hadOutput) Discard(previous_);
+        return true;
     }
 
     struct MapEntry {
@@ -227,6 +401,11 @@ private:
         }
         if (ec) return Error("cannot list the content folder: " + ec.message());
         std::sort(files.begin(), files.end());
+        // Names end up in bundle indexes and the manifest, which hold UTF-8 text only.
+        bool named = true;
+        for (const std::string& rel : files)
+            if (!ValidUtf8(rel)) named = Error("content file '" + Printable(rel) + "': its path is not valid UTF-8");
+        if (!named) return false;
 
         for (const std::string& rel : files) {
             auto segs = Segments(rel);
@@ -277,8 +456,20 @@ private:
             b->guid = BundlePacker::MakeGuid(b->key);
             b->outFile = AssetInfo(b->path, b->guid).LoadPath() + ResourceCommon::assetbundleFileSuffix;
         }
+        // Script bundle files are named in lower case, so module folders that differ only in case
+        // would overwrite each other.
+        std::map<std::string, const Bundle*> byFile;
+        for (auto& b : bundles_) {
+            if (b->outFile.empty()) continue;
+            auto [it, fresh] = byFile.emplace(b->outFile, b.get());
+            if (!fresh)
+                ok = Error("'" + Source(*it->second) + "' and '" + Source(*b) + "' would both be written to the bundle file '" +
+                           b->outFile + "'");
+        }
         return ok;
     }
+
+    static std::string Source(const Bundle& b) { return b.kind == Kind::Manifest ? b.path : b.key; }
 
     // Content references {"asset": content path, "type"?} become bundle references and dependencies.
     void Rewrite(Json& v, Bundle& self, const std::string& file) {
@@ -303,7 +494,7 @@ private:
             }
             std::string type = v.value("type", DefaultType(Extension(target)));
             v = Json{{"bundle", tb.key}, {"asset", Stem(target)}, {"type", type}};
-            AddDep(self, tb.key);
+            AddDep(self, tb.key, file);
             return;
         }
         if (hasAsset && v.contains("bundle") && v["bundle"].is_string()) {
@@ -311,14 +502,18 @@ private:
             if (!byKey_.count(key))
                 Error(file + ": refers to the bundle '" + key + "', which the content does not make");
             else
-                AddDep(self, key);
+                AddDep(self, key, file);
             return;
         }
         for (auto& [k, e] : v.items()) Rewrite(e, self, file);
     }
 
-    void AddDep(Bundle& self, const std::string& key) {
+    void AddDep(Bundle& self, const std::string& key, const std::string& file) {
         if (key == self.key || self.kind != Kind::Manifest) return;
+        if (key.find(',') != std::string::npos) {
+            Error(file + ": needs the bundle '" + key + "', whose key holds a ',' that the manifest's dependency list cannot carry");
+            return;
+        }
         if (std::find(self.deps.begin(), self.deps.end(), key) == self.deps.end()) self.deps.push_back(key);
     }
 
@@ -342,26 +537,36 @@ private:
         return j;
     }
 
+    // Text and image data are streamed from their files when the bundle is written; only JSON assets
+    // are read whole, since they are parsed and rewritten.
     void Import(engine::AssetBundleBuilder& out, Bundle& b, const std::string& rel, std::vector<std::string>& sprites) {
-        std::string bytes;
-        if (!ReadFile(fs::path(opt_.contentDir) / rel, bytes)) {
+        const fs::path source = fs::path(opt_.contentDir) / rel;
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(source, ec);
+        if (ec || !std::ifstream(source, std::ios::binary)) {
             Error("cannot read '" + rel + "'");
             return;
         }
         const std::string ext = Extension(rel);
         const std::string name = Stem(rel);
+        auto readJson = [&](Json& j) {
+            std::string bytes;
+            if (!ReadFile(source, bytes)) return false;
+            j = Json::parse(bytes, nullptr, false);
+            return !j.is_discarded() && j.is_object();
+        };
         try {
             if (ext == ".prefab") {
-                Json tree = Json::parse(bytes, nullptr, false);
-                if (tree.is_discarded() || !tree.is_object()) {
+                Json tree;
+                if (!readJson(tree)) {
                     Error(rel + ": a template must be a JSON object");
                     return;
                 }
                 RewriteTemplate(tree, b, rel);
                 out.AddTemplate(name, std::move(tree));
             } else if (ext == ".mat") {
-                Json mat = Json::parse(bytes, nullptr, false);
-                if (mat.is_discarded() || !mat.is_object()) {
+                Json mat;
+                if (!readJson(mat)) {
                     Error(rel + ": a material must be a JSON object");
                     return;
                 }
@@ -370,11 +575,15 @@ private:
             } else if (IsImage(ext)) {
                 Json meta = ImportSettings(rel);
                 int w = meta.value("width", 0), h = meta.value("height", 0);
-                if (ext == ".png" && !PngSize(bytes, w, h)) {
+                if (ext == ".png" && !PngSize(source, w, h)) {
                     Error(rel + ": not a PNG file");
                     return;
                 }
-                out.AddTexture(name, w, h, std::move(bytes), static_cast<engine::TextureWrapMode>(meta.value("wrapMode", 0)));
+                const auto wrap = static_cast<engine::TextureWrapMode>(meta.value("wrapMode", 0));
+                if (size == 0)
+                    out.AddTexture(name, w, h, {}, wrap);
+                else
+                    out.AddTextureFile(name, w, h, source.string(), wrap);
                 if (meta.value("textureType", std::string("Sprite")) == "Sprite") {
                     engine::Vector2 pivot = meta.contains("pivot") ? meta["pivot"].get<engine::Vector2>() : engine::Vector2{0.5f, 0.5f};
                     engine::Vector4 border = meta.contains("border") ? meta["border"].get<engine::Vector4>() : engine::Vector4{};
@@ -386,20 +595,20 @@ private:
                 Json meta = ImportSettings(rel);
                 float length = meta.value("length", 0.0f);
                 int frequency = meta.value("frequency", 0), channels = meta.value("channels", 0), samples = meta.value("samples", 0);
-                if (ext == ".wav" && !WavInfo(bytes, length, frequency, channels, samples)) {
+                if (ext == ".wav" && !WavInfo(source, length, frequency, channels, samples)) {
                     Error(rel + ": not a RIFF WAVE file");
                     return;
                 }
                 out.AddAudioClip(name, length, frequency, channels, samples);
             } else if (ext == ".asset") {
-                Json data = Json::parse(bytes, nullptr, false);
-                if (data.is_discarded() || !data.is_object() || !data.contains("type") || !data["type"].is_string()) {
+                Json data;
+                if (!readJson(data) || !data.contains("type") || !data["type"].is_string()) {
                     Error(rel + ": a data asset needs a \"type\"");
                     return;
                 }
                 out.AddRaw({{"name", name}, {"type", data["type"]}}, data.value("fields", Json::object()).dump());
             } else {
-                out.AddText(name, std::move(bytes));
+                out.AddTextFile(name, source.string());
             }
         } catch (const std::exception& ex) {
             Error(rel + ": " + ex.what());
@@ -416,7 +625,7 @@ private:
             Import(out, b, rel, sprites);
         }
         if (!b.atlas.empty()) out.AddSpriteAtlas(b.atlas, sprites);
-        std::string file = (fs::path(streaming_) / b.outFile).string();
+        std::string file = (stage_ / b.outFile).string();
         std::string error;
         if (!out.Write(file, &error)) {
             Error("bundle '" + b.key + "': " + error);
@@ -424,7 +633,7 @@ private:
         }
         std::error_code ec;
         b.size = static_cast<long long>(fs::file_size(file, ec));
-        ++report_.bundles;
+        if (ec) Error("bundle '" + b.key + "': cannot read the size of the written file: " + ec.message());
     }
 
     const BundlePacker::Options& opt_;
@@ -435,27 +644,71 @@ private:
     std::map<std::string, Bundle*> index_;
     std::map<std::string, Bundle*> fileBundle_;
     std::map<std::string, Bundle*> byKey_;
-    std::string streaming_;
+    fs::path output_, stage_, previous_;
 };
 
-bool Glob(const char* p, const char* s) {
-    if (!*p) return !*s;
-    if (p[0] == '*' && p[1] == '*') {
-        const char* rest = p + 2;
-        if (*rest == '/' && Glob(rest + 1, s)) return true;
-        for (const char* t = s;; ++t) {
-            if (Glob(rest, t)) return true;
-            if (!*t) return false;
+// A pattern as a chain of steps, matched by tracking every step the path can have reached so far:
+// each character of the path costs one pass over the steps, however many stars the pattern has.
+struct GlobStep {
+    enum Kind : std::uint8_t { Char, One, Star, Deep } kind;
+    char c = 0;
+    bool optionalFolders = false;  // "**/": the step and the '/' after it may match nothing at all
+};
+
+std::vector<GlobStep> CompileGlob(std::string_view pattern) {
+    std::vector<GlobStep> steps;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '*' && i + 1 < pattern.size() && pattern[i + 1] == '*') {
+            ++i;
+            steps.push_back({GlobStep::Deep, 0, i + 1 < pattern.size() && pattern[i + 1] == '/'});
+        } else if (pattern[i] == '*') {
+            steps.push_back({GlobStep::Star});
+        } else if (pattern[i] == '?') {
+            steps.push_back({GlobStep::One});
+        } else {
+            steps.push_back({GlobStep::Char, pattern[i]});
         }
     }
-    if (*p == '*') {
-        for (const char* t = s;; ++t) {
-            if (Glob(p + 1, t)) return true;
-            if (!*t || *t == '/') return false;
+    return steps;
+}
+
+bool Glob(std::string_view pattern, std::string_view path) {
+    const std::vector<GlobStep> steps = CompileGlob(pattern);
+    const size_t n = steps.size();
+    // at[i] != 0: the path read so far can be followed by steps[i..]; at[n]: the whole pattern
+    // matched. A star that has taken characters stays at its step as Stayed: "**/" may then no
+    // longer match nothing, since the '/' must close what it took.
+    enum : char { None = 0, Entered = 1, Stayed = 2 };
+    std::vector<char> at(n + 1, None), next(n + 1, None);
+    auto close = [&](std::vector<char>& set) {
+        for (size_t i = 0; i < n; ++i) {
+            if (set[i] == None) continue;
+            if (steps[i].kind == GlobStep::Star || steps[i].kind == GlobStep::Deep) set[i + 1] = Entered;
+            if (steps[i].optionalFolders && set[i] == Entered) set[i + 2] = Entered;
         }
+    };
+    at[0] = Entered;
+    close(at);
+    for (const char c : path) {
+        std::fill(next.begin(), next.end(), None);
+        bool alive = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (at[i] == None) continue;
+            const GlobStep& s = steps[i];
+            if ((s.kind == GlobStep::Char && s.c == c) || (s.kind == GlobStep::One && c != '/')) {
+                next[i + 1] = Entered;
+            } else if ((s.kind == GlobStep::Star && c != '/') || s.kind == GlobStep::Deep) {
+                if (next[i] == None) next[i] = Stayed;
+            } else {
+                continue;
+            }
+            alive = true;
+        }
+        if (!alive) return false;
+        close(next);
+        at.swap(next);
     }
-    if (*p == '?') return *s && *s != '/' && Glob(p + 1, s + 1);
-    return *p == *s && Glob(p + 1, s + 1);
+    return at[n] != None;
 }
 
 }  // namespace
@@ -466,7 +719,7 @@ std::string BundlePacker::StreamingFolder(const std::string& appDir) { return ap
 
 std::string BundlePacker::MakeGuid(const std::string& key) { return CryptUtils::GetMd5Hash(CryptUtils::MD5{}, std::string_view(key)); }
 
-bool BundlePacker::GlobMatch(const std::string& pattern, const std::string& path) { return Glob(pattern.c_str(), path.c_str()); }
+bool BundlePacker::GlobMatch(const std::string& pattern, const std::string& path) { return Glob(pattern, path); }
 
 Json BundlePacker::ManifestTemplate(const std::vector<ManifestRow>& rows) {
     Json path = Json::array(), refCount = Json::array(), guid = Json::array(), dep = Json::array(), size = Json::array();

@@ -32,8 +32,8 @@ public:
         std::vector<std::string> warnings;
     };
 
-    // False when anything could not be packed (see report.errors); nothing is half-written then
-    // except bundles already complete.
+    // False when anything could not be packed (see report.errors); the output folder is then left
+    // exactly as it was. The build is written beside it and moved into place only when it is whole.
     static bool Pack(const Options& options, Report& report);
 
     // APP_DIR + "/assets/StreamingResources", where the packaged bundles live.
@@ -43,7 +43,9 @@ public:
     // The manifest template and bundle for these rows, in the given order.
     static engine::Json ManifestTemplate(const std::vector<ManifestRow>& rows);
     static bool WriteManifest(const std::string& file, const std::vector<ManifestRow>& rows, std::string* error = nullptr);
-    // "*" matches within one folder level, "**" across levels, "?" one character.
+    // "*" matches within one folder level, "**" across levels ("**/" also matches no folder), "?"
+    // one character other than '/'. Time grows with pattern length times path length, never with
+    // the number of ways the stars could split the path.
     static bool GlobMatch(const std::string& pattern, const std::string& path);
 };
 

@@ -1,12 +1,16 @@
-// The packer: default bundle rules, the map file, references between bundles, its errors, and the
-// packed sample game booting from bundles.
+// The packer: default bundle rules, the map file, references between bundles, its errors, the
+// previous output surviving a failed build, the map-file glob, entries streamed from their files, and
+// the packed sample game booting from bundles.
 #include "engine/game_object.h"
 
 #include <zlib.h>
 
+#include <random>
+
 #include "engine/assets/assets.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/reflection/object_template.h"
+#include "../../fuzz/map_glob_reference.h"
 #include "fixture.h"
 
 namespace restest {
@@ -202,6 +206,9 @@ TEST_F(PackerTest, ProblemsAreReportedAndNoManifestIsWritten) {
         {"a template that is not JSON", {{"P/x.prefab", "{oops"}}, "a template must be a JSON object"},
         {"an image that is not a PNG", {{"I/x.png", "GIF89a"}}, "not a PNG file"},
         {"the manifest's own name", {{"mainfest.txt", "x"}}, "take the manifest's name"},
+        {"a dependency whose key holds a comma",
+         {{"P/x.prefab", R"({"name":"x","components":[{"type":"T","fields":{"f":{"asset":"T/a,b.txt"}}}]})"}, {"T/a,b.txt", "x"}},
+         "holds a ','"},
     };
     for (const auto& c : cases) {
         TempDir content, app;
@@ -222,6 +229,144 @@ TEST_F(PackerTest, ProblemsAreReportedAndNoManifestIsWritten) {
     EXPECT_FALSE(BundlePacker::Pack(o, report));
 }
 
+// Every file below a folder, by relative path, with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(root)) return out;
+    for (auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[e.path().lexically_relative(root).generic_string()] = ReadFile(e.path());
+    return out;
+}
+
+// A failed build, with or without --clean, leaves the previous output exactly as it was and leaves
+// no build folders behind; names are checked before anything is written.
+TEST_F(PackerTest, AFailedBuildKeepsThePreviousOutput) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;  // added to a content folder that packs on its own
+        std::vector<std::string> errors;           // each found in some error
+    };
+    const Case cases[] = {
+        {"a file name that is not UTF-8", {{"Config/bad\xff.txt", "x"}}, {"'Config/bad\\xFF.txt'", "not valid UTF-8"}},
+        {"a folder name that is not UTF-8", {{"Art/\xc0\xafx/a.txt", "x"}}, {"'Art/\\xC0\\xAFx/a.txt'"}},
+        {"a sprite tag that is not UTF-8", {{"Sprite/T\xed\xa0\x80/a.png", Png(2, 2)}}, {"'Sprite/T\\xED\\xA0\\x80/a.png'"}},
+        {"a module folder that is not UTF-8", {{"LuaCode/M\xf5/a.txt", "x"}}, {"'LuaCode/M\\xF5/a.txt'"}},
+        {"module folders that differ only in case",
+         {{"LuaCode/Game/a.txt", "x"}, {"LuaCode/game/b.txt", "y"}},
+         {"'LuaCode/Game' and 'LuaCode/game' would both be written to the bundle file 'LuaCode/game.bytes'"}},
+        {"an image that fails while bundles are written", {{"Art/broken.png", "GIF89a"}}, {"Art/broken.png: not a PNG file"}},
+    };
+    for (const bool clean : {true, false}) {
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.what) + (clean ? " (--clean)" : "");
+            TempDir content, app;
+            WriteFile(content.path() / "Config/Lines.txt", "line one");
+            WriteFile(content.path() / "LuaCode/Game/Main.txt", "print('main')");
+            BundlePacker::Options o;
+            o.contentDir = content.str();
+            o.appDir = app.str();
+            o.clean = clean;
+            BundlePacker::Report report;
+            ASSERT_TRUE(BundlePacker::Pack(o, report)) << what;
+            const auto before = Snapshot(BundlePacker::StreamingFolder(app.str()));
+            ASSERT_TRUE(before.count("mainfest.bytes")) << what;
+
+            fs::remove_all(content.path() / "LuaCode/Game");  // a changed build, so a partial write would show
+            for (auto& [rel, bytes] : c.files) WriteFile(content.path() / rel, bytes);
+            report = {};
+            EXPECT_FALSE(BundlePacker::Pack(o, report)) << what;
+            for (auto& e : c.errors)
+                EXPECT_TRUE(std::any_of(report.errors.begin(), report.errors.end(), [&](auto& r) { return r.find(e) != std::string::npos; }))
+                    << what << ": no error holds \"" << e << "\"; first: " << (report.errors.empty() ? "" : report.errors[0]);
+            EXPECT_EQ(Snapshot(BundlePacker::StreamingFolder(app.str())), before) << what;
+            std::vector<std::string> beside;
+            for (auto& e : fs::directory_iterator(app.path() / "assets")) beside.push_back(e.path().filename().string());
+            EXPECT_EQ(beside, std::vector<std::string>{"StreamingResources"}) << what;
+        }
+    }
+}
+
+// A passing build replaces the output: --clean drops files the build does not make, a plain build
+// keeps them and rewrites the rest. An output moved aside by an interrupted run is restored first.
+TEST_F(PackerTest, APassingBuildReplacesTheOutput) {
+    Content("Config/Lines.txt", "line one");
+    ASSERT_TRUE(Pack());
+    const fs::path streaming = Streaming();
+    WriteFile(streaming / "keep/extra.bytes", "not the packer's");
+    const std::string linesFile = "config/" + BundlePacker::MakeGuid("Config/Lines") + ".bytes";
+    const std::string oldLines = ReadFile(streaming / linesFile);
+
+    Content("Config/Lines.txt", "line two");
+    ASSERT_TRUE(Pack());
+    auto after = Snapshot(streaming);
+    EXPECT_EQ(after["keep/extra.bytes"], "not the packer's");
+    EXPECT_NE(after[linesFile], oldLines);
+    auto bundle = engine::AssetBundle::LoadFromFile((streaming / linesFile).string());
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->LoadAsset<engine::TextAsset>("Lines")->text(), "line two");
+    bundle->Unload(true);
+
+    // As if a run had stopped right after moving the output aside.
+    const fs::path aside = app_.path() / "assets/.StreamingResources.previous";
+    fs::rename(streaming, aside);
+    BundlePacker::Options o;
+    o.contentDir = (content_.path() / "absent").string();
+    o.appDir = app_.str();
+    BundlePacker::Report report;
+    EXPECT_FALSE(BundlePacker::Pack(o, report));
+    EXPECT_FALSE(fs::exists(streaming)) << "a run that fails its checks touches nothing";
+    o.contentDir = content_.str();
+    o.clean = true;
+    report = {};
+    ASSERT_TRUE(BundlePacker::Pack(o, report));
+    EXPECT_FALSE(fs::exists(aside));
+    after = Snapshot(streaming);
+    EXPECT_FALSE(after.count("keep/extra.bytes")) << "--clean";
+    EXPECT_TRUE(after.count(linesFile));
+    EXPECT_TRUE(after.count("mainfest.bytes"));
+}
+
+// Entry data comes from a file source read while the archive is written, so memory does not grow
+// with the size of an entry; a few megabytes round-trip exactly.
+TEST_F(PackerTest, EntriesAreStreamedFromTheirFiles) {
+    TempDir dir;
+    const fs::path source = dir.path() / "source.bin";
+    WriteFile(source, "added");
+    engine::AssetBundleBuilder builder("B");
+    builder.AddTextFile("t", source.string());
+    WriteFile(source, "written later");  // read when written, not when added
+    const std::string bundleFile = (dir.path() / "b.bytes").string();
+    std::string error;
+    ASSERT_TRUE(builder.Write(bundleFile, &error)) << error;
+    auto b = engine::AssetBundle::LoadFromFile(bundleFile);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->LoadAsset<engine::TextAsset>("t")->bytes(), "written later");
+    b->Unload(true);
+
+    fs::remove(source);
+    EXPECT_FALSE(builder.Write(bundleFile, &error)) << "a source gone before the write";
+    EXPECT_FALSE(error.empty());
+
+    std::mt19937 rng(7);
+    std::string big(6 << 20, '\0');
+    for (auto& ch : big) ch = static_cast<char>(rng());
+    const std::string image = Png(3, 2) + big.substr(0, 3 << 20);  // trailing bytes stay as they are
+    Content("Data/big.bin", big);
+    Content("Art/big.png", image);
+    ASSERT_TRUE(Pack()) << (report_.errors.empty() ? "" : report_.errors[0]);
+    auto data = engine::AssetBundle::LoadFromFile(Streaming() + "/data/" + BundlePacker::MakeGuid("Data/big") + ".bytes");
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->LoadAsset<engine::TextAsset>("big")->bytes() == big);
+    auto art = engine::AssetBundle::LoadFromFile(Streaming() + "/art/" + BundlePacker::MakeGuid("Art/big") + ".bytes");
+    ASSERT_TRUE(art);
+    auto tex = art->LoadAsset<engine::Texture2D>("big");
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->width(), 3);
+    EXPECT_TRUE(tex->encodedData() == image);
+    data->Unload(true);
+    art->Unload(true);
+}
+
 TEST(PackerGlobTest, Patterns) {
     struct Case {
         const char* pattern;
@@ -229,12 +374,45 @@ TEST(PackerGlobTest, Patterns) {
         bool match;
     };
     const Case cases[] = {
-        {"UI/**", "UI/a/b/c.png", true},   {"UI/*", "UI/a/b.png", false},  {"UI/*.png", "UI/b.png", true},
-        {"**/*.psd", "a.psd", true},       {"**/*.psd", "x/y/a.psd", true}, {"a/**/b.txt", "a/b.txt", true},
-        {"a/**/b.txt", "a/x/y/b.txt", true}, {"a?c", "abc", true},          {"a?c", "a/c", false},
-        {"Sprite/**", "Sprites/x.png", false},
+        {"UI/**", "UI/a/b/c.png", true},     {"UI/*", "UI/a/b.png", false},   {"UI/*.png", "UI/b.png", true},
+        {"**/*.psd", "a.psd", true},         {"**/*.psd", "x/y/a.psd", true}, {"a/**/b.txt", "a/b.txt", true},
+        {"a/**/b.txt", "a/x/y/b.txt", true}, {"a?c", "abc", true},            {"a?c", "a/c", false},
+        {"Sprite/**", "Sprites/x.png", false}, {"", "", true},                 {"", "a", false},
+        {"*", "", true},                     {"**", "a/b", true},             {"a**b", "a/x/b", true},
+        {"***", "a/b", true},                {"a/**/", "a/", true},           {"a/**/b", "a//b", true},
+        {"*/b", "a/b", true},                {"*/b", "a/c/b", false},          {"??", "a", false},
+        // Many stars, matching and not: the plain way tries every split of the path.
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {"**a**a**a**a**a**a**a**a**a**a**a**a**a**a**a**a**a**a**a**a/b", "a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/c", false},
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true},
+        {"**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/x", "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/y", false},
     };
     for (const auto& c : cases) EXPECT_EQ(BundlePacker::GlobMatch(c.pattern, c.path), c.match) << c.pattern << " ~ " << c.path;
+}
+
+// Every pattern and path of up to four pieces over a small alphabet, against the plain matcher.
+TEST(PackerGlobTest, AgreesWithThePlainMatcher) {
+    const std::vector<std::string> patternPieces{"a", "/", "*", "**", "?", "**/"};
+    const std::vector<std::string> pathPieces{"a", "b", "/"};
+    auto all = [](const std::vector<std::string>& pieces, size_t most) {
+        std::vector<std::string> out{""}, level{""};
+        for (size_t n = 0; n < most; ++n) {
+            std::vector<std::string> grown;
+            for (auto& s : level)
+                for (auto& p : pieces) grown.push_back(s + p);
+            out.insert(out.end(), grown.begin(), grown.end());
+            level = std::move(grown);
+        }
+        return out;
+    };
+    const auto patterns = all(patternPieces, 4);
+    const auto paths = all(pathPieces, 4);
+    int mismatches = 0;
+    for (auto& p : patterns)
+        for (auto& s : paths)
+            if (BundlePacker::GlobMatch(p, s) != map_glob_reference::NaiveGlob(p, s) && ++mismatches <= 5)
+                ADD_FAILURE() << "'" << p << "' ~ '" << s << "': plain matcher says " << map_glob_reference::NaiveGlob(p, s);
+    EXPECT_EQ(mismatches, 0);
 }
 
 // The sample game's content, packed as the build does, boots from bundles.

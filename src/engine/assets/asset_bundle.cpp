@@ -425,13 +425,23 @@ std::shared_ptr<AssetBundle> AssetBundleCreateRequest::assetBundle() {
 
 AssetBundleBuilder::AssetBundleBuilder(std::string bundleName) : name_(std::move(bundleName)) {}
 
-void AssetBundleBuilder::Add(Json entry, std::optional<std::string> data) {
+void AssetBundleBuilder::Add(Json entry, std::optional<std::string> data, bool fromFile) {
     if (data && !entry.contains("entry")) entry["entry"] = "assets/" + std::to_string(assets_.size());
-    assets_.emplace_back(std::move(entry), std::move(data));
+    assets_.push_back({std::move(entry), std::move(data), fromFile});
 }
 
 void AssetBundleBuilder::AddText(const std::string& name, std::string bytes) {
     Add({{"name", name}, {"type", "TextAsset"}}, std::move(bytes));
+}
+
+void AssetBundleBuilder::AddTextFile(const std::string& name, std::string sourceFile) {
+    Add({{"name", name}, {"type", "TextAsset"}}, std::move(sourceFile), true);
+}
+
+void AssetBundleBuilder::AddTextureFile(const std::string& name, int width, int height, std::string sourceFile,
+                                        TextureWrapMode wrap) {
+    Add({{"name", name}, {"type", "Texture2D"}, {"width", width}, {"height", height}, {"wrapMode", static_cast<int>(wrap)}},
+        std::move(sourceFile), true);
 }
 
 void AssetBundleBuilder::AddTexture(const std::string& name, int width, int height, std::string encoded,
@@ -483,14 +493,14 @@ bool AssetBundleBuilder::Write(const std::string& path, std::string* error) cons
     fs::remove(tmp, ec);
 
     Json index{{"format", AssetBundle::kFormat}, {"version", AssetBundle::kVersion}, {"name", name_}, {"assets", Json::array()}};
-    for (auto& [entry, data] : assets_) index["assets"].push_back(entry);
+    for (auto& a : assets_) index["assets"].push_back(a.entry);
     const std::string indexText = index.dump(1);
 
     int code = 0;
     zip_t* za = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) return fail("cannot create " + tmp);
-    auto add = [&](const std::string& name, const std::string& bytes) {
-        zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+    auto add = [&](const std::string& name, const std::string& bytes, bool fromFile = false) {
+        zip_source_t* src = fromFile ? zip_source_file(za, bytes.c_str(), 0, -1) : zip_source_buffer(za, bytes.data(), bytes.size(), 0);
         if (!src) return false;
         if (zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(src);
@@ -499,8 +509,8 @@ bool AssetBundleBuilder::Write(const std::string& path, std::string* error) cons
         return true;
     };
     bool ok = add(AssetBundle::kIndexEntry, indexText);
-    for (auto& [entry, data] : assets_)
-        if (ok && data) ok = add(entry.at("entry").get<std::string>(), *data);
+    for (auto& a : assets_)
+        if (ok && a.data) ok = add(a.entry.at("entry").get<std::string>(), *a.data, a.fromFile);
     if (!ok) {
         zip_discard(za);
         fs::remove(tmp, ec);

@@ -113,8 +113,14 @@ public:
     explicit AssetBundleBuilder(std::string bundleName);
 
     void AddText(const std::string& name, std::string bytes);
+    // The bytes of `sourceFile` become the asset's data entry, read in pieces while the bundle is
+    // written, so an entry never has to fit in memory.
+    void AddTextFile(const std::string& name, std::string sourceFile);
     void AddTexture(const std::string& name, int width, int height, std::string encoded = {},
                     TextureWrapMode wrap = TextureWrapMode::Repeat);
+    // The encoded image is read from `sourceFile` while the bundle is written.
+    void AddTextureFile(const std::string& name, int width, int height, std::string sourceFile,
+                        TextureWrapMode wrap = TextureWrapMode::Repeat);
     // `pivot` is normalised (0..1 of the rect); `border` is left, bottom, right, top in pixels.
     void AddSprite(const std::string& name, const std::string& texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
                    Vector4 border = {}, float pixelsPerUnit = 100, bool packed = false);
@@ -132,9 +138,14 @@ public:
     bool Write(const std::string& path, std::string* error = nullptr) const;
 
 private:
-    void Add(Json entry, std::optional<std::string> data);
+    void Add(Json entry, std::optional<std::string> data, bool fromFile = false);
+    struct Asset {
+        Json entry;
+        std::optional<std::string> data;  // the bytes, or the file they are read from
+        bool fromFile = false;
+    };
     std::string name_;
-    std::vector<std::pair<Json, std::optional<std::string>>> assets_;
+    std::vector<Asset> assets_;
 };
 
 }  // namespace engine
