@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
+#include "engine/asset_hooks.h"
+#include "engine/assets/packaged_path.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
-#include "engine/reflection/object_template.h"
-#include "engine/assets/packaged_path.h"
 #include "engine/player.h"
 
 namespace engine {
@@ -41,12 +42,16 @@ std::map<std::string, AssetBundle*>& OpenBundles() {
     return *open;
 }
 
-// Template fields that refer to assets of (other) bundles resolve against the open bundles.
+// Asset references of templates and materials resolve against the open bundles.
 [[maybe_unused]] const bool kResolverInstalled = [] {
-    TemplateInstantiator::SetAssetResolver(
-        [](const Json& reference, const FieldInfo&) { return AssetBundle::ResolveReference(reference); });
+    SetAssetReferenceResolver([](const Json& reference) { return AssetBundle::ResolveReference(reference); });
     return true;
 }();
+
+// Deflate cannot expand data by more than about 1032:1; the slack covers tiny entries.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+constexpr std::uint64_t kDeflateSlack = 1024;
+constexpr size_t kReadChunk = 64 * 1024;
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -60,7 +65,39 @@ T Get(const Json& meta, const char* key, T fallback) {
     return it == meta.end() || it->is_null() ? fallback : it->get<T>();
 }
 
+// An integer member; a value that is not an integer of that range throws like a wrong type does.
+template <class T>
+T GetInteger(const Json& meta, const char* key, T fallback) {
+    auto it = meta.find(key);
+    if (it == meta.end() || it->is_null()) return fallback;
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+        return static_cast<T>(it->get<std::uint64_t>());
+    if (it->is_number_integer() && !it->is_number_unsigned()) {
+        std::int64_t v = it->get<std::int64_t>();
+        if (v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max()) return static_cast<T>(v);
+    }
+    throw std::runtime_error(std::string("\"") + key + "\" must be an integer in range");
+}
+
+std::string ZipError(zip_error_t* e) { return zip_error_strerror(e); }
+
 }  // namespace
+
+// Holds the archive open for the reads of one load (nested loads share it).
+class AssetBundle::ArchiveUse {
+public:
+    explicit ArchiveUse(AssetBundle& b) : bundle_(b) { ok_ = b.Acquire(error_); }
+    ~ArchiveUse() {
+        if (ok_) bundle_.Release();
+    }
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+private:
+    AssetBundle& bundle_;
+    bool ok_ = false;
+    std::string error_;
+};
 
 AssetBundle::AssetBundle() = default;
 
@@ -79,7 +116,13 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) 
     }
     auto bundle = std::make_shared<AssetBundle>();
     std::string error;
-    if (!bundle->Open(path, error)) {
+    bool opened = false;
+    try {
+        opened = bundle->Open(path, error);
+    } catch (const std::exception& e) {
+        error = std::string("the index is damaged: ") + e.what();
+    }
+    if (!opened) {
         Debug::LogError("Failed to read data for the AssetBundle '" + path + "': " + error);
         bundle->Close();
         return nullptr;
@@ -103,12 +146,12 @@ std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles(
 
 bool AssetBundle::Open(const std::string& path, std::string& error) {
     path_ = path;
-    int code = 0;
     std::string container, entry;
     std::error_code ec;
     if (PackagedPath::Split(path, container, entry) && !fs::is_directory(container, ec)) {
         // A bundle inside the installed package is read whole and opened from memory.
         if (!PackagedPath::Read(path, memory_, &error)) return false;
+        archiveSize_ = memory_.size();
         zip_error_t zerr;
         zip_error_init(&zerr);
         zip_source_t* src = zip_source_buffer_create(memory_.data(), memory_.size(), 0, &zerr);
@@ -116,38 +159,62 @@ bool AssetBundle::Open(const std::string& path, std::string& error) {
             zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
             if (!zip_) zip_source_free(src);
         }
-        if (!zip_) error = std::string("not a bundle archive (") + zip_error_strerror(&zerr) + ")";
+        if (!zip_) error = "not a bundle archive (" + ZipError(&zerr) + ")";
         zip_error_fini(&zerr);
         if (!zip_) return false;
     } else {
-        std::string file = container.empty() ? path : (fs::path(container) / entry).string();
-        zip_ = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        file_ = container.empty() ? path : (fs::path(container) / entry).string();
+        int code = 0;
+        zip_ = zip_open(file_.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
         if (!zip_) {
             zip_error_t zerr;
             zip_error_init_with_code(&zerr, code);
-            error = std::string("not a bundle archive (") + zip_error_strerror(&zerr) + ")";
+            error = "not a bundle archive (" + ZipError(&zerr) + ")";
             zip_error_fini(&zerr);
             return false;
         }
+        archiveSize_ = fs::file_size(file_, ec);
+        if (ec) {
+            error = "cannot read its size";
+            return false;
+        }
+        uses_ = 1;  // until the index is read
     }
+    open_ = true;
 
-    std::string indexText;
-    if (!ReadEntry(kIndexEntry, indexText)) {
-        error = std::string("no readable index ") + kIndexEntry;
-        return false;
+    std::string indexText, why;
+    bool ok = ReadEntry(kIndexEntry, indexText, why);
+    if (!ok) error = std::string("no readable index ") + kIndexEntry + (why.empty() ? "" : " (" + why + ")");
+    else ok = ReadIndex(indexText, error);
+    if (!file_.empty()) {
+        // The index is all an open bundle keeps; the file is opened again for reads.
+        uses_ = 0;
+        Release();
     }
-    Json index = Json::parse(indexText, nullptr, false);
+    if (!ok) entries_.clear();
+    return ok;
+}
+
+bool AssetBundle::ReadIndex(const std::string& text, std::string& error) {
+    Json index = Json::parse(text, nullptr, false);
     if (index.is_discarded() || !index.is_object()) {
         error = "the index is not a JSON object";
         return false;
     }
-    if (index.value("format", std::string()) != kFormat || !index.contains("version") ||
-        !index["version"].is_number_integer() || index["version"].get<int>() > kVersion) {
+    auto version = index.find("version");
+    bool newer = version != index.end() && (version->is_number_unsigned()
+                                                ? version->get<std::uint64_t>() > static_cast<std::uint64_t>(kVersion)
+                                                : version->is_number_integer() && version->get<std::int64_t>() > kVersion);
+    if (index.value("format", Json()) != kFormat || version == index.end() || !version->is_number_integer() || newer) {
         error = "unknown bundle format or version";
         return false;
     }
     if (!index.contains("assets") || !index["assets"].is_array()) {
         error = "the index has no \"assets\" array";
+        return false;
+    }
+    if (index.contains("name") && !index["name"].is_string()) {
+        error = "the index's \"name\" is not text";
         return false;
     }
     bundleName_ = index.value("name", std::string());
@@ -161,20 +228,25 @@ bool AssetBundle::Open(const std::string& path, std::string& error) {
         Entry e;
         e.name = a["name"].get<std::string>();
         e.typeName = a["type"].get<std::string>();
-        e.meta = a;
         if (a.contains("entry")) {
-            if (!a["entry"].is_string() || zip_name_locate(zip_, a["entry"].get<std::string>().c_str(), 0) < 0) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (!a["entry"].is_string() || zip_stat(zip_, a["entry"].get<std::string>().c_str(), 0, &st) != 0) {
                 error = "the data of asset '" + e.name + "' is missing";
                 return false;
             }
             e.data = a["entry"].get<std::string>();
+            e.dataSize = st.size;
+            e.dataCrc = st.crc;
         }
         e.type = TypeRegistry::Get().Find(e.typeName);
         if (!e.type || !e.type->IsSubclassOf(assetType)) {
-            Debug::LogWarning("AssetBundle '" + path + "': skipping asset '" + e.name + "' of unknown type '" +
+            Debug::LogWarning("AssetBundle '" + path_ + "': skipping asset '" + e.name + "' of unknown type '" +
                               e.typeName + "'");
             continue;
         }
+        // Moved, not copied: a copy of deeply nested members would recurse.
+        e.meta = std::move(a);
         entries_.push_back(std::move(e));
     }
     return true;
@@ -185,6 +257,8 @@ void AssetBundle::Close() {
         zip_discard(zip_);
         zip_ = nullptr;
     }
+    uses_ = 0;
+    open_ = false;
     memory_.clear();
     memory_.shrink_to_fit();
     if (!identity_.empty()) {
@@ -194,30 +268,111 @@ void AssetBundle::Close() {
     }
 }
 
-bool AssetBundle::ReadEntry(const std::string& entry, std::string& out) {
-    if (!zip_) return false;
+bool AssetBundle::Acquire(std::string& error) {
+    if (!open_) {
+        error = "the bundle is not open";
+        return false;
+    }
+    if (file_.empty() || uses_++ > 0) return true;  // from memory the archive stays open
+    int code = 0;
+    zip_ = zip_open(file_.c_str(), ZIP_RDONLY, &code);
+    if (!zip_) {
+        uses_ = 0;
+        zip_error_t zerr;
+        zip_error_init_with_code(&zerr, code);
+        error = "cannot open " + file_ + " again (" + ZipError(&zerr) + ")";
+        zip_error_fini(&zerr);
+        return false;
+    }
+    return true;
+}
+
+void AssetBundle::Release() {
+    if (file_.empty() || uses_ > 1) {
+        if (uses_ > 0) --uses_;
+        return;
+    }
+    uses_ = 0;
+    if (zip_) {
+        zip_discard(zip_);
+        zip_ = nullptr;
+    }
+}
+
+bool AssetBundle::ReadEntry(const std::string& entry, std::string& out, std::string& error, const Entry* expect) {
+    out.clear();
+    if (!zip_) {
+        error = "the archive is not open";
+        return false;
+    }
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(zip_, entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return false;
+    const zip_uint64_t needed = ZIP_STAT_INDEX | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+    if (zip_stat(zip_, entry.c_str(), 0, &st) != 0 || (st.valid & needed) != needed) {
+        error = "no entry " + entry;
+        return false;
+    }
+    if (expect && (st.size != expect->dataSize || st.crc != expect->dataCrc)) {
+        error = "the file changed since the bundle was opened";
+        return false;
+    }
+    // Sizes come from the archive's directory; check them against the archive before trusting them.
+    bool fits = st.comp_size <= archiveSize_;
+    if (st.comp_method == ZIP_CM_STORE)
+        fits = fits && st.size == st.comp_size;
+    else if (st.comp_method == ZIP_CM_DEFLATE)
+        fits = fits && st.size / kMaxDeflateRatio <= st.comp_size + kDeflateSlack;
+    else {
+        error = "entry " + entry + " is neither stored nor deflated";
+        return false;
+    }
+    if (!fits) {
+        error = "entry " + entry + " records " + std::to_string(st.size) + " bytes, which cannot be right for an archive of " +
+                std::to_string(archiveSize_) + " bytes";
+        return false;
+    }
     zip_file_t* f = zip_fopen_index(zip_, st.index, 0);
-    if (!f) return false;
-    out.assign(static_cast<size_t>(st.size), '\0');
-    zip_int64_t n = st.size ? zip_fread(f, out.data(), st.size) : 0;
-    // Reading to the end checks the entry's CRC; a damaged entry fails here.
+    if (!f) {
+        error = "cannot open entry " + entry + " (" + zip_strerror(zip_) + ")";
+        return false;
+    }
+    // Grown as data arrives, never to the recorded size up front.
+    bool ok = true;
+    std::uint64_t left = st.size;
+    while (ok && left > 0) {
+        size_t chunk = static_cast<size_t>(std::min<std::uint64_t>(left, kReadChunk));
+        size_t at = out.size();
+        out.resize(at + chunk);
+        zip_int64_t n = zip_fread(f, out.data() + at, chunk);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        out.resize(at + static_cast<size_t>(n));
+        left -= static_cast<std::uint64_t>(n);
+    }
+    // Reading past the end checks the entry's CRC and that no more data follows.
     char extra;
-    bool ok = n == static_cast<zip_int64_t>(st.size) && zip_fread(f, &extra, 1) == 0;
+    ok = ok && zip_fread(f, &extra, 1) == 0;
+    if (!ok) {
+        error = "entry " + entry + " is shorter or longer than recorded, or fails its CRC check";
+        out = std::string();
+    }
     zip_fclose(f);
     return ok;
 }
 
 bool AssetBundle::Fits(const Entry& e, const TypeInfo* type) {
     if (!type || type == TypeOf<Object>() || type == TypeOf<Asset>()) return true;
-    if (type == TypeOf<GameObject>()) return e.type->IsSubclassOf(TypeOf<ObjectTemplate>());
+    if (type == TypeOf<GameObject>()) {
+        const AssetKind* kind = FindAssetKind(e.type);
+        return kind && kind->instantiable;
+    }
     return e.type->IsSubclassOf(type);
 }
 
 std::shared_ptr<Object> AssetBundle::LoadAsset(const std::string& name, const TypeInfo* type) {
-    if (!zip_) {
+    if (!open_) {
         Debug::LogError("AssetBundle '" + path_ + "' is not open; cannot load '" + name + "'");
         return nullptr;
     }
@@ -236,18 +391,22 @@ std::shared_ptr<Object> AssetBundle::LoadAsset(const std::string& name, const Ty
     if (!found) return nullptr;
     if (found->loaded && !found->loaded->IsDestroyed()) return found->loaded;
     if (found->loading) return nullptr;  // an index that refers to itself
-    found->loading = true;
+    return LoadEntry(*found);
+}
+
+std::shared_ptr<Object> AssetBundle::LoadEntry(Entry& e) {
+    e.loading = true;
     std::shared_ptr<Object> obj;
     try {
-        obj = Materialize(*found);
+        obj = Materialize(e);
     } catch (const std::exception& ex) {
-        Debug::LogError("AssetBundle '" + path_ + "': asset '" + name + "' is damaged: " + ex.what());
+        Debug::LogError("AssetBundle '" + path_ + "': asset '" + e.name + "' is damaged: " + ex.what());
         obj = nullptr;
     }
-    found->loading = false;
+    e.loading = false;
     if (obj) {
-        obj->set_name(found->name);
-        found->loaded = obj;
+        obj->set_name(e.name);
+        e.loaded = obj;
     }
     return obj;
 }
@@ -255,20 +414,25 @@ std::shared_ptr<Object> AssetBundle::LoadAsset(const std::string& name, const Ty
 std::shared_ptr<Object> AssetBundle::Materialize(Entry& e) {
     const Json& m = e.meta;
     std::string data;
-    if (!e.data.empty() && !ReadEntry(e.data, data)) throw std::runtime_error("its data cannot be read");
+    if (!e.data.empty()) {
+        ArchiveUse use(*this);
+        if (!use.ok()) throw std::runtime_error(use.error());
+        std::string why;
+        if (!ReadEntry(e.data, data, why, &e)) throw std::runtime_error("its data cannot be read: " + why);
+    }
+    if (const AssetKind* kind = FindAssetKind(e.type); kind && kind->load) {
+        auto asset = kind->load(e.name, std::move(data), bundleName_ + "/" + e.name);
+        if (!asset) throw std::runtime_error("its data is not a valid " + e.typeName);
+        return asset;
+    }
     auto isType = [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
         return e.type->IsSubclassOf(TypeOf<T>());
     };
-    if (isType(static_cast<ObjectTemplate*>(nullptr))) {
-        auto t = ObjectTemplate::Parse(e.name, data, bundleName_ + "/" + e.name);
-        if (!t) throw std::runtime_error("the template is not valid JSON");
-        return t;
-    }
     if (isType(static_cast<TextAsset*>(nullptr))) return std::make_shared<TextAsset>(e.name, std::move(data));
     if (isType(static_cast<Texture2D*>(nullptr))) {
-        auto t = std::make_shared<Texture2D>(e.name, Get(m, "width", 0), Get(m, "height", 0));
-        t->set_wrapMode(static_cast<TextureWrapMode>(Get(m, "wrapMode", 0)));
+        auto t = std::make_shared<Texture2D>(e.name, GetInteger(m, "width", 0), GetInteger(m, "height", 0));
+        t->set_wrapMode(static_cast<TextureWrapMode>(GetInteger(m, "wrapMode", 0)));
         t->set_encodedData(std::move(data));
         return t;
     }
@@ -301,12 +465,14 @@ std::shared_ptr<Object> AssetBundle::Materialize(Entry& e) {
     }
     if (isType(static_cast<AudioClip*>(nullptr))) {
         auto c = std::make_shared<AudioClip>();
-        c->Set(Get(m, "length", 0.0f), Get(m, "frequency", 0), Get(m, "channels", 0), Get(m, "samples", 0));
+        c->Set(Get(m, "length", 0.0f), GetInteger(m, "frequency", 0), GetInteger(m, "channels", 0),
+               GetInteger(m, "samples", 0));
         return c;
     }
     if (isType(static_cast<Material*>(nullptr))) {
         Json j = Json::parse(data, nullptr, false);
         if (j.is_discarded() || !j.is_object()) throw std::runtime_error("the material is not a JSON object");
+        if (j.contains("shader") && !j["shader"].is_string()) throw std::runtime_error("its shader is not a name");
         auto mat = std::make_shared<Material>(j.value("shader", std::string()));
         if (j.contains("properties"))
             for (auto& p : j.at("properties")) {
@@ -326,7 +492,14 @@ std::shared_ptr<Object> AssetBundle::Materialize(Entry& e) {
     // Other registered assets (data assets) carry their registered fields.
     if (!e.type->factory) throw std::runtime_error("type '" + e.typeName + "' cannot be created");
     auto obj = e.type->factory();
-    Json fields = data.empty() ? m.value("fields", Json::object()) : Json::parse(data);
+    Json parsed;
+    if (!data.empty()) {
+        parsed = Json::parse(data, nullptr, false);
+        if (parsed.is_discarded()) throw std::runtime_error("its fields are not JSON");
+    }
+    static const Json kNoFields = Json::object();
+    auto inIndex = m.find("fields");
+    const Json& fields = !data.empty() ? parsed : inIndex != m.end() ? *inIndex : kNoFields;
     std::string error;
     if (!obj || !ApplyFields(*obj, *e.type, fields, error)) throw std::runtime_error(error);
     return obj;
@@ -334,25 +507,14 @@ std::shared_ptr<Object> AssetBundle::Materialize(Entry& e) {
 
 std::vector<std::shared_ptr<Object>> AssetBundle::LoadAllAssets(const TypeInfo* type) {
     std::vector<std::shared_ptr<Object>> out;
-    if (!zip_) return out;
+    if (!open_) return out;
+    // One opening of the file serves every entry.
+    ArchiveUse use(*this);
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
         if (!Fits(e, type)) continue;
-        if (!(e.loaded && !e.loaded->IsDestroyed())) {
-            // Load this very entry (a name may be shared by a texture and its sprite).
-            e.loading = true;
-            std::shared_ptr<Object> obj;
-            try {
-                obj = Materialize(e);
-            } catch (const std::exception& ex) {
-                Debug::LogError("AssetBundle '" + path_ + "': asset '" + e.name + "' is damaged: " + ex.what());
-            }
-            e.loading = false;
-            if (obj) {
-                obj->set_name(e.name);
-                e.loaded = obj;
-            }
-        }
+        // Load this very entry (a name may be shared by a texture and its sprite).
+        if (!(e.loaded && !e.loaded->IsDestroyed())) LoadEntry(e);
         if (e.loaded && !e.loaded->IsDestroyed()) out.push_back(e.loaded);
     }
     return out;
@@ -386,7 +548,8 @@ void AssetBundle::DestroyNow() {
 
 void AssetBundle::UnloadAsset(Object* asset) {
     if (IsNull(asset)) return;
-    if (dynamic_cast<ObjectTemplate*>(asset) || dynamic_cast<AssetBundle*>(asset) ||
+    const AssetKind* kind = FindAssetKind(asset->GetTypeInfo());
+    if ((kind && kind->instantiable) || dynamic_cast<AssetBundle*>(asset) ||
         dynamic_cast<GameObject*>(asset) || dynamic_cast<Component*>(asset))
         throw std::invalid_argument(
             "UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components / "

@@ -1,9 +1,12 @@
 // Asset bundles: files of our own container format (a ZIP archive holding the index "bundle.json"
 // and the asset entries; see docs/bundle-format.md), opened synchronously or asynchronously.
-// A file can be open in one bundle at a time. Unloading with the loaded objects destroys every asset
-// taken out of the bundle; instances made from its templates survive. Main thread only.
+// A file can be open in one bundle at a time. An open bundle keeps its index, not the file: the file
+// is opened again while entries are read, so open bundles cost no file descriptors. Unloading with the
+// loaded objects destroys every asset taken out of the bundle; instances made from its templates
+// survive. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +43,7 @@ public:
     // The bundle's own name from its index (the packer writes the bundle key).
     const std::string& bundleName() const { return bundleName_; }
     const std::string& path() const { return path_; }
-    bool isOpen() const { return zip_ != nullptr; }
+    bool isOpen() const { return open_; }
 
     // The first asset of that name whose type fits (null type: any; the scene-object type asks for
     // a template). The same object is returned until it is unloaded. Null when there is none.
@@ -74,18 +77,33 @@ private:
         const TypeInfo* type = nullptr;
         Json meta;
         std::string data;  // zip entry name, or empty
+        // What the archive said of the data entry when the bundle was opened.
+        std::uint64_t dataSize = 0;
+        std::uint32_t dataCrc = 0;
         std::shared_ptr<Object> loaded;
         bool loading = false;
     };
+    class ArchiveUse;
 
     bool Open(const std::string& path, std::string& error);
+    bool ReadIndex(const std::string& text, std::string& error);
     void Close();
+    // Opens the archive for reads (a no-op while it is open); false with `error`.
+    bool Acquire(std::string& error);
+    void Release();
     std::shared_ptr<Object> Materialize(Entry& e);
-    bool ReadEntry(const std::string& entry, std::string& out);
+    std::shared_ptr<Object> LoadEntry(Entry& e);
+    // Reads a whole entry in bounded chunks, checking its CRC; an entry whose recorded size cannot be
+    // right for the archive is refused before anything is read. `expect` is what the open recorded.
+    bool ReadEntry(const std::string& entry, std::string& out, std::string& error, const Entry* expect = nullptr);
     static bool Fits(const Entry& e, const TypeInfo* type);
 
     zip* zip_ = nullptr;
+    int uses_ = 0;  // reads in progress that hold zip_ open
+    bool open_ = false;
+    std::string file_;    // the bundle file, reopened for reads; empty when read from memory
     std::string memory_;  // archive bytes when opened from inside a package
+    std::uint64_t archiveSize_ = 0;
     std::string path_, identity_, bundleName_;
     std::vector<Entry> entries_;
 };

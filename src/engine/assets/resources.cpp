@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/platform/application.h"
+#include "engine/asset_hooks.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -37,13 +37,16 @@ bool Exists(const fs::path& p) {
 
 std::string Resources::Folder() {
     if (!FolderOverride().empty()) return FolderOverride();
-    return Application::dataPath() + "/Resources";
+    return ProvidedResourceFolder();
 }
 
 void Resources::SetFolder(std::string folder) { FolderOverride() = std::move(folder); }
 
 std::shared_ptr<Asset> Resources::Load(const std::string& name, const TypeInfo* type) {
-    if (name.empty() || name.find("..") != std::string::npos) return nullptr;
+    // A name stays inside the folder: no parent steps, no absolute path, no NUL.
+    if (name.empty() || name.find("..") != std::string::npos || name.find('\0') != std::string::npos ||
+        name[0] == '/' || name[0] == '\\')
+        return nullptr;
     fs::path base = fs::path(Folder()) / name;
     const TypeInfo* textType = TypeOf<TextAsset>();
     const TypeInfo* dataType = TypeOf<ScriptableObject>();

@@ -18,7 +18,7 @@ public:
 
 class Resources {
 public:
-    // The folder; by default the data folder + "/Resources".
+    // The folder set, else the one the application provides (its data folder + "/Resources").
     static std::string Folder();
     static void SetFolder(std::string folder);
 

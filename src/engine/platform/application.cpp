@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine/asset_hooks.h"
 #include "engine/log.h"
 #include "engine/player.h"
 
@@ -20,6 +21,12 @@ int EngineSettings::garbageCollections = 0;
 int EngineSettings::unusedAssetUnloads = 0;
 
 namespace {
+
+// The built-in resources live in the app's data folder.
+[[maybe_unused]] const bool kResourceFolderProvided = [] {
+    SetResourceFolderProvider([] { return Application::dataPath() + "/Resources"; });
+    return true;
+}();
 
 std::string& Clipboard() {
     static std::string text;

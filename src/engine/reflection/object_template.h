@@ -9,7 +9,8 @@
 //
 // A field that holds an object handle takes { "ref": "path/from/template/root" } for an object or
 // component of the same tree ({ "ref": "a/b", "component": "Type" }), or whatever the installed
-// asset-reference resolver accepts (bundles add their asset references).
+// asset-reference resolver accepts (bundles add their asset references). Trees nest at most
+// `TemplateInstantiator::kMaxDepth` levels.
 #pragma once
 
 #include <functional>
@@ -39,12 +40,10 @@ private:
     std::string source_;
 };
 
-// Resolves an asset reference of a template field: returns the object, or null when unresolved.
-using AssetReferenceResolver = std::function<Object*(const Json& reference, const FieldInfo& field)>;
-
 class TemplateInstantiator {
 public:
-    static void SetAssetResolver(AssetReferenceResolver resolver);
+    // Deeper trees fail to build with an error naming the node where the limit was reached.
+    static constexpr int kMaxDepth = 1024;
 
     // A new instance named template name + "(Clone)", under `parent` (keeping local values) or at the
     // root of the active scene; its components wake at once. Null with a console error naming the

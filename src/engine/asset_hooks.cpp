@@ -1,0 +1,42 @@
+#include "engine/asset_hooks.h"
+
+#include <map>
+
+namespace engine {
+
+namespace {
+
+std::map<std::string, AssetKind, std::less<>>& Kinds() {
+    static std::map<std::string, AssetKind, std::less<>> kinds;
+    return kinds;
+}
+
+AssetReferenceResolver& Resolver() {
+    static AssetReferenceResolver resolver;
+    return resolver;
+}
+
+std::function<std::string()>& FolderProvider() {
+    static std::function<std::string()> provider;
+    return provider;
+}
+
+}  // namespace
+
+void RegisterAssetKind(const std::string& typeName, AssetKind kind) { Kinds()[typeName] = std::move(kind); }
+
+const AssetKind* FindAssetKind(const TypeInfo* type) {
+    for (; type; type = type->base)
+        if (auto it = Kinds().find(type->fullName); it != Kinds().end()) return &it->second;
+    return nullptr;
+}
+
+void SetAssetReferenceResolver(AssetReferenceResolver resolver) { Resolver() = std::move(resolver); }
+
+Object* ResolveAssetReference(const Json& reference) { return Resolver() ? Resolver()(reference) : nullptr; }
+
+void SetResourceFolderProvider(std::function<std::string()> provider) { FolderProvider() = std::move(provider); }
+
+std::string ProvidedResourceFolder() { return FolderProvider() ? FolderProvider()() : std::string(); }
+
+}  // namespace engine
