@@ -600,6 +600,7 @@ void TcpConnect::receiveCB(const std::shared_ptr<Session>& s, long n, int err) {
         return;
     }
     Log("收到服务器消息 长度:" + std::to_string(n));
+    recBytesCount_ = static_cast<int>(n);
     gosconRecvnumber_ += static_cast<std::uint32_t>(n);
     if (n == 0) {
         OnConnentError(ErrorType::ServerClose);
@@ -629,6 +630,7 @@ void TcpConnect::ProcessData() {
             OnConnentError(ErrorType::Recive);
             return;
         }
+        msgLength_ = static_cast<int>(body.size());
         std::string copy(body);
         readbuffer_.Consume(copy.size());
         if (state_ == eConnectState::HandShake) {
@@ -657,6 +659,7 @@ void TcpConnect::ProcessData() {
     }
     heldIsStream_ = state_ != eConnectState::HandShake;
     readbuffer_.Compact();
+    buffCount_ = static_cast<int>(readbuffer_.Count());
 }
 
 bool TcpConnect::DequeueMsg(std::string& data) {
@@ -1030,7 +1033,17 @@ ENGINE_REGISTER_TYPE(TcpConnect, "TcpConnect") {
                             return self->Send(std::string(raw->begin(), raw->end()));
                     self->Send(nullptr);
                 })
-        .Method("DequeueMsg", &TcpConnect::DequeueMsg)
+        // An empty queue gives false and nil, not an empty body.
+        .Method("DequeueMsg",
+                [](TcpConnect* self, std::optional<std::string>& data) {
+                    std::string body;
+                    bool ok = self->DequeueMsg(body);
+                    if (ok)
+                        data = std::move(body);
+                    else
+                        data.reset();
+                    return ok;
+                })
         .Method("StartThread", &TcpConnect::StartThread)
         .Method("StopThread", &TcpConnect::StopThread)
         .Method("Dispose", &TcpConnect::Dispose)
@@ -1039,6 +1052,22 @@ ENGINE_REGISTER_TYPE(TcpConnect, "TcpConnect") {
         .Property("name", &TcpConnect::name, &TcpConnect::set_name)
         .Property("state", &TcpConnect::state)
         .Property("gosconReconnState", &TcpConnect::gosconReconnState)
+        .Property("_isGoscon", &TcpConnect::IsGoscon)
+        .Property("isReconn", &TcpConnect::isReconn)
+        .Property("buffCount", &TcpConnect::buffCount)
+        .Property("msgLength", &TcpConnect::msgLength)
+        .Property("recBytesCount", &TcpConnect::recBytesCount)
+        .Property("serverip", &TcpConnect::serverip)
+        .Property("serverport", &TcpConnect::serverport)
+        .Property("gosconId", &TcpConnect::gosconId)
+        .Property("gosconIndex", &TcpConnect::gosconIndex)
+        .Property("gosconRecvnumber", &TcpConnect::gosconRecvnumber)
+        .Property("dh64PriKey", &TcpConnect::dh64PriKey)
+        .Property("gosconSecret", &TcpConnect::gosconSecret)
+        .Property("gosconTarSerName", &TcpConnect::gosconTarSerName)
+        .Property("stopThread", &TcpConnect::stopThread)
+        .StaticProperty("BUFF_SIZE", [] { return TcpConnect::BUFF_SIZE; })
+        .StaticProperty("HEADLEN", [] { return TcpConnect::HEADLEN; })
         .StaticField("endshake", &TcpConnect::endshake);
 }
 
