@@ -462,7 +462,8 @@ void TcpConnect::AdvanceUpstream(std::size_t n, int fd) {
     auto olderThanKept = [&](std::uint64_t keep) {
         return up_.cursor > 0 && up_.base + up_.frames.front().size() + keep <= up_.written;
     };
-    if (!olderThanKept(kResendKeep)) return;
+    // Trimmed in steps, so the kernel is asked once per kResendKeep bytes rather than per write.
+    if (up_.written - up_.base < 2 * kResendKeep || !olderThanKept(kResendKeep)) return;
     int unsent = 0;
     if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
     std::uint64_t keep = kResendKeep + static_cast<std::uint64_t>(unsent);
