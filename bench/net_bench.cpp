@@ -1,9 +1,11 @@
-// Server-connection benchmarks, each beside its reference in the same run:
+// Server-connection benchmarks, each beside its reference in the same run, each at three sizes:
 //  - frame cutting of a stream of mixed-size frames in memory (MB/s) beside memcpy of the same bytes
-//    in the same receive-sized pieces;
+//    in the same receive-sized pieces (receives of 1, 16 and 64 KiB);
 //  - loopback request/response round trips through TcpConnect beside a plain blocking-socket client,
-//    both against the same echo server.
-// The ratios are printed after the table.
+//    both against the same echo server (messages of 64 B, 4 KiB and 60,000 B);
+//  - a burst of messages sent through TcpConnect's queue beside blocking writes of the same frames,
+//    both to a server that reads and discards (1k, 10k and 100k messages of 256 B).
+// Run with --benchmark_repetitions; the ratios of the medians are printed after the table.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -46,9 +48,8 @@ const std::string& MixedStream() {
     return stream;
 }
 
-constexpr size_t kReceive = 16384;  // bytes per simulated receive
-
 void BM_FrameCutting(benchmark::State& state) {
+    const size_t kReceive = static_cast<size_t>(state.range(0));
     const std::string& stream = MixedStream();
     auto cutter = std::make_unique<FrameCutter>();
     std::deque<std::string> queue;
@@ -74,9 +75,10 @@ void BM_FrameCutting(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FrameCutting);
+BENCHMARK(BM_FrameCutting)->Arg(1024)->Arg(16384)->Arg(65536);
 
 void BM_FrameCuttingReference_memcpy(benchmark::State& state) {
+    const size_t kReceive = static_cast<size_t>(state.range(0));
     const std::string& stream = MixedStream();
     std::vector<char> buffer(FrameCutter::BUFF_SIZE);
     for (auto _ : state) {
@@ -88,7 +90,7 @@ void BM_FrameCuttingReference_memcpy(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_FrameCuttingReference_memcpy);
+BENCHMARK(BM_FrameCuttingReference_memcpy)->Arg(1024)->Arg(16384)->Arg(65536);
 
 // ----- loopback round trips
 
@@ -158,9 +160,8 @@ EchoServer& Server() {
     return server;
 }
 
-const std::string kRequest(64, 'r');
-
 void BM_RoundTrip_TcpConnect(benchmark::State& state) {
+    const std::string kRequest(static_cast<size_t>(state.range(0)), 'r');
     TcpConnect c;
     c.set_name("bench");
     c.ConnectServer("127.0.0.1", Server().port(), "", TcpConnect::ConnectCallBack([](int, int) {}));
@@ -178,9 +179,10 @@ void BM_RoundTrip_TcpConnect(benchmark::State& state) {
     LuaManager::ClearMainThreadActions();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RoundTrip_TcpConnect)->UseRealTime();
+BENCHMARK(BM_RoundTrip_TcpConnect)->Arg(64)->Arg(4096)->Arg(60000)->UseRealTime();
 
 void BM_RoundTripReference_BlockingSocket(benchmark::State& state) {
+    const std::string kRequest(static_cast<size_t>(state.range(0)), 'r');
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -206,30 +208,150 @@ void BM_RoundTripReference_BlockingSocket(benchmark::State& state) {
     ::close(fd);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RoundTripReference_BlockingSocket)->UseRealTime();
+BENCHMARK(BM_RoundTripReference_BlockingSocket)->Arg(64)->Arg(4096)->Arg(60000)->UseRealTime();
+
+// ----- bursts upstream
+
+// Reads and discards; a message of 4 bytes tells how many upstream bytes arrived in all.
+class SinkServer {
+public:
+    SinkServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 8) != 0) std::abort();
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0) return;
+                std::thread([this, c] {
+                    char buf[1 << 16];
+                    for (;;) {
+                        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                        if (n <= 0) break;
+                        received_ += static_cast<size_t>(n);
+                    }
+                    ::close(c);
+                }).detach();
+            }
+        });
+    }
+    ~SinkServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        acceptor_.join();
+    }
+    int port() const { return port_; }
+    size_t received() const { return received_.load(); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<size_t> received_{0};
+    std::thread acceptor_;
+};
+
+SinkServer& Sink() {
+    static SinkServer server;
+    return server;
+}
+
+const std::string kBurstMessage(256, 'b');
+
+void WaitReceived(size_t total) {
+    while (Sink().received() < total) std::this_thread::yield();
+}
+
+void BM_Burst_TcpConnect(benchmark::State& state) {
+    const auto count = static_cast<size_t>(state.range(0));
+    TcpConnect c;
+    c.set_name("bench");
+    c.ConnectServer("127.0.0.1", Sink().port(), "", TcpConnect::ConnectCallBack([](int, int) {}));
+    while (c.state() != TcpConnect::eConnectState::Connnecting) std::this_thread::yield();
+    size_t start = Sink().received(), sent = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < count; ++i) c.Send(kBurstMessage);
+        sent += count * (kBurstMessage.size() + 4);
+        WaitReceived(start + sent);  // every byte arrived
+        LuaManager::ClearMainThreadActions();
+    }
+    c.Dispose();
+    LuaManager::ClearMainThreadActions();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_Burst_TcpConnect)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
+
+void BM_BurstReference_BlockingSocket(benchmark::State& state) {
+    const auto count = static_cast<size_t>(state.range(0));
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(Sink().port()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    const std::string frame = TcpConnect::_EncodeBytes(kBurstMessage);
+    size_t start = Sink().received(), sent = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < count; ++i) {
+            size_t at = 0;
+            while (at < frame.size()) {
+                ssize_t n = ::send(fd, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+        }
+        sent += count * frame.size();
+        WaitReceived(start + sent);
+    }
+    ::close(fd);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_BurstReference_BlockingSocket)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
 
 // Prints each path's rate as a share of its reference's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
+            // Medians when repeated, else the single run.
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median) continue;
             auto it = r.counters.find("bytes_per_second");
             if (it == r.counters.end()) it = r.counters.find("items_per_second");
-            if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value;
+            if (it == r.counters.end()) continue;
+            std::string name = r.run_name.str();
+            if (median || !rates_.count(name)) rates_[name] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        Ratio("BM_FrameCutting", "BM_FrameCuttingReference_memcpy", 1e6, "MB/s");
-        Ratio("BM_RoundTrip_TcpConnect/real_time", "BM_RoundTripReference_BlockingSocket/real_time", 1, "round trips/s");
+        for (const char* n : {"1024", "16384", "65536"})
+            Ratio(std::string("BM_FrameCutting/") + n, std::string("BM_FrameCuttingReference_memcpy/") + n, 1e6, "MB/s");
+        for (const char* n : {"64", "4096", "60000"})
+            Ratio(std::string("BM_RoundTrip_TcpConnect/") + n + "/real_time",
+                  std::string("BM_RoundTripReference_BlockingSocket/") + n + "/real_time", 1, "round trips/s");
+        for (const char* n : {"1000", "10000", "100000"})
+            Ratio(std::string("BM_Burst_TcpConnect/") + n + "/real_time",
+                  std::string("BM_BurstReference_BlockingSocket/") + n + "/real_time", 1, "messages/s");
     }
 
 private:
     void Ratio(const std::string& ours, const std::string& reference, double unit, const char* what) {
         auto a = rates_.find(ours), b = rates_.find(reference);
         if (a == rates_.end() || b == rates_.end() || b->second == 0) return;
-        std::printf("%-40s %12.1f %s vs reference %12.1f  -> %.2f of the reference\n", ours.c_str(),
+        std::printf("%-44s %12.1f %s vs reference %12.1f  -> %.2f of the reference\n", ours.c_str(),
                     a->second / unit, what, b->second / unit, a->second / b->second);
     }
     std::map<std::string, double> rates_;

@@ -3,6 +3,7 @@
 // The first frame is a new-handshake reply; at the resume point the held bytes are set aside, the
 // next frame is a reconnect reply, and the set-aside bytes go back in front of what follows. Every
 // byte fed is either cut into a frame, still held or set aside; a full buffer always holds a frame.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -107,8 +107,11 @@ struct Link {
     std::uint64_t secret = 0;
     std::set<long long> usedIndexes;
     std::uint32_t sent = 0;      // downstream stream bytes, handshake replies excluded
-    std::uint32_t received = 0;  // upstream bytes
+    std::uint32_t received = 0;  // upstream bytes of whole messages
+    std::string reuse;           // the last downstream bytes, sent again to a resumed client
 };
+
+constexpr size_t kReuse = 65536;
 
 class Server {
 public:
@@ -162,8 +165,11 @@ private:
             if (!WriteAll(c, reply)) break;
             if (id) {
                 std::lock_guard l(lock_);
-                links_[id].received += 4 + n;
-                links_[id].sent += static_cast<std::uint32_t>(reply.size());
+                Link& link = links_[id];
+                link.received += 4 + n;
+                link.sent += static_cast<std::uint32_t>(reply.size());
+                link.reuse += reply;
+                if (link.reuse.size() > kReuse) link.reuse.erase(0, link.reuse.size() - kReuse);
             }
         }
         Say("server", "connection %llu closed", static_cast<unsigned long long>(id));
@@ -197,6 +203,7 @@ private:
         auto it = links_.find(id);
         const char* status = "200 OK";
         std::uint32_t received = 0;
+        std::string resend;
         if (it == links_.end()) {
             status = "404 User Not Found";
         } else {
@@ -205,13 +212,14 @@ private:
                 status = "401 Unauthorized";
             else if (!it->second.usedIndexes.insert(index).second)
                 status = "403 Index Expired";
-            else if (recv > it->second.sent)
-                status = "406 Not Acceptable";
+            else if (it->second.sent - recv > it->second.reuse.size())
+                status = "406 Not Acceptable";  // lost more than is kept, or a count beyond what was sent
+            else
+                resend = it->second.reuse.substr(it->second.reuse.size() - (it->second.sent - recv));
         }
-        // This server keeps no cache of sent bytes: nothing is sent again after a resume.
-        Say("server", "reconnect of %llu, index %lld, client received %u bytes: %s",
-            static_cast<unsigned long long>(id), index, recv, status);
-        if (!WriteAll(c, DownFrame(std::to_string(received) + "\n" + status))) return false;
+        Say("server", "reconnect of %llu, index %lld, client received %u bytes: %s, %zu bytes sent again",
+            static_cast<unsigned long long>(id), index, recv, status, resend.size());
+        if (!WriteAll(c, DownFrame(std::to_string(received) + "\n" + status) + resend)) return false;
         return std::strncmp(status, "200", 3) == 0;
     }
 

@@ -1,5 +1,7 @@
 #include "net/dh64.h"
 
+#include "engine/type_registry.h"
+
 #include <sys/random.h>
 
 #include <cerrno>
@@ -110,3 +112,25 @@ void DH64Test::test(int times) {
 }
 
 void DH64Test::Main(const std::vector<std::string>&) { test(1); }
+
+ENGINE_REGISTER_TYPE(DH64::dh64, "DH64.dh64") {
+    using DH64::dh64;
+    type.NoConstructor()
+        .StaticMethod("PrivateKey", [] { return dh64::PrivateKey(); })
+        .StaticMethod("Publickey", [](std::uint64_t privateKey) { return dh64::Publickey(privateKey); })
+        .StaticMethod("Secret", [](std::uint64_t privateKey, std::uint64_t otherPublicKey) {
+            return dh64::Secret(privateKey, otherPublicKey);
+        })
+        .StaticMethod("powmodp", [](std::uint64_t a, std::uint64_t b) { return dh64::powmodp(a, b); })
+        .StaticMethod("powModP", [](std::uint64_t a, std::uint64_t b) { return dh64::powModP(a, b); })
+        .StaticMethod("mulModP", [](std::uint64_t a, std::uint64_t b) { return dh64::mulModP(a, b); });
+}
+
+ENGINE_REGISTER_TYPE(DH64Test, "DH64Test") {
+    type.NoConstructor()
+        .StaticMethod("check", [](std::uint64_t privateKey, std::uint64_t publicKey, std::uint64_t secret) {
+            DH64Test::check(privateKey, publicKey, secret);
+        })
+        .StaticMethod("test", [](int times) { DH64Test::test(times); })
+        .StaticMethod("Main", [](std::vector<std::string> args) { DH64Test::Main(args); });
+}

@@ -1,5 +1,7 @@
 #include "net/rc4.h"
 
+#include "engine/type_registry.h"
+
 #include <string>
 #include <utility>
 
@@ -54,3 +56,42 @@ void RC4Stream::Write(std::span<const std::uint8_t> buffer, int offset, int coun
 }
 
 }  // namespace Brisk::Crypto
+
+namespace {
+using Brisk::Crypto::RC4Cipher;
+using Brisk::Crypto::RC4KeySizeException;
+using Brisk::Crypto::RC4Stream;
+}  // namespace
+
+ENGINE_REGISTER_TYPE(RC4Cipher, "Brisk.Crypto.RC4Cipher") {
+    type.Constructor([](std::vector<std::uint8_t> key) { return std::make_shared<RC4Cipher>(key); })
+        // Script byte arrays are values: the written destination comes back.
+        .Method("XORKeyStream", [](RC4Cipher* self, std::vector<std::uint8_t> dst, int dstOffset,
+                                   std::vector<std::uint8_t> src, int srcOffset, int count) {
+            if (dstOffset < 0 || srcOffset < 0 || count < 0)
+                throw std::out_of_range("RC4Cipher.XORKeyStream: negative offset or count");
+            self->XORKeyStream(dst, static_cast<std::size_t>(dstOffset), src, static_cast<std::size_t>(srcOffset),
+                               static_cast<std::size_t>(count));
+            return dst;
+        });
+}
+
+ENGINE_REGISTER_TYPE(RC4KeySizeException, "Brisk.Crypto.RC4KeySizeException") {
+    type.NoConstructor().Property("Message", [](RC4KeySizeException* self) { return std::string(self->what()); });
+}
+
+// Scripts hold no streams to wrap: they may use one the host hands them.
+ENGINE_REGISTER_TYPE(RC4Stream, "Brisk.Crypto.RC4Stream") {
+    type.NoConstructor()
+        .Property("CanRead", [](RC4Stream* self) { return self->CanRead(); })
+        .Property("CanSeek", [](RC4Stream* self) { return self->CanSeek(); })
+        .Property("CanWrite", [](RC4Stream* self) { return self->CanWrite(); })
+        .Property("Length", [](RC4Stream* self) { return self->Length(); })
+        .Property("Position", [](RC4Stream* self) { return self->Position(); },
+                  [](RC4Stream* self, std::int64_t position) { self->SetPosition(position); })
+        .Method("Seek", [](RC4Stream* self, std::int64_t offset, int origin) {
+            return self->Seek(offset, static_cast<Brisk::Crypto::SeekOrigin>(origin));
+        })
+        .Method("SetLength", [](RC4Stream* self, std::int64_t length) { self->SetLength(length); })
+        .Method("Flush", [](RC4Stream* self) { self->Flush(); });
+}

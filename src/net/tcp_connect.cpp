@@ -462,7 +462,8 @@ void TcpConnect::AdvanceUpstream(std::size_t n, int fd) {
     auto olderThanKept = [&](std::uint64_t keep) {
         return up_.cursor > 0 && up_.base + up_.frames.front().size() + keep <= up_.written;
     };
-    if (!olderThanKept(kResendKeep)) return;
+    // Trimmed in steps, so the kernel is asked once per kResendKeep bytes rather than per write.
+    if (up_.written - up_.base < 2 * kResendKeep || !olderThanKept(kResendKeep)) return;
     int unsent = 0;
     if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
     std::uint64_t keep = kResendKeep + static_cast<std::uint64_t>(unsent);
@@ -600,6 +601,7 @@ void TcpConnect::receiveCB(const std::shared_ptr<Session>& s, long n, int err) {
         return;
     }
     Log("收到服务器消息 长度:" + std::to_string(n));
+    recBytesCount_ = static_cast<int>(n);
     gosconRecvnumber_ += static_cast<std::uint32_t>(n);
     if (n == 0) {
         OnConnentError(ErrorType::ServerClose);
@@ -629,6 +631,7 @@ void TcpConnect::ProcessData() {
             OnConnentError(ErrorType::Recive);
             return;
         }
+        msgLength_ = static_cast<int>(body.size());
         std::string copy(body);
         readbuffer_.Consume(copy.size());
         if (state_ == eConnectState::HandShake) {
@@ -657,6 +660,7 @@ void TcpConnect::ProcessData() {
     }
     heldIsStream_ = state_ != eConnectState::HandShake;
     readbuffer_.Compact();
+    buffCount_ = static_cast<int>(readbuffer_.Count());
 }
 
 bool TcpConnect::DequeueMsg(std::string& data) {
@@ -1030,7 +1034,17 @@ ENGINE_REGISTER_TYPE(TcpConnect, "TcpConnect") {
                             return self->Send(std::string(raw->begin(), raw->end()));
                     self->Send(nullptr);
                 })
-        .Method("DequeueMsg", &TcpConnect::DequeueMsg)
+        // An empty queue gives false and nil, not an empty body.
+        .Method("DequeueMsg",
+                [](TcpConnect* self, std::optional<std::string>& data) {
+                    std::string body;
+                    bool ok = self->DequeueMsg(body);
+                    if (ok)
+                        data = std::move(body);
+                    else
+                        data.reset();
+                    return ok;
+                })
         .Method("StartThread", &TcpConnect::StartThread)
         .Method("StopThread", &TcpConnect::StopThread)
         .Method("Dispose", &TcpConnect::Dispose)
@@ -1039,6 +1053,22 @@ ENGINE_REGISTER_TYPE(TcpConnect, "TcpConnect") {
         .Property("name", &TcpConnect::name, &TcpConnect::set_name)
         .Property("state", &TcpConnect::state)
         .Property("gosconReconnState", &TcpConnect::gosconReconnState)
+        .Property("_isGoscon", &TcpConnect::IsGoscon)
+        .Property("isReconn", &TcpConnect::isReconn)
+        .Property("buffCount", &TcpConnect::buffCount)
+        .Property("msgLength", &TcpConnect::msgLength)
+        .Property("recBytesCount", &TcpConnect::recBytesCount)
+        .Property("serverip", &TcpConnect::serverip)
+        .Property("serverport", &TcpConnect::serverport)
+        .Property("gosconId", &TcpConnect::gosconId)
+        .Property("gosconIndex", &TcpConnect::gosconIndex)
+        .Property("gosconRecvnumber", &TcpConnect::gosconRecvnumber)
+        .Property("dh64PriKey", &TcpConnect::dh64PriKey)
+        .Property("gosconSecret", &TcpConnect::gosconSecret)
+        .Property("gosconTarSerName", &TcpConnect::gosconTarSerName)
+        .Property("stopThread", &TcpConnect::stopThread)
+        .StaticProperty("BUFF_SIZE", [] { return TcpConnect::BUFF_SIZE; })
+        .StaticProperty("HEADLEN", [] { return TcpConnect::HEADLEN; })
         .StaticField("endshake", &TcpConnect::endshake);
 }
 

@@ -105,6 +105,10 @@ public:
     std::uint64_t dh64PriKey() const { return dh64PriKey_.load(); }
     std::uint64_t gosconSecret() const { return gosconSecret_.load(); }
     bool isReconn() const { return isReconn_.load(); }
+    // Receive-side figures as the worker last left them.
+    int buffCount() const { return buffCount_.load(); }
+    int msgLength() const { return msgLength_.load(); }
+    int recBytesCount() const { return recBytesCount_.load(); }
     // Body bytes received and not yet taken by DequeueMsg.
     std::size_t queuedBytes() const { return queuedBytes_.load(); }
     // Upstream stream bytes since the last new handshake: queued, and written to the socket.
@@ -213,6 +217,7 @@ private:
 
     // Touched only by the receiving worker (and by ConnectServer once the old workers are joined).
     FrameCutter readbuffer_;
+    std::atomic<int> buffCount_{0}, msgLength_{0}, recBytesCount_{0};
     // The held bytes belong to the stream (not to a handshake reply still arriving).
     bool heldIsStream_ = false;
 

@@ -76,3 +76,44 @@ TEST(FrameCutter, IncompleteTailWaitsAtTheStart) {
     EXPECT_EQ(cutter.Count(), 3u);
     EXPECT_EQ(cutter.Free(), FrameCutter::BUFF_SIZE - 3);  // moved to the front
 }
+
+TEST(FrameCutter, FrameSetAsideContinuesAfterTheReplyEvenBehindAFullReceive) {
+    // The largest frame cut one byte short, then a reply and a full receive of what follows.
+    const std::string big = Frame(std::string(65533, 'b') + "!");
+    const std::string next = Frame(std::string(65536 - 7 - 1 - 2, 'n'));
+    FrameCutter cutter;
+    EXPECT_TRUE(CutInPieces(cutter, big.substr(0, big.size() - 1), {big.size() - 1}).empty());
+    cutter.SetAside();
+    EXPECT_EQ(cutter.AsideCount(), big.size() - 1);
+    EXPECT_EQ(cutter.Count(), 0u);
+
+    const std::string reply = Frame("0\n200");
+    const std::string after = reply + big.substr(big.size() - 1) + next;
+    ASSERT_EQ(after.size(), FrameCutter::BUFF_SIZE);  // the receive takes a whole buffer
+    ASSERT_EQ(cutter.Free(), after.size());
+    std::memcpy(cutter.WritePtr(), after.data(), after.size());
+    cutter.Commit(after.size());
+    std::string_view body;
+    ASSERT_EQ(cutter.Next(body), FrameCutter::Result::Frame);
+    EXPECT_EQ(body, "0\n200");
+    cutter.Consume(body.size());
+    cutter.Restore();
+    EXPECT_EQ(cutter.AsideCount(), 0u);
+    ASSERT_EQ(cutter.Next(body), FrameCutter::Result::Frame);
+    EXPECT_TRUE(body == std::string_view(big).substr(2));
+    cutter.Consume(body.size());
+    ASSERT_EQ(cutter.Next(body), FrameCutter::Result::Frame);
+    EXPECT_EQ(body.size(), next.size() - 2);
+    cutter.Consume(body.size());
+    EXPECT_EQ(cutter.Count(), 0u);
+
+    // A refused resume forgets both.
+    cutter.Compact();
+    std::memcpy(cutter.WritePtr(), "ab", 2);
+    cutter.Commit(2);
+    cutter.SetAside();
+    std::memcpy(cutter.WritePtr(), "c", 1);
+    cutter.Commit(1);
+    EXPECT_EQ(cutter.Clear(), 3u);
+    EXPECT_EQ(cutter.AsideCount(), 0u);
+}
