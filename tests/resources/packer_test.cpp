@@ -413,6 +413,13 @@ TEST(PackerGlobTest, AgreesWithThePlainMatcher) {
             if (BundlePacker::GlobMatch(p, s) != map_glob_reference::NaiveGlob(p, s) && ++mismatches <= 5)
                 ADD_FAILURE() << "'" << p << "' ~ '" << s << "': plain matcher says " << map_glob_reference::NaiveGlob(p, s);
     EXPECT_EQ(mismatches, 0);
+    // Patterns of 64 steps and more keep their states another way.
+    const std::string longer = std::string(70, 'a') + "/**/b?*";
+    for (const char* path : {"x", "aaaa/b", "/b", "/bc", "/x/y/bcd", "/b/c", "/x/bc"})
+        for (const std::string& p : {longer, longer.substr(0, 70) + "/**/*.psd", "**/" + longer}) {
+            const std::string s = std::string(70, 'a') + path;
+            EXPECT_EQ(BundlePacker::GlobMatch(p, s), map_glob_reference::NaiveGlob(p, s)) << p << " ~ " << s;
+        }
 }
 
 // The sample game's content, packed as the build does, boots from bundles.
