@@ -123,6 +123,22 @@ std::string Printable(std::string_view s) {
     return out;
 }
 
+constexpr size_t kMaxJsonDepth = 512;
+
+// How deeply a JSON value nests (a scalar is 1), found without recursion.
+size_t JsonDepth(const Json& root) {
+    size_t deepest = 0;
+    std::vector<std::pair<const Json*, size_t>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        auto [v, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (v->is_structured())
+            for (const Json& e : *v) pending.push_back({&e, depth + 1});
+    }
+    return deepest;
+}
+
 bool ReadFile(const fs::path& p, std::string& out) {
     auto bytes = QuilIO::ReadAllBytes(p.string());
     if (!bytes) return false;
@@ -206,7 +222,7 @@ bool WavInfo(const fs::path& file, float& length, int& frequency, int& channels,
 }
 
 // A pattern as a chain of steps, matched by tracking every step the path can have reached so far:
-// each character of the path costs one pass over the steps, however many stars the pattern has.
+// each character of the path costs at most one pass over the steps, however many stars there are.
 struct GlobStep {
     enum Kind : std::uint8_t { Char, One, Star, Deep } kind;
     char c = 0;
@@ -668,17 +684,24 @@ private:
         }
         const std::string ext = Extension(rel);
         const std::string name = Stem(rel);
+        // Nesting is bounded because rewriting and writing a tree walk it on the call stack.
+        bool tooDeep = false;
         auto readJson = [&](Json& j) {
             std::string bytes;
             if (!ReadFile(source, bytes)) return false;
             j = Json::parse(bytes, nullptr, false);
-            return !j.is_discarded() && j.is_object();
+            if (j.is_discarded() || !j.is_object()) return false;
+            tooDeep = JsonDepth(j) > kMaxJsonDepth;
+            return !tooDeep;
+        };
+        auto jsonError = [&](const std::string& what) {
+            Error(rel + ": " + (tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels" : what));
         };
         try {
             if (ext == ".prefab") {
                 Json tree;
                 if (!readJson(tree)) {
-                    Error(rel + ": a template must be a JSON object");
+                    jsonError("a template must be a JSON object");
                     return;
                 }
                 RewriteTemplate(tree, b, rel);
@@ -686,7 +709,7 @@ private:
             } else if (ext == ".mat") {
                 Json mat;
                 if (!readJson(mat)) {
-                    Error(rel + ": a material must be a JSON object");
+                    jsonError("a material must be a JSON object");
                     return;
                 }
                 if (mat.contains("properties")) Rewrite(mat["properties"], b, rel);
@@ -722,7 +745,7 @@ private:
             } else if (ext == ".asset") {
                 Json data;
                 if (!readJson(data) || !data.contains("type") || !data["type"].is_string()) {
-                    Error(rel + ": a data asset needs a \"type\"");
+                    jsonError("a data asset needs a \"type\"");
                     return;
                 }
                 out.AddRaw({{"name", name}, {"type", data["type"]}}, data.value("fields", Json::object()).dump());

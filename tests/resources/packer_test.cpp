@@ -206,6 +206,10 @@ TEST_F(PackerTest, ProblemsAreReportedAndNoManifestIsWritten) {
         {"a template that is not JSON", {{"P/x.prefab", "{oops"}}, "a template must be a JSON object"},
         {"an image that is not a PNG", {{"I/x.png", "GIF89a"}}, "not a PNG file"},
         {"the manifest's own name", {{"mainfest.txt", "x"}}, "take the manifest's name"},
+        {"a template nested too deeply",
+         {{"P/x.prefab", R"({"name":"x","components":[{"type":"T","fields":{"f":)" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}}]}"}},
+         "nested deeper than 512 levels"},
         {"a dependency whose key holds a comma",
          {{"P/x.prefab", R"({"name":"x","components":[{"type":"T","fields":{"f":{"asset":"T/a,b.txt"}}}]})"}, {"T/a,b.txt", "x"}},
          "holds a ','"},
