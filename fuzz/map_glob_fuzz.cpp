@@ -16,10 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view path = cut == std::string_view::npos ? input.substr(size / 2) : input.substr(cut + 1);
 
     const bool ours = EngineBridge::Resource::BundlePacker::GlobMatch(std::string(pattern), std::string(path));
-    // The plain matcher's cost grows with the number of ways its stars can split the path.
+    // The plain matcher's cost grows with the number of ways its stars can split the path; patterns
+    // of up to 100 characters reach both of the matcher's state layouts.
     size_t stars = 0;
     for (char c : pattern) stars += c == '*';
-    if (stars <= 6 && pattern.size() <= 24 && path.size() <= 24) {
+    if (stars <= 6 && pattern.size() <= 100 && path.size() <= 24) {
         if (ours != map_glob_reference::NaiveGlob(pattern, path)) __builtin_trap();
     }
     return 0;

@@ -123,6 +123,22 @@ std::string Printable(std::string_view s) {
     return out;
 }
 
+constexpr size_t kMaxJsonDepth = 512;
+
+// How deeply a JSON value nests (a scalar is 1), found without recursion.
+size_t JsonDepth(const Json& root) {
+    size_t deepest = 0;
+    std::vector<std::pair<const Json*, size_t>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        auto [v, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (v->is_structured())
+            for (const Json& e : *v) pending.push_back({&e, depth + 1});
+    }
+    return deepest;
+}
+
 bool ReadFile(const fs::path& p, std::string& out) {
     auto bytes = QuilIO::ReadAllBytes(p.string());
     if (!bytes) return false;
@@ -204,6 +220,123 @@ bool WavInfo(const fs::path& file, float& length, int& frequency, int& channels,
     }
     return false;
 }
+
+// A pattern as a chain of steps, matched by tracking every step the path can have reached so far:
+// each character of the path costs at most one pass over the steps, however many stars there are.
+struct GlobStep {
+    enum Kind : std::uint8_t { Char, One, Star, Deep } kind;
+    char c = 0;
+    bool optionalFolders = false;  // "**/": the step and the '/' after it may match nothing at all
+};
+
+template <class F>
+void ForEachGlobStep(std::string_view pattern, F&& step) {
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '*' && i + 1 < pattern.size() && pattern[i + 1] == '*') {
+            ++i;
+            step(GlobStep{GlobStep::Deep, 0, i + 1 < pattern.size() && pattern[i + 1] == '/'});
+        } else if (pattern[i] == '*') {
+            step(GlobStep{GlobStep::Star});
+        } else if (pattern[i] == '?') {
+            step(GlobStep{GlobStep::One});
+        } else {
+            step(GlobStep{GlobStep::Char, pattern[i]});
+        }
+    }
+}
+
+// State i: the path read so far can be followed by steps[i..]; state n: the whole pattern matched.
+// A star that has taken characters stays at its step as "stayed", no longer "entered": "**/" may then
+// not match nothing, since the '/' must close what it took. Patterns of fewer than 64 steps keep their
+// states as bits of one word; longer ones as one flag per step.
+class GlobMatcher {
+public:
+    explicit GlobMatcher(std::string_view pattern) {
+        ForEachGlobStep(pattern, [&](const GlobStep&) { ++n_; });
+        if (n_ >= 64) {
+            ForEachGlobStep(pattern, [&](const GlobStep& s) { steps_.push_back(s); });
+            return;
+        }
+        size_t i = 0;
+        ForEachGlobStep(pattern, [&](const GlobStep& s) {
+            const std::uint64_t bit = std::uint64_t{1} << i++;
+            if (s.kind == GlobStep::Char) chars_[static_cast<unsigned char>(s.c)] |= bit;
+            if (s.kind == GlobStep::One) one_ |= bit;
+            if (s.kind == GlobStep::Star) star_ |= bit;
+            if (s.kind == GlobStep::Deep) deep_ |= bit;
+            if (s.optionalFolders) optional_ |= bit;
+        });
+    }
+
+    bool Match(std::string_view path) const { return n_ < 64 ? MatchWord(path) : MatchFlags(path); }
+
+private:
+    void CloseWord(std::uint64_t& entered, std::uint64_t& stayed) const {
+        for (;;) {
+            std::uint64_t add = (((entered | stayed) & (star_ | deep_)) << 1) | ((entered & optional_) << 2);
+            add &= ~entered;
+            if (!add) return;
+            entered |= add;
+            stayed &= ~entered;
+        }
+    }
+
+    bool MatchWord(std::string_view path) const {
+        std::uint64_t entered = 1, stayed = 0;
+        CloseWord(entered, stayed);
+        for (const char c : path) {
+            const std::uint64_t at = entered | stayed;
+            const bool inFolder = c != '/';
+            const std::uint64_t advance = chars_[static_cast<unsigned char>(c)] | (inFolder ? one_ : 0);
+            const std::uint64_t stay = (inFolder ? star_ : 0) | deep_;
+            entered = (at & advance) << 1;
+            stayed = at & stay & ~entered;
+            if (!(entered | stayed)) return false;
+            CloseWord(entered, stayed);
+        }
+        return ((entered | stayed) >> n_) & 1;
+    }
+
+    bool MatchFlags(std::string_view path) const {
+        enum : char { None = 0, Entered = 1, Stayed = 2 };
+        const size_t n = steps_.size();
+        std::vector<char> at(n + 1, None), next(n + 1, None);
+        auto close = [&](std::vector<char>& set) {
+            for (size_t i = 0; i < n; ++i) {
+                if (set[i] == None) continue;
+                if (steps_[i].kind == GlobStep::Star || steps_[i].kind == GlobStep::Deep) set[i + 1] = Entered;
+                if (steps_[i].optionalFolders && set[i] == Entered) set[i + 2] = Entered;
+            }
+        };
+        at[0] = Entered;
+        close(at);
+        for (const char c : path) {
+            std::fill(next.begin(), next.end(), None);
+            bool alive = false;
+            for (size_t i = 0; i < n; ++i) {
+                if (at[i] == None) continue;
+                const GlobStep& s = steps_[i];
+                if ((s.kind == GlobStep::Char && s.c == c) || (s.kind == GlobStep::One && c != '/')) {
+                    next[i + 1] = Entered;
+                } else if ((s.kind == GlobStep::Star && c != '/') || s.kind == GlobStep::Deep) {
+                    if (next[i] == None) next[i] = Stayed;
+                } else {
+                    continue;
+                }
+                alive = true;
+            }
+            if (!alive) return false;
+            close(next);
+            at.swap(next);
+        }
+        return at[n] != None;
+    }
+
+    size_t n_ = 0;
+    std::vector<GlobStep> steps_;  // patterns of 64 steps or more
+    std::uint64_t chars_[256] = {};
+    std::uint64_t one_ = 0, star_ = 0, deep_ = 0, optional_ = 0;
+};
 
 class Packer {
 public:
@@ -347,7 +480,7 @@ private:
 
     struct MapEntry {
         std::string path;
-        std::vector<std::string> patterns;
+        std::vector<GlobMatcher> patterns;
         std::string atlas;
     };
 
@@ -360,13 +493,13 @@ private:
             for (auto& e : j.value("bundles", Json::array())) {
                 MapEntry m;
                 m.path = e.at("path").get<std::string>();
-                m.patterns = e.at("files").get<std::vector<std::string>>();
+                for (auto& p : e.at("files").get<std::vector<std::string>>()) m.patterns.emplace_back(p);
                 m.atlas = e.value("atlas", std::string());
                 if (Unsafe(m.path)) return Error("map bundle path '" + m.path + "' leaves the content root");
                 if (ResourcesManager::isBaseRes(m.path)) return Error("map bundle path 'mainfest' is reserved");
                 map_.push_back(std::move(m));
             }
-            excludes_ = j.value("exclude", std::vector<std::string>{});
+            for (auto& p : j.value("exclude", std::vector<std::string>{})) excludes_.emplace_back(p);
         } catch (const std::exception& ex) {
             return Error(std::string("the map file is malformed: ") + ex.what());
         }
@@ -396,7 +529,7 @@ private:
             auto segs = Segments(rel);
             if (std::any_of(segs.begin(), segs.end(), [](auto& s) { return !s.empty() && s[0] == '.'; })) continue;
             if (Extension(rel) == ".meta") continue;
-            if (std::any_of(excludes_.begin(), excludes_.end(), [&](auto& p) { return BundlePacker::GlobMatch(p, rel); })) continue;
+            if (std::any_of(excludes_.begin(), excludes_.end(), [&](auto& g) { return g.Match(rel); })) continue;
             files.push_back(rel);
         }
         if (ec) return Error("cannot list the content folder: " + ec.message());
@@ -411,7 +544,7 @@ private:
             auto segs = Segments(rel);
             Bundle* b = nullptr;
             for (auto& m : map_)
-                if (std::any_of(m.patterns.begin(), m.patterns.end(), [&](auto& p) { return BundlePacker::GlobMatch(p, rel); })) {
+                if (std::any_of(m.patterns.begin(), m.patterns.end(), [&](auto& g) { return g.Match(rel); })) {
                     AssetInfo info(m.path, "");
                     b = &Get("map:" + m.path, Kind::Manifest, m.path, info.PathWithOutSuffix());
                     b->atlas = m.atlas;
@@ -462,9 +595,11 @@ private:
         for (auto& b : bundles_) {
             if (b->outFile.empty()) continue;
             auto [it, fresh] = byFile.emplace(b->outFile, b.get());
-            if (!fresh)
-                ok = Error("'" + Source(*it->second) + "' and '" + Source(*b) + "' would both be written to the bundle file '" +
-                           b->outFile + "'");
+            if (fresh) continue;
+            std::string message = "'";
+            message += Source(*it->second);
+            message += "' and '" + Source(*b) + "' would both be written to the bundle file '" + b->outFile + "'";
+            ok = Error(message);
         }
         return ok;
     }
@@ -549,17 +684,24 @@ private:
         }
         const std::string ext = Extension(rel);
         const std::string name = Stem(rel);
+        // Nesting is bounded because rewriting and writing a tree walk it on the call stack.
+        bool tooDeep = false;
         auto readJson = [&](Json& j) {
             std::string bytes;
             if (!ReadFile(source, bytes)) return false;
             j = Json::parse(bytes, nullptr, false);
-            return !j.is_discarded() && j.is_object();
+            if (j.is_discarded() || !j.is_object()) return false;
+            tooDeep = JsonDepth(j) > kMaxJsonDepth;
+            return !tooDeep;
+        };
+        auto jsonError = [&](const std::string& what) {
+            Error(rel + ": " + (tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels" : what));
         };
         try {
             if (ext == ".prefab") {
                 Json tree;
                 if (!readJson(tree)) {
-                    Error(rel + ": a template must be a JSON object");
+                    jsonError("a template must be a JSON object");
                     return;
                 }
                 RewriteTemplate(tree, b, rel);
@@ -567,7 +709,7 @@ private:
             } else if (ext == ".mat") {
                 Json mat;
                 if (!readJson(mat)) {
-                    Error(rel + ": a material must be a JSON object");
+                    jsonError("a material must be a JSON object");
                     return;
                 }
                 if (mat.contains("properties")) Rewrite(mat["properties"], b, rel);
@@ -603,7 +745,7 @@ private:
             } else if (ext == ".asset") {
                 Json data;
                 if (!readJson(data) || !data.contains("type") || !data["type"].is_string()) {
-                    Error(rel + ": a data asset needs a \"type\"");
+                    jsonError("a data asset needs a \"type\"");
                     return;
                 }
                 out.AddRaw({{"name", name}, {"type", data["type"]}}, data.value("fields", Json::object()).dump());
@@ -639,77 +781,13 @@ private:
     const BundlePacker::Options& opt_;
     BundlePacker::Report& report_;
     std::vector<MapEntry> map_;
-    std::vector<std::string> excludes_;
+    std::vector<GlobMatcher> excludes_;
     std::vector<std::unique_ptr<Bundle>> bundles_;
     std::map<std::string, Bundle*> index_;
     std::map<std::string, Bundle*> fileBundle_;
     std::map<std::string, Bundle*> byKey_;
     fs::path output_, stage_, previous_;
 };
-
-// A pattern as a chain of steps, matched by tracking every step the path can have reached so far:
-// each character of the path costs one pass over the steps, however many stars the pattern has.
-struct GlobStep {
-    enum Kind : std::uint8_t { Char, One, Star, Deep } kind;
-    char c = 0;
-    bool optionalFolders = false;  // "**/": the step and the '/' after it may match nothing at all
-};
-
-std::vector<GlobStep> CompileGlob(std::string_view pattern) {
-    std::vector<GlobStep> steps;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '*' && i + 1 < pattern.size() && pattern[i + 1] == '*') {
-            ++i;
-            steps.push_back({GlobStep::Deep, 0, i + 1 < pattern.size() && pattern[i + 1] == '/'});
-        } else if (pattern[i] == '*') {
-            steps.push_back({GlobStep::Star});
-        } else if (pattern[i] == '?') {
-            steps.push_back({GlobStep::One});
-        } else {
-            steps.push_back({GlobStep::Char, pattern[i]});
-        }
-    }
-    return steps;
-}
-
-bool Glob(std::string_view pattern, std::string_view path) {
-    const std::vector<GlobStep> steps = CompileGlob(pattern);
-    const size_t n = steps.size();
-    // at[i] != 0: the path read so far can be followed by steps[i..]; at[n]: the whole pattern
-    // matched. A star that has taken characters stays at its step as Stayed: "**/" may then no
-    // longer match nothing, since the '/' must close what it took.
-    enum : char { None = 0, Entered = 1, Stayed = 2 };
-    std::vector<char> at(n + 1, None), next(n + 1, None);
-    auto close = [&](std::vector<char>& set) {
-        for (size_t i = 0; i < n; ++i) {
-            if (set[i] == None) continue;
-            if (steps[i].kind == GlobStep::Star || steps[i].kind == GlobStep::Deep) set[i + 1] = Entered;
-            if (steps[i].optionalFolders && set[i] == Entered) set[i + 2] = Entered;
-        }
-    };
-    at[0] = Entered;
-    close(at);
-    for (const char c : path) {
-        std::fill(next.begin(), next.end(), None);
-        bool alive = false;
-        for (size_t i = 0; i < n; ++i) {
-            if (at[i] == None) continue;
-            const GlobStep& s = steps[i];
-            if ((s.kind == GlobStep::Char && s.c == c) || (s.kind == GlobStep::One && c != '/')) {
-                next[i + 1] = Entered;
-            } else if ((s.kind == GlobStep::Star && c != '/') || s.kind == GlobStep::Deep) {
-                if (next[i] == None) next[i] = Stayed;
-            } else {
-                continue;
-            }
-            alive = true;
-        }
-        if (!alive) return false;
-        close(next);
-        at.swap(next);
-    }
-    return at[n] != None;
-}
 
 }  // namespace
 
@@ -719,7 +797,7 @@ std::string BundlePacker::StreamingFolder(const std::string& appDir) { return ap
 
 std::string BundlePacker::MakeGuid(const std::string& key) { return CryptUtils::GetMd5Hash(CryptUtils::MD5{}, std::string_view(key)); }
 
-bool BundlePacker::GlobMatch(const std::string& pattern, const std::string& path) { return Glob(pattern, path); }
+bool BundlePacker::GlobMatch(const std::string& pattern, const std::string& path) { return GlobMatcher(pattern).Match(path); }
 
 Json BundlePacker::ManifestTemplate(const std::vector<ManifestRow>& rows) {
     Json path = Json::array(), refCount = Json::array(), guid = Json::array(), dep = Json::array(), size = Json::array();

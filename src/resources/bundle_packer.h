@@ -23,7 +23,7 @@ public:
         std::string contentDir;
         std::string appDir;
         std::string mapFile;  // optional
-        bool clean = false;   // empty the output folder first
+        bool clean = false;   // the new output holds only this build's files
     };
     struct Report {
         int bundles = 0;        // files written, the manifest included

@@ -206,6 +206,10 @@ TEST_F(PackerTest, ProblemsAreReportedAndNoManifestIsWritten) {
         {"a template that is not JSON", {{"P/x.prefab", "{oops"}}, "a template must be a JSON object"},
         {"an image that is not a PNG", {{"I/x.png", "GIF89a"}}, "not a PNG file"},
         {"the manifest's own name", {{"mainfest.txt", "x"}}, "take the manifest's name"},
+        {"a template nested too deeply",
+         {{"P/x.prefab", R"({"name":"x","components":[{"type":"T","fields":{"f":)" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}}]}"}},
+         "nested deeper than 512 levels"},
         {"a dependency whose key holds a comma",
          {{"P/x.prefab", R"({"name":"x","components":[{"type":"T","fields":{"f":{"asset":"T/a,b.txt"}}}]})"}, {"T/a,b.txt", "x"}},
          "holds a ','"},
@@ -413,6 +417,13 @@ TEST(PackerGlobTest, AgreesWithThePlainMatcher) {
             if (BundlePacker::GlobMatch(p, s) != map_glob_reference::NaiveGlob(p, s) && ++mismatches <= 5)
                 ADD_FAILURE() << "'" << p << "' ~ '" << s << "': plain matcher says " << map_glob_reference::NaiveGlob(p, s);
     EXPECT_EQ(mismatches, 0);
+    // Patterns of 64 steps and more keep their states another way.
+    const std::string longer = std::string(70, 'a') + "/**/b?*";
+    for (const char* path : {"x", "aaaa/b", "/b", "/bc", "/x/y/bcd", "/b/c", "/x/bc"})
+        for (const std::string& p : {longer, longer.substr(0, 70) + "/**/*.psd", "**/" + longer}) {
+            const std::string s = std::string(70, 'a') + path;
+            EXPECT_EQ(BundlePacker::GlobMatch(p, s), map_glob_reference::NaiveGlob(p, s)) << p << " ~ " << s;
+        }
 }
 
 // The sample game's content, packed as the build does, boots from bundles.
