@@ -52,6 +52,8 @@ public:
     // Resets every setting to its default (tests).
     static void Reset();
     // Merges a JSON object of settings (keys as in ApplicationSettings; unknown keys go to `extra`).
+    // A known setting of the wrong type (the services' ones included) is an error naming it, and
+    // then nothing is changed.
     static bool ApplyConfig(const Json& config, std::string* error = nullptr);
     static bool LoadConfigFile(const std::string& path, std::string* error = nullptr);
 
