@@ -102,6 +102,8 @@ TEST_F(TemplateTest, MalformedTreesFailCleanlyNamingSourceAndNode) {
         {R"({"name":"R","children":[{"name":"K","components":[{"type":"Test.Sample","fields":{"nope":1}}]}]})",
          "node 'Bad(Clone)/K': unknown field 'nope'"},
         {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"count":"x"}}]})", "bad value for field 'count'"},
+        {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"count":1e30}}]})", "bad value for field 'count'"},
+        {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"count":4294967296}}]})", "bad value for field 'count'"},
         {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"target":{"ref":"Gone"}}}]})", "missing object 'Gone'"},
         {R"({"name":"R","children":5})", "\"children\" must be an array"},
         {R"({"name":"R","children":[{"name":"K","layer":1e30}]})", "node 'Bad(Clone)/K': bad object value"},
