@@ -365,6 +365,15 @@ TEST_F(AssetBundleTest, EntriesWhoseRecordedSizeLiesFailWithoutTheirClaimedMemor
     EXPECT_FALSE(AssetBundle::LoadFromFile(path));
     EXPECT_EQ(log_.Entries().size(), 1u);
     EXPECT_TRUE(log_.Contains(engine::LogType::Error, "cannot be right for an archive"));
+    // So does a bundle whose entry in the installed package lies.
+    log_.Clear();
+    std::string apk = WriteArchive(dir_.path() / "app.apk", {{"assets/StreamingResources/x.bytes", ReadFile(Sample()), false}});
+    LieAboutSize(apk, "assets/StreamingResources/x.bytes", 0xFFFFFFF0u);
+    long before = PeakResidentKiB();
+    EXPECT_FALSE(AssetBundle::LoadFromFile(apk + "!assets/StreamingResources/x.bytes"));
+    EXPECT_LT(PeakResidentKiB() - before, 256 * 1024);
+    EXPECT_EQ(log_.Entries().size(), 1u);
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "cannot be right for an archive"));
 }
 
 TEST_F(AssetBundleTest, OpenBundlesHoldNoDescriptors) {
