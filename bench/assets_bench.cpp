@@ -33,10 +33,16 @@ const std::vector<std::string>& Bundles(size_t n) {
     static std::map<size_t, std::vector<std::string>> made;
     auto& paths = made[n];
     if (paths.empty()) {
+        std::string sub = "n";
+        sub += std::to_string(n);
         for (size_t i = 0; i < n; ++i) {
-            engine::AssetBundleBuilder b("Bench/" + std::to_string(n) + "/" + std::to_string(i));
+            std::string name = "Bench/";
+            name.append(std::to_string(n)).append("/").append(std::to_string(i));
+            engine::AssetBundleBuilder b(name);
             b.AddText("t", "text " + std::to_string(i));
-            paths.push_back((Folder() / ("n" + std::to_string(n)) / (std::to_string(i) + ".bytes")).string());
+            std::string file = std::to_string(i);
+            file += ".bytes";
+            paths.push_back((Folder() / sub / file).string());
             b.Write(paths.back());
         }
     }

@@ -24,10 +24,19 @@ const char* const kEntries[][2] = {
     {"assets/3", R"({"flag":true})"},
 };
 
-std::string ArchivePath() {
-    static const std::string path =
+// One archive file per fuzzing process, removed when it exits.
+struct Archive {
+    std::string path =
         (std::filesystem::temp_directory_path() / ("bundle-index-fuzz-" + std::to_string(::getpid()) + ".bytes")).string();
-    return path;
+    ~Archive() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
+
+const std::string& ArchivePath() {
+    static const Archive archive;
+    return archive.path;
 }
 
 bool WriteArchive(const std::string& index) {
