@@ -43,6 +43,12 @@ std::map<std::string, AssetBundle*>& OpenBundles() {
     return *open;
 }
 
+// Open bundles by their own name, for references (usually one a name).
+std::multimap<std::string, AssetBundle*>& BundlesByName() {
+    static auto* named = new std::multimap<std::string, AssetBundle*>();
+    return *named;
+}
+
 // Asset references of templates and materials resolve against the open bundles.
 [[maybe_unused]] const bool kResolverInstalled = [] {
     SetAssetReferenceResolver([](const Json& reference) { return AssetBundle::ResolveReference(reference); });
@@ -125,6 +131,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) 
     }
     bundle->identity_ = identity;
     OpenBundles()[identity] = bundle.get();
+    BundlesByName().emplace(bundle->bundleName_, bundle.get());
     return bundle;
 }
 
@@ -260,6 +267,12 @@ void AssetBundle::Close() {
     if (!identity_.empty()) {
         auto it = OpenBundles().find(identity_);
         if (it != OpenBundles().end() && it->second == this) OpenBundles().erase(it);
+        auto [from, to] = BundlesByName().equal_range(bundleName_);
+        for (auto n = from; n != to; ++n)
+            if (n->second == this) {
+                BundlesByName().erase(n);
+                break;
+            }
         identity_.clear();
     }
 }
@@ -517,10 +530,12 @@ Object* AssetBundle::ResolveReference(const Json& reference) {
         type = TypeRegistry::Get().Find(t->get<std::string>());
         if (!type) return nullptr;
     }
-    const std::string bundle = b->get<std::string>();
-    for (auto& [id, open] : OpenBundles())
-        if (open->bundleName_ == bundle) return open->LoadAsset(a->get<std::string>(), type).get();
-    return nullptr;
+    // Of several open bundles of one name, the first by file identity answers.
+    auto [from, to] = BundlesByName().equal_range(b->get<std::string>());
+    AssetBundle* first = nullptr;
+    for (auto n = from; n != to; ++n)
+        if (!first || n->second->identity_ < first->identity_) first = n->second;
+    return first ? first->LoadAsset(a->get<std::string>(), type).get() : nullptr;
 }
 
 // ---- AssetBundleCreateRequest ----
