@@ -33,6 +33,12 @@ int Usage(const char* why) {
     return 2;
 }
 
+// A settings file that cannot be used ends the player before anything starts.
+int BadSettings(const std::string& file, const std::string& why) {
+    std::cerr << "gamehost: " << file << ": " << why << "\n";
+    return 1;
+}
+
 std::string OneLine(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -97,9 +103,10 @@ int main(int argc, char** argv) {
     s.temporaryCachePath = (fs::temp_directory_path() / "gamehost-cache").string();
     s.persistentDataPath = (app / "persistent").string();
     std::string error;
-    if (fs::exists(app / "player.json") && !engine::Application::LoadConfigFile((app / "player.json").string(), &error))
-        return Usage(error.c_str());
-    if (!config.empty() && !engine::Application::LoadConfigFile(config, &error)) return Usage(error.c_str());
+    const std::string playerJson = (app / "player.json").string();
+    if (fs::exists(playerJson, ec) && !engine::Application::LoadConfigFile(playerJson, &error))
+        return BadSettings(playerJson, error);
+    if (!config.empty() && !engine::Application::LoadConfigFile(config, &error)) return BadSettings(config, error);
     if (!persistent.empty()) s.persistentDataPath = fs::absolute(persistent, ec).string();
     if (!platform.empty() && !engine::ParsePlatform(platform, s.platform))
         return Usage(("unknown platform " + platform).c_str());
@@ -113,6 +120,7 @@ int main(int argc, char** argv) {
     {
         engine::Player player;
         player.SetSceneLoader(engine::JsonSceneLoader((app / "Scenes").string()));
+        // Its type was checked when the settings were read.
         std::string bootScene = engine::Application::Setting("bootScene", "Boot").get<std::string>();
         if (!player.LoadSceneNow(bootScene)) {
             std::cerr << "gamehost: boot scene '" << bootScene << "' failed to load\n";

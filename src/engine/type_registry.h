@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -368,6 +369,37 @@ concept JsonConvertible = requires(const Json& j, const V& v) {
     j.template get<V>();
     Json(v);
 };
+
+// A field's value from JSON. A number outside an integer field's range (or a list element outside
+// its element's) is refused like a value of the wrong shape: a plain conversion would be undefined.
+template <class V>
+struct IsIntegerList : std::false_type {};
+template <class E>
+struct IsIntegerList<std::vector<E>> : std::bool_constant<std::is_integral_v<E>> {};
+
+template <class V>
+V FieldFromJson(const Json& j) {
+    if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool>) {
+        using Limits = std::numeric_limits<V>;
+        bool fits = j.is_number_unsigned()  ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max())
+                    : j.is_number_integer() ? (Limits::is_signed || j.get<std::int64_t>() >= 0) &&
+                                                  (!Limits::is_signed || (j.get<std::int64_t>() >= static_cast<std::int64_t>(Limits::min()) &&
+                                                                          j.get<std::int64_t>() <= static_cast<std::int64_t>(Limits::max())))
+                    : j.is_number_float()   ? j.get<double>() >= static_cast<double>(Limits::min()) &&
+                                                j.get<double>() < static_cast<double>(Limits::max()) + 1.0
+                                            : true;  // not a number: get() throws its type error
+        if (!fits) throw std::out_of_range("number " + j.dump() + " is out of range");
+        return j.get<V>();
+    } else if constexpr (IsIntegerList<V>::value) {
+        if (!j.is_array()) return j.get<V>();
+        V out;
+        out.reserve(j.size());
+        for (const Json& e : j) out.push_back(FieldFromJson<typename V::value_type>(e));
+        return out;
+    } else {
+        return j.get<V>();
+    }
+}
 
 template <class T>
 constexpr bool kEngineType = std::is_base_of_v<Object, std::remove_cv_t<T>>;
@@ -1285,7 +1317,7 @@ public:
             f.fromJson = [](Object&, const Json&) {};
             f.toJson = [](const Object&) { return Json(); };
         } else if constexpr (detail::kEngineType<T> && detail::JsonConvertible<V>) {
-            f.fromJson = [member](Object& o, const Json& j) { static_cast<T&>(o).*member = j.get<V>(); };
+            f.fromJson = [member](Object& o, const Json& j) { static_cast<T&>(o).*member = detail::FieldFromJson<V>(j); };
             f.toJson = [member](const Object& o) { return Json(static_cast<const T&>(o).*member); };
         } else {
             f.serialized = false;

@@ -102,19 +102,77 @@ TEST_F(TemplateTest, MalformedTreesFailCleanlyNamingSourceAndNode) {
         {R"({"name":"R","children":[{"name":"K","components":[{"type":"Test.Sample","fields":{"nope":1}}]}]})",
          "node 'Bad(Clone)/K': unknown field 'nope'"},
         {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"count":"x"}}]})", "bad value for field 'count'"},
+        {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"count":1e30}}]})", "bad value for field 'count'"},
+        {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"count":4294967296}}]})", "bad value for field 'count'"},
         {R"({"name":"R","components":[{"type":"Test.Sample","fields":{"target":{"ref":"Gone"}}}]})", "missing object 'Gone'"},
         {R"({"name":"R","children":5})", "\"children\" must be an array"},
+        {R"({"name":"R","children":[{"name":"K","layer":1e30}]})", "node 'Bad(Clone)/K': bad object value"},
+        {R"({"name":"R","children":[{"name":"K","children":[{"name":7}]}]})", "node 'Bad(Clone)/K': a node's \"name\" must be text"},
     };
     for (const Case& c : cases) {
         log.Clear();
         ObjectTemplate tmpl("Bad", Json::parse(c.json), "Prefabs/Bad.json");
         EXPECT_EQ(TemplateInstantiator::Instantiate(tmpl), nullptr) << c.json;
+        GameObject* parent = GameObject::Create("Parent");
+        EXPECT_EQ(TemplateInstantiator::Instantiate(tmpl, parent->transform()), nullptr) << c.json;
+        EXPECT_EQ(parent->transform()->childCount(), 0) << "nothing is left under the parent: " << c.json;
+        Object::DestroyImmediate(parent);
         EXPECT_TRUE(log.Contains(LogType::Error, "Prefabs/Bad.json")) << c.json;
         EXPECT_TRUE(log.Contains(LogType::Error, c.expected)) << c.json;
         EXPECT_TRUE(player.activeScene()->GetRootGameObjects().empty()) << c.json;
     }
     EXPECT_EQ(ObjectTemplate::Parse("x", "{not json", "Prefabs/x.json"), nullptr);
     EXPECT_TRUE(log.Contains(LogType::Error, "Prefabs/x.json"));
+}
+
+// A chain of `depth` nested nodes, as text (the JSON reader itself does not recurse).
+std::string Chain(int depth, const char* top) {
+    std::string text;
+    for (int i = 1; i < depth; ++i) text += std::string(R"({"name":"n","children":[)");
+    text += R"({"name":"leaf","components":[{"type":"Test.Sample","fields":{"count":1}}]})";
+    for (int i = 1; i < depth; ++i) text += "]}";
+    return std::string(top) + text + (top[0] ? "]}" : "");
+}
+
+TEST_F(TemplateTest, DeepTreesBuildToTheLimitAndFailCleanlyBeyondIt) {
+    struct Case {
+        int depth;
+        bool builds;
+    };
+    const int limit = TemplateInstantiator::kMaxDepth;
+    const Case cases[] = {{1000, true}, {limit, true}, {limit + 1, false}, {100000, false}};
+    for (const Case& c : cases) {
+        log.Clear();
+        auto tmpl = ObjectTemplate::Parse("Deep", Chain(c.depth, ""), "Prefabs/Deep.json");
+        ASSERT_NE(tmpl, nullptr);
+        GameObject* holder = GameObject::Create("Holder");
+        GameObject* go = TemplateInstantiator::Instantiate(*tmpl, holder->transform());
+        EXPECT_EQ(go != nullptr, c.builds) << c.depth;
+        if (c.builds) {
+            int levels = 1;
+            Transform* t = go->transform();
+            for (; t->childCount() == 1; t = t->GetChild(0)) ++levels;
+            EXPECT_EQ(levels, c.depth);
+            EXPECT_EQ(t->gameObject()->GetComponent<Sample>()->countSeenAtAwake, 1) << "the leaf woke";
+            // A copy of the live tree is walked the same way.
+            GameObject* copy = TemplateInstantiator::Instantiate(go);
+            ASSERT_NE(copy, nullptr) << c.depth;
+            Object::DestroyImmediate(copy);
+        } else {
+            EXPECT_TRUE(log.Contains(LogType::Error, "Prefabs/Deep.json")) << c.depth;
+            EXPECT_TRUE(log.Contains(LogType::Error, "nested deeper than " + std::to_string(limit) + " levels")) << c.depth;
+            EXPECT_EQ(holder->transform()->childCount(), 0) << "a failed build leaves nothing behind";
+        }
+        Object::DestroyImmediate(holder);
+
+        // Scenes are the same trees.
+        Json scene = Json::parse(Chain(c.depth, R"({"name":"S","objects":[)"));
+        EXPECT_EQ(TemplateInstantiator::BuildScene(scene, "Scenes/Deep.json"), c.builds) << c.depth;
+        if (!c.builds) {
+            EXPECT_TRUE(log.Contains(LogType::Error, "Scenes/Deep.json")) << c.depth;
+        }
+        for (GameObject* root : player.activeScene()->GetRootGameObjects()) Object::DestroyImmediate(root);
+    }
 }
 
 TEST_F(TemplateTest, RegistryFindsMembersByName) {

@@ -3,6 +3,7 @@
 // First: the registry tells components apart only where Component is already declared.
 #include "engine/game_object.h"
 
+#include <sys/resource.h>
 #include <zip.h>
 
 #include "engine/assets/assets.h"
@@ -282,6 +283,153 @@ TEST_F(AssetBundleTest, TemplateReferencesResolveAgainstOpenBundles) {
     EXPECT_EQ(with->GetComponent<SpriteHolder>()->sprite.get(), atlasBundle->LoadAsset<engine::Sprite>("Coin").get());
     atlasBundle->Unload(true);
     EXPECT_TRUE(with->GetComponent<SpriteHolder>()->sprite.IsNull()) << "unloading destroys the sprite it referred to";
+}
+
+// A bundle archive written entry by entry, each stored or deflated as asked.
+std::string WriteArchive(const fs::path& path, const std::vector<std::tuple<std::string, std::string, bool>>& entries) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (auto& [name, data, deflate] : entries) {
+        zip_int64_t i = zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), 0);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    }
+    zip_close(z);
+    return path.string();
+}
+
+// Rewrites the uncompressed size that both the local and the central header record for `entry`.
+void LieAboutSize(const std::string& path, const std::string& entry, std::uint32_t size) {
+    std::string bytes = ReadFile(path);
+    auto put32 = [&](size_t at) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    for (size_t at = 0; (at = bytes.find(entry, at)) != std::string::npos; at += entry.size()) {
+        if (at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0) put32(at - 30 + 22);
+        if (at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0) put32(at - 46 + 24);
+    }
+    WriteFile(path, bytes);
+}
+
+long PeakResidentKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST_F(AssetBundleTest, EntriesWhoseRecordedSizeLiesFailWithoutTheirClaimedMemory) {
+    const std::string index =
+        R"({"format":"gamehost-bundle","version":1,"name":"x","assets":[{"name":"kept","type":"TextAsset","entry":"assets/0"},{"name":"lying","type":"TextAsset","entry":"assets/1"}]})";
+    std::string noise;  // does not deflate, so it is stored as is either way
+    for (std::uint32_t x = 1; noise.size() < 5000; x = x * 1103515245u + 12345u) noise += static_cast<char>(x >> 24);
+    const std::string zeros(200000, '\0');
+    struct Case {
+        const char* what;
+        const std::string& data;
+        bool deflate;
+        std::uint32_t claimed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"stored, 4 GB claimed", noise, false, 0xFFFFFFF0u, "cannot be right for an archive"},
+        {"deflated, 4 GB claimed", zeros, true, 0xFFFFFFF0u, "cannot be right for an archive"},
+        {"stored, one byte more", noise, false, 5001, "cannot be right for an archive"},
+        {"deflated, one byte more", zeros, true, 200001, "shorter or longer than recorded"},
+        {"deflated, one byte less", zeros, true, 199999, "shorter or longer than recorded"},
+        {"deflated, nothing", zeros, true, 0, "shorter or longer than recorded"},
+    };
+    for (const Case& c : cases) {
+        log_.Clear();
+        std::string path = WriteArchive(dir_.path() / "lie.bytes",
+                                        {{"bundle.json", index, true}, {"assets/0", "fine", false}, {"assets/1", c.data, c.deflate}});
+        LieAboutSize(path, "assets/1", c.claimed);
+        long before = PeakResidentKiB();
+        auto bundle = AssetBundle::LoadFromFile(path);
+        ASSERT_TRUE(bundle) << c.what << ::testing::PrintToString(log_.Messages());
+        EXPECT_FALSE(bundle->LoadAsset("lying", nullptr)) << c.what;
+        EXPECT_TRUE(log_.Contains(engine::LogType::Error, "asset 'lying' is damaged")) << c.what;
+        EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.expected)) << c.what << ::testing::PrintToString(log_.Messages());
+        EXPECT_LT(PeakResidentKiB() - before, 256 * 1024) << c.what;
+        EXPECT_EQ(bundle->LoadAsset<engine::TextAsset>("kept")->text(), "fine") << c.what;
+        bundle->Unload(true);
+    }
+    // A lying index fails the open with one error.
+    log_.Clear();
+    std::string path = WriteArchive(dir_.path() / "lying-index.bytes", {{"bundle.json", index, false}, {"assets/0", "a", false}, {"assets/1", "b", false}});
+    LieAboutSize(path, "bundle.json", 0xFFFFFFF0u);
+    EXPECT_FALSE(AssetBundle::LoadFromFile(path));
+    EXPECT_EQ(log_.Entries().size(), 1u);
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "cannot be right for an archive"));
+    // So does a bundle whose entry in the installed package lies.
+    log_.Clear();
+    std::string apk = WriteArchive(dir_.path() / "app.apk", {{"assets/StreamingResources/x.bytes", ReadFile(Sample()), false}});
+    LieAboutSize(apk, "assets/StreamingResources/x.bytes", 0xFFFFFFF0u);
+    long before = PeakResidentKiB();
+    EXPECT_FALSE(AssetBundle::LoadFromFile(apk + "!assets/StreamingResources/x.bytes"));
+    EXPECT_LT(PeakResidentKiB() - before, 256 * 1024);
+    EXPECT_EQ(log_.Entries().size(), 1u);
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "cannot be right for an archive"));
+}
+
+TEST_F(AssetBundleTest, OpenBundlesHoldNoDescriptors) {
+    constexpr int kBundles = 300;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kBundles; ++i) {
+        AssetBundleBuilder b("Many/" + std::to_string(i));
+        b.AddText("t", "text " + std::to_string(i));
+        paths.push_back(Write(b, "many-" + std::to_string(i) + ".bytes"));
+    }
+    // Fewer descriptors than bundles: each may use one only while it is read.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int before = OpenDescriptors();
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(before + 32);
+    ASSERT_LT(lowered.rlim_cur, static_cast<rlim_t>(kBundles));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<std::shared_ptr<AssetBundle>> open;
+    for (auto& p : paths) open.push_back(AssetBundle::LoadFromFile(p));
+    int opened = 0, loaded = 0;
+    for (int i = 0; i < kBundles; ++i) {
+        if (!open[i]) continue;
+        ++opened;
+        auto t = open[i]->LoadAsset<engine::TextAsset>("t");
+        loaded += t && t->text() == "text " + std::to_string(i);
+    }
+    const int during = OpenDescriptors();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(opened, kBundles);
+    EXPECT_EQ(loaded, kBundles);
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles().size(), static_cast<size_t>(kBundles));
+    for (auto& b : open) b->Unload(true);
+    EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
+    EXPECT_TRUE(log_.Messages().empty()) << ::testing::PrintToString(log_.Messages());
+}
+
+TEST_F(AssetBundleTest, AFileReplacedOrRemovedAfterTheOpenFailsItsLoads) {
+    AssetBundleBuilder first("x");
+    first.AddText("t", "first");
+    first.AddText("u", "kept");
+    std::string path = Write(first, "swap.bytes");
+    auto bundle = AssetBundle::LoadFromFile(path);
+    ASSERT_TRUE(bundle);
+    AssetBundleBuilder second("x");
+    second.AddText("t", "other text");
+    second.AddText("u", "kept");
+    Write(second, "swap.bytes");
+    EXPECT_FALSE(bundle->LoadAsset("t", nullptr));
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "changed since the bundle was opened"));
+    EXPECT_EQ(bundle->LoadAsset<engine::TextAsset>("u")->text(), "kept") << "an unchanged entry still reads";
+    fs::remove(path);
+    log_.Clear();
+    EXPECT_TRUE(bundle->LoadAllAssets().size() == 1u) << "only what was loaded before";
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "asset 't' is damaged"));
 }
 
 }  // namespace

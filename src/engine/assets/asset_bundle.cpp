@@ -10,6 +10,7 @@
 
 #include "engine/asset_hooks.h"
 #include "engine/assets/packaged_path.h"
+#include "engine/assets/zip_entry.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"
@@ -42,16 +43,17 @@ std::map<std::string, AssetBundle*>& OpenBundles() {
     return *open;
 }
 
+// Open bundles by their own name, for references (usually one a name).
+std::multimap<std::string, AssetBundle*>& BundlesByName() {
+    static auto* named = new std::multimap<std::string, AssetBundle*>();
+    return *named;
+}
+
 // Asset references of templates and materials resolve against the open bundles.
 [[maybe_unused]] const bool kResolverInstalled = [] {
     SetAssetReferenceResolver([](const Json& reference) { return AssetBundle::ResolveReference(reference); });
     return true;
 }();
-
-// Deflate cannot expand data by more than about 1032:1; the slack covers tiny entries.
-constexpr std::uint64_t kMaxDeflateRatio = 1032;
-constexpr std::uint64_t kDeflateSlack = 1024;
-constexpr size_t kReadChunk = 64 * 1024;
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -129,6 +131,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) 
     }
     bundle->identity_ = identity;
     OpenBundles()[identity] = bundle.get();
+    BundlesByName().emplace(bundle->bundleName_, bundle.get());
     return bundle;
 }
 
@@ -264,6 +267,12 @@ void AssetBundle::Close() {
     if (!identity_.empty()) {
         auto it = OpenBundles().find(identity_);
         if (it != OpenBundles().end() && it->second == this) OpenBundles().erase(it);
+        auto [from, to] = BundlesByName().equal_range(bundleName_);
+        for (auto n = from; n != to; ++n)
+            if (n->second == this) {
+                BundlesByName().erase(n);
+                break;
+            }
         identity_.clear();
     }
 }
@@ -300,66 +309,20 @@ void AssetBundle::Release() {
 }
 
 bool AssetBundle::ReadEntry(const std::string& entry, std::string& out, std::string& error, const Entry* expect) {
-    out.clear();
     if (!zip_) {
         error = "the archive is not open";
         return false;
     }
-    zip_stat_t st;
-    zip_stat_init(&st);
-    const zip_uint64_t needed = ZIP_STAT_INDEX | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
-    if (zip_stat(zip_, entry.c_str(), 0, &st) != 0 || (st.valid & needed) != needed) {
-        error = "no entry " + entry;
-        return false;
-    }
-    if (expect && (st.size != expect->dataSize || st.crc != expect->dataCrc)) {
-        error = "the file changed since the bundle was opened";
-        return false;
-    }
-    // Sizes come from the archive's directory; check them against the archive before trusting them.
-    bool fits = st.comp_size <= archiveSize_;
-    if (st.comp_method == ZIP_CM_STORE)
-        fits = fits && st.size == st.comp_size;
-    else if (st.comp_method == ZIP_CM_DEFLATE)
-        fits = fits && st.size / kMaxDeflateRatio <= st.comp_size + kDeflateSlack;
-    else {
-        error = "entry " + entry + " is neither stored nor deflated";
-        return false;
-    }
-    if (!fits) {
-        error = "entry " + entry + " records " + std::to_string(st.size) + " bytes, which cannot be right for an archive of " +
-                std::to_string(archiveSize_) + " bytes";
-        return false;
-    }
-    zip_file_t* f = zip_fopen_index(zip_, st.index, 0);
-    if (!f) {
-        error = "cannot open entry " + entry + " (" + zip_strerror(zip_) + ")";
-        return false;
-    }
-    // Grown as data arrives, never to the recorded size up front.
-    bool ok = true;
-    std::uint64_t left = st.size;
-    while (ok && left > 0) {
-        size_t chunk = static_cast<size_t>(std::min<std::uint64_t>(left, kReadChunk));
-        size_t at = out.size();
-        out.resize(at + chunk);
-        zip_int64_t n = zip_fread(f, out.data() + at, chunk);
-        if (n <= 0) {
-            ok = false;
-            break;
+    if (expect) {
+        // The file is opened again for reads: it must still hold what the open saw.
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip_, entry.c_str(), 0, &st) != 0 || st.size != expect->dataSize || st.crc != expect->dataCrc) {
+            error = "the file changed since the bundle was opened";
+            return false;
         }
-        out.resize(at + static_cast<size_t>(n));
-        left -= static_cast<std::uint64_t>(n);
     }
-    // Reading past the end checks the entry's CRC and that no more data follows.
-    char extra;
-    ok = ok && zip_fread(f, &extra, 1) == 0;
-    if (!ok) {
-        error = "entry " + entry + " is shorter or longer than recorded, or fails its CRC check";
-        out = std::string();
-    }
-    zip_fclose(f);
-    return ok;
+    return ReadZipEntry(zip_, entry, archiveSize_, out, error);
 }
 
 bool AssetBundle::Fits(const Entry& e, const TypeInfo* type) {
@@ -567,10 +530,12 @@ Object* AssetBundle::ResolveReference(const Json& reference) {
         type = TypeRegistry::Get().Find(t->get<std::string>());
         if (!type) return nullptr;
     }
-    const std::string bundle = b->get<std::string>();
-    for (auto& [id, open] : OpenBundles())
-        if (open->bundleName_ == bundle) return open->LoadAsset(a->get<std::string>(), type).get();
-    return nullptr;
+    // Of several open bundles of one name, the first by file identity answers.
+    auto [from, to] = BundlesByName().equal_range(b->get<std::string>());
+    AssetBundle* first = nullptr;
+    for (auto n = from; n != to; ++n)
+        if (!first || n->second->identity_ < first->identity_) first = n->second;
+    return first ? first->LoadAsset(a->get<std::string>(), type).get() : nullptr;
 }
 
 // ---- AssetBundleCreateRequest ----

@@ -93,8 +93,8 @@ private:
     void Release();
     std::shared_ptr<Object> Materialize(Entry& e);
     std::shared_ptr<Object> LoadEntry(Entry& e);
-    // Reads a whole entry in bounded chunks, checking its CRC; an entry whose recorded size cannot be
-    // right for the archive is refused before anything is read. `expect` is what the open recorded.
+    // Reads a whole entry (see ReadZipEntry); with `expect`, only while the archive still records the
+    // size and CRC the open saw.
     bool ReadEntry(const std::string& entry, std::string& out, std::string& error, const Entry* expect = nullptr);
     static bool Fits(const Entry& e, const TypeInfo* type);
 

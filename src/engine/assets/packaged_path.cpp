@@ -1,5 +1,7 @@
 #include "engine/assets/packaged_path.h"
 
+#include "engine/assets/zip_entry.h"
+
 #include <zip.h>
 
 #include <filesystem>
@@ -51,20 +53,11 @@ bool ReadArchiveEntry(const std::string& archive, const std::string& entry, std:
         if (error) *error = "cannot open package " + archive;
         return false;
     }
-    bool ok = false;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat(za, entry.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-        if (zip_file_t* f = zip_fopen_index(za, st.index, 0)) {
-            out.assign(static_cast<size_t>(st.size), '\0');
-            zip_int64_t n = st.size ? zip_fread(f, out.data(), st.size) : 0;
-            ok = n == static_cast<zip_int64_t>(st.size);
-            zip_fclose(f);
-        }
-        if (!ok && error) *error = "cannot read " + entry + " of package " + archive;
-    } else if (error) {
-        *error = "no entry " + entry + " in package " + archive;
-    }
+    std::error_code ec;
+    const std::uint64_t archiveSize = fs::file_size(archive, ec);
+    std::string why;
+    bool ok = !ec && ReadZipEntry(za, entry, archiveSize, out, why);
+    if (!ok && error) *error = "cannot read " + entry + " of package " + archive + (why.empty() ? "" : ": " + why);
     zip_discard(za);
     return ok;
 }

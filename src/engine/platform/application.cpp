@@ -1,9 +1,14 @@
 #include "engine/platform/application.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "engine/asset_hooks.h"
@@ -87,38 +92,98 @@ void Application::Reset() {
     PlayerPrefs::Reload();
 }
 
+namespace {
+
+enum class SettingKind { Text, Flag, Integer, Number, Area, TextList };
+
+// The settings of the services, read by name elsewhere; their types are checked when loaded.
+const std::pair<const char*, SettingKind> kServiceSettings[] = {
+    {"bootScene", SettingKind::Text},          {"analyticsAppId", SettingKind::Text},
+    {"analyticsEndpoint", SettingKind::Text},  {"meminfoPath", SettingKind::Text},
+    {"javaActivityMethods", SettingKind::TextList}, {"EncryptHelper.defaultKey", SettingKind::Text},
+    {"xxteaKey", SettingKind::Text},           {"server", SettingKind::Text},
+};
+
+const char* KindName(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::Text: return "text";
+        case SettingKind::Flag: return "true or false";
+        case SettingKind::Integer: return "a whole number of 32 bits";
+        case SettingKind::Number: return "a number";
+        case SettingKind::Area: return "[x, y, width, height]";
+        case SettingKind::TextList: return "a list of texts";
+    }
+    return "";
+}
+
+bool IsFloat(const Json& v) {
+    return v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= FLT_MAX;
+}
+
+bool HasKind(const Json& v, SettingKind kind) {
+    switch (kind) {
+        case SettingKind::Text: return v.is_string();
+        case SettingKind::Flag: return v.is_boolean();
+        case SettingKind::Integer:
+            return v.is_number_unsigned() ? v.get<std::uint64_t>() <= INT32_MAX
+                                          : v.is_number_integer() && v.get<std::int64_t>() >= INT32_MIN &&
+                                                v.get<std::int64_t>() <= INT32_MAX;
+        case SettingKind::Number: return IsFloat(v);
+        case SettingKind::Area: return v.is_array() && v.size() == 4 && std::all_of(v.begin(), v.end(), IsFloat);
+        case SettingKind::TextList:
+            return v.is_array() && std::all_of(v.begin(), v.end(), [](const Json& e) { return e.is_string(); });
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Application::ApplyConfig(const Json& config, std::string* error) {
-    if (!config.is_object()) {
-        if (error) *error = "the player config must be a JSON object";
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
         return false;
+    };
+    if (!config.is_object()) return fail("the player config must be a JSON object");
+    static const std::map<std::string, SettingKind, std::less<>> kEngineSettings = {
+        {"platform", SettingKind::Text},        {"isEditor", SettingKind::Flag},
+        {"isDevelopmentBuild", SettingKind::Flag}, {"dataPath", SettingKind::Text},
+        {"persistentDataPath", SettingKind::Text}, {"streamingAssetsPath", SettingKind::Text},
+        {"temporaryCachePath", SettingKind::Text}, {"version", SettingKind::Text},
+        {"productName", SettingKind::Text},     {"deviceUniqueIdentifier", SettingKind::Text},
+        {"deviceModel", SettingKind::Text},     {"screenWidth", SettingKind::Integer},
+        {"screenHeight", SettingKind::Integer}, {"screenDpi", SettingKind::Number},
+        {"safeArea", SettingKind::Area},
+    };
+    // Every value is checked before any is taken, so a bad config changes nothing.
+    RuntimePlatform platform = settings().platform;
+    for (auto& [key, value] : config.items()) {
+        std::optional<SettingKind> kind;
+        if (auto it = kEngineSettings.find(key); it != kEngineSettings.end()) kind = it->second;
+        for (auto& [name, k] : kServiceSettings)
+            if (key == name) kind = k;
+        if (kind && !HasKind(value, *kind))
+            return fail("setting '" + key + "' must be " + KindName(*kind) + ", not " + value.type_name());
+        if (key == "platform" && !ParsePlatform(value.get<std::string>(), platform))
+            return fail("setting 'platform' names an unknown platform '" + value.get<std::string>() + "'");
     }
     auto& s = settings();
-    try {
-        for (auto& [key, value] : config.items()) {
-            if (key == "platform") {
-                if (!ParsePlatform(value.get<std::string>(), s.platform)) {
-                    if (error) *error = "unknown platform '" + value.get<std::string>() + "'";
-                    return false;
-                }
-            } else if (key == "isEditor") s.isEditor = value.get<bool>();
-            else if (key == "isDevelopmentBuild") s.isDevelopmentBuild = value.get<bool>();
-            else if (key == "dataPath") s.dataPath = value.get<std::string>();
-            else if (key == "persistentDataPath") s.persistentDataPath = value.get<std::string>();
-            else if (key == "streamingAssetsPath") s.streamingAssetsPath = value.get<std::string>();
-            else if (key == "temporaryCachePath") s.temporaryCachePath = value.get<std::string>();
-            else if (key == "version") s.version = value.get<std::string>();
-            else if (key == "productName") s.productName = value.get<std::string>();
-            else if (key == "deviceUniqueIdentifier") s.deviceUniqueIdentifier = value.get<std::string>();
-            else if (key == "deviceModel") s.deviceModel = value.get<std::string>();
-            else if (key == "screenWidth") s.screenWidth = value.get<int>();
-            else if (key == "screenHeight") s.screenHeight = value.get<int>();
-            else if (key == "screenDpi") s.screenDpi = value.get<float>();
-            else if (key == "safeArea") s.safeArea = value.get<Rect>();
-            else s.extra[key] = value;
-        }
-    } catch (const std::exception& e) {
-        if (error) *error = std::string("bad player config value: ") + e.what();
-        return false;
+    for (auto& [key, value] : config.items()) {
+        if (key == "platform") s.platform = platform;
+        else if (key == "isEditor") s.isEditor = value.get<bool>();
+        else if (key == "isDevelopmentBuild") s.isDevelopmentBuild = value.get<bool>();
+        else if (key == "dataPath") s.dataPath = value.get<std::string>();
+        else if (key == "persistentDataPath") s.persistentDataPath = value.get<std::string>();
+        else if (key == "streamingAssetsPath") s.streamingAssetsPath = value.get<std::string>();
+        else if (key == "temporaryCachePath") s.temporaryCachePath = value.get<std::string>();
+        else if (key == "version") s.version = value.get<std::string>();
+        else if (key == "productName") s.productName = value.get<std::string>();
+        else if (key == "deviceUniqueIdentifier") s.deviceUniqueIdentifier = value.get<std::string>();
+        else if (key == "deviceModel") s.deviceModel = value.get<std::string>();
+        else if (key == "screenWidth") s.screenWidth = value.get<int>();
+        else if (key == "screenHeight") s.screenHeight = value.get<int>();
+        else if (key == "screenDpi") s.screenDpi = value.get<float>();
+        else if (key == "safeArea") s.safeArea = value.get<Rect>();
+        else s.extra[key] = value;
     }
     return true;
 }

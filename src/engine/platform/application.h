@@ -43,7 +43,7 @@ struct ApplicationSettings {
     int screenHeight = 1080;
     float screenDpi = 320;
     Rect safeArea{0, 0, 1920, 1080};
-    Json extra = Json::object();  // settings of later subsystems, by name
+    Json extra = Json::object();  // the services' settings and any others, by name
 };
 
 class Application {
@@ -52,6 +52,8 @@ public:
     // Resets every setting to its default (tests).
     static void Reset();
     // Merges a JSON object of settings (keys as in ApplicationSettings; unknown keys go to `extra`).
+    // A known setting of the wrong type (the services' ones included) is an error naming it, and
+    // then nothing is changed.
     static bool ApplyConfig(const Json& config, std::string* error = nullptr);
     static bool LoadConfigFile(const std::string& path, std::string* error = nullptr);
 
@@ -65,7 +67,7 @@ public:
     static const std::string& temporaryCachePath() { return settings().temporaryCachePath; }
     static const std::string& version() { return settings().version; }
     static const std::string& productName() { return settings().productName; }
-    // A setting of a later subsystem, or the fallback.
+    // A setting kept in `extra` (a service's), or the fallback.
     static Json Setting(const std::string& key, const Json& fallback = nullptr);
 
     static std::string clipboard();
