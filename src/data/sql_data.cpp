@@ -660,6 +660,7 @@ ENGINE_REGISTER_TYPE(SqlManager, "SQL.SqlManager") {
         .StaticProperty("Instance", [] { return SqlManager::Instance().shared_from_this(); })
         .Property("sql", [](SqlManager* m) { return m->sql; })
         .Method("ConnectDB", &SqlManager::ConnectDB)
+        .Method("Init", &SqlManager::Init)
         .Method("Dispose", &SqlManager::Dispose)
         .Method("DestroySelf", static_cast<void (SqlManager::*)()>(&SqlManager::DestroySelf))
         .Method("SetString", &SqlManager::SetString)

@@ -53,6 +53,9 @@ return {
       and m:GetCount(Host.Common.BaseConfig) == 2 and all[1].describe == "one" and byType[2].describe == "two"
       and configs["1"].id == 1 and #order == 0 and m:Get(Host.Common.BaseConfig, 9, true) == nil
       and m:IsExistDic("Common.BaseConfig") and m:ExportStrInfo("Common.BaseConfig"):find("two", 1, true) ~= nil
+    local rows = m._sourceData["Common.BaseConfig"]
+    ok = ok and rows[2].LineData[1] == "two" and rows[2].DerivedType == nil and m._configs["Common.BaseConfig"][2] == r
+      and m._dicFileFieldInfo["BaseConfig"][2][1] == "describe" and m:getDicFileFieldInfo()["BaseConfig"][0][0] == "long"
     local extra = Host.Common.BaseConfig(7)
     m:addConfigToDic(extra)
     ok = ok and m:Get("Common.BaseConfig", 7, true).id == 7
@@ -97,6 +100,7 @@ return {
   -- key-value store
   { "Host.SQL.SqlManager", "Instance", "userdata" },
   { "Host.SQL.SqlManager.Instance", "ConnectDB", "function" },
+  { "Host.SQL.SqlManager.Instance", "Init", "function" },
   { "Host.SQL.SqlManager.Instance", "Dispose", "function" },
   { "Host.SQL.SqlManager.Instance", "DestroySelf", "function" },
   { "Host.SQL.SqlManager.Instance", "SetString", "function" },
