@@ -256,15 +256,17 @@ void BM_GetIntCached_BareHashMap(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-#define STORE_SIZES Arg(64)->Arg(10000)->Arg(100000)
+// Writes and file reads wait on the disk as well: rates are taken from wall-clock time.
+#define STORE_SIZES Arg(64)->Arg(10000)->Arg(100000)->UseRealTime()
+#define CACHE_SIZES Arg(64)->Arg(10000)->Arg(100000)
 BENCHMARK(BM_SetInt_Store)->STORE_SIZES;
 BENCHMARK(BM_SetInt_RawSqlite)->STORE_SIZES;
-BENCHMARK(BM_SetInt100k_Store)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SetInt100k_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SetInt100k_Store)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SetInt100k_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GetIntUncached_Store)->STORE_SIZES;
 BENCHMARK(BM_GetIntUncached_RawSqlite)->STORE_SIZES;
-BENCHMARK(BM_GetIntCached_Store)->STORE_SIZES;
-BENCHMARK(BM_GetIntCached_BareHashMap)->STORE_SIZES;
+BENCHMARK(BM_GetIntCached_Store)->CACHE_SIZES;
+BENCHMARK(BM_GetIntCached_BareHashMap)->CACHE_SIZES;
 
 // --- word filter -----------------------------------------------------------------------------
 
@@ -396,27 +398,27 @@ int main(int argc, char** argv) {
     std::printf("\nratios of median rates (ours / reference, same run):\n");
     for (int n : {64, 10000, 100000}) {
         const std::string a = "/" + std::to_string(n);
-        ratio("SetInt store / raw sqlite" + a, "BM_SetInt_Store" + a, "BM_SetInt_RawSqlite" + a, "goal >= 0.8");
-        ratio("GetInt uncached store / raw sqlite" + a, "BM_GetIntUncached_Store" + a, "BM_GetIntUncached_RawSqlite" + a,
+        ratio("SetInt store / raw sqlite" + a, "BM_SetInt_Store" + a + "/real_time", "BM_SetInt_RawSqlite" + a + "/real_time", "goal >= 0.8");
+        ratio("GetInt uncached store / raw sqlite" + a, "BM_GetIntUncached_Store" + a + "/real_time", "BM_GetIntUncached_RawSqlite" + a + "/real_time",
               "same mode");
         ratio("GetInt cached store / bare hash map" + a, "BM_GetIntCached_Store" + a, "BM_GetIntCached_BareHashMap" + a,
               "floor of any cache");
     }
-    ratio("100,000 SetInt store / raw inserts", "BM_SetInt100k_Store/iterations:1", "BM_SetInt100k_RawSqlite/iterations:1",
+    ratio("100,000 SetInt store / raw inserts", "BM_SetInt100k_Store/iterations:1/real_time", "BM_SetInt100k_RawSqlite/iterations:1/real_time",
           "goal >= 0.8");
     for (int n : {64, 10000, 100000}) {
         const std::string a = "/" + std::to_string(n);
-        if (r.count("BM_SetInt_Store" + a))
-            std::printf("%-44s %10.0f writes/s, raw %10.0f\n", ("SetInt" + a).c_str(), r["BM_SetInt_Store" + a],
-                        r["BM_SetInt_RawSqlite" + a]);
-        if (r.count("BM_GetIntUncached_Store" + a))
+        if (r.count("BM_SetInt_Store" + a + "/real_time"))
+            std::printf("%-44s %10.0f writes/s, raw %10.0f\n", ("SetInt" + a).c_str(), r["BM_SetInt_Store" + a + "/real_time"],
+                        r["BM_SetInt_RawSqlite" + a + "/real_time"]);
+        if (r.count("BM_GetIntUncached_Store" + a + "/real_time"))
             std::printf("%-44s %10.0f reads/s (%.2f us), raw %10.0f\n", ("GetInt uncached" + a).c_str(),
-                        r["BM_GetIntUncached_Store" + a], 1e6 / r["BM_GetIntUncached_Store" + a],
-                        r["BM_GetIntUncached_RawSqlite" + a]);
+                        r["BM_GetIntUncached_Store" + a + "/real_time"], 1e6 / r["BM_GetIntUncached_Store" + a + "/real_time"],
+                        r["BM_GetIntUncached_RawSqlite" + a + "/real_time"]);
     }
-    if (r.count("BM_SetInt100k_Store/iterations:1"))
-        std::printf("%-44s %10.1f ms (raw inserts %.1f ms)\n", "100,000 SetInt", kBurst * 1e3 / r["BM_SetInt100k_Store/iterations:1"],
-                    kBurst * 1e3 / r["BM_SetInt100k_RawSqlite/iterations:1"]);
+    if (r.count("BM_SetInt100k_Store/iterations:1/real_time"))
+        std::printf("%-44s %10.1f ms (raw inserts %.1f ms)\n", "100,000 SetInt", kBurst * 1e3 / r["BM_SetInt100k_Store/iterations:1/real_time"],
+                    kBurst * 1e3 / r["BM_SetInt100k_RawSqlite/iterations:1/real_time"]);
     for (int n : kWordCounts) {
         const std::string a = "/" + std::to_string(n);
         if (r.count("BM_Filter_Index" + a))

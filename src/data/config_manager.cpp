@@ -719,6 +719,12 @@ void ImportFromScript(ConfigManager& m, const TypeArg& t, const std::string& tex
     m.Import(cls, text, derived.cls(), CellCallback(callback));
 }
 
+std::map<std::string, std::vector<std::vector<std::string>>> HeaderTables(const ConfigManager& m) {
+    std::map<std::string, std::vector<std::vector<std::string>>> out;
+    for (auto& [name, rows] : m.getDicFileFieldInfo()) out.emplace(name, std::vector<std::vector<std::string>>(rows.begin(), rows.end()));
+    return out;
+}
+
 }  // namespace
 
 ENGINE_REGISTER_TYPE(FileLineInfo, "FileLineInfo") {
@@ -741,7 +747,26 @@ ENGINE_REGISTER_TYPE(ConfigManager, "Common.ConfigManager") {
         .StaticMethod("_debug", [](const std::string& message) { ConfigManager::_debug(message); })
         .StaticMethod("InfoToStr", [](const std::vector<engine::Variant>& objs) { return ConfigManager::InfoToStr(objs); })
         .Field("DebugMode", &ConfigManager::DebugMode)
-        .Property("_varyingNumberType", [](ConfigManager* m) { return InfoOf(m->varyingNumberType()); });
+        .Property("_varyingNumberType", [](ConfigManager* m) { return InfoOf(m->varyingNumberType()); })
+        // The tables as the scripts read them: copies keyed by the classes' full names.
+        .Property("_configs",
+                  [](ConfigManager* m) {
+                      Lock lock(ConfigManager::_iLock);
+                      std::map<std::string, std::map<std::int64_t, Record>> out;
+                      for (auto& [cls, table] : m->configs()) out.emplace(cls->fullName(), *ById(std::optional(table)));
+                      return out;
+                  })
+        .Property("_sourceData",
+                  [](ConfigManager* m) {
+                      Lock lock(ConfigManager::_iLock);
+                      std::map<std::string, std::map<std::int64_t, FileLineInfo>> out;
+                      for (auto& [cls, rows] : m->sourceData()) {
+                          auto& into = out[cls->fullName()];
+                          for (auto& [id, row] : rows) into.emplace(id, row);
+                      }
+                      return out;
+                  })
+        .Property("_dicFileFieldInfo", [](ConfigManager* m) { return HeaderTables(*m); });
     type.Method("Destroy", &ConfigManager::Destroy)
         .Method("Clear", &ConfigManager::Clear)
         .Method("GetStatusReport", &ConfigManager::GetStatusReport)
@@ -754,13 +779,7 @@ ENGINE_REGISTER_TYPE(ConfigManager, "Common.ConfigManager") {
                 [](ConfigManager& m, TypeArg t, const std::vector<std::string>& names, const std::vector<std::string>& types) {
                     return m.CheckConfig(t.cls(), names, types);
                 })
-        .Method("getDicFileFieldInfo",
-                [](ConfigManager& m) {
-                    std::map<std::string, std::vector<std::vector<std::string>>> out;
-                    for (auto& [name, rows] : m.getDicFileFieldInfo())
-                        out.emplace(name, std::vector<std::vector<std::string>>(rows.begin(), rows.end()));
-                    return out;
-                })
+        .Method("getDicFileFieldInfo", [](ConfigManager& m) { return HeaderTables(m); })
         .Method("Get", [](ConfigManager& m, TypeArg t, std::int64_t id, bool tryGet) { return m.Get(t.cls(), id, tryGet); })
         .Method("Get", [](ConfigManager& m, TypeArg t) { return m.Get(t.cls()); })
         .Method("GetAllId", [](ConfigManager& m, TypeArg t) { return m.GetAllId(t.cls()); })

@@ -248,6 +248,8 @@ public:
     static std::string InfoToStr(const std::vector<engine::Variant>& objs);
 
     Type varyingNumberType() const { return _varyingNumberType; }
+    const OrderedMap<Type, RecordTable>& configs() const { return _configs; }
+    const OrderedMap<Type, RowTable>& sourceData() const { return _sourceData; }
     // The instance if one exists (never creates), and whether Instance was read since the last Reset.
     static std::shared_ptr<ConfigManager> CurrentInstance();
     static bool IsInitialised();

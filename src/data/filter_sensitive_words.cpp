@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 
 #include "data/text_util.h"
 #include "engine/asset.h"
@@ -31,9 +32,8 @@ void SensitiveWordIndex::Clear() {
     pool_.clear();
     words_.clear();
     nodes_.clear();
-    edgeBytes_.clear();
-    edgeChild_.clear();
-    dense_.clear();
+    ranks_.clear();
+    firstChar_.clear();
 }
 
 void SensitiveWordIndex::Build(const std::vector<std::string>& words) {
@@ -68,42 +68,75 @@ void SensitiveWordIndex::Build(const std::vector<std::string>& words) {
     }
     if (words_.empty()) return;
 
-    std::vector<std::uint32_t> newIndex(draft.size(), 0), queue{0};
+    // Node indices must fit the low bits of Node::first; a list beyond that keeps its first words.
+    if (draft.size() > kIndexMask || words_.size() >= kOrderMask) throw std::length_error("the word list is too large");
+    std::vector<std::uint32_t> newIndex(draft.size(), 0), queue{0};  // queue: new index -> draft node
     queue.reserve(draft.size());
-    for (size_t q = 0; q < queue.size(); ++q)
-        for (auto& [b, child] : draft[queue[q]].children) {
-            newIndex[child] = static_cast<std::uint32_t>(queue.size());
-            queue.push_back(child);
-        }
     nodes_.resize(draft.size());
+    wordAt_.assign(draft.size(), kNone);
     for (size_t q = 0; q < queue.size(); ++q) {
         const Draft& d = draft[queue[q]];
         Node& nd = nodes_[q];
-        nd.word = d.word;
-        nd.count = static_cast<std::uint16_t>(d.children.size());
-        if (q == 0 || d.children.size() > kDenseFrom) {
-            nd.dense = true;
-            nd.edges = static_cast<std::uint32_t>(dense_.size() >> 8);
-            dense_.resize(dense_.size() + 256, 0);
-            for (auto& [b, child] : d.children) dense_[(size_t(nd.edges) << 8) | b] = newIndex[child];
-        } else {
-            nd.edges = static_cast<std::uint32_t>(edgeBytes_.size());
-            for (auto& [b, child] : d.children) {
-                edgeBytes_.push_back(b);
-                edgeChild_.push_back(newIndex[child]);
-            }
+        wordAt_[q] = d.word;
+        const size_t count = d.children.size();
+        const std::uint32_t kind = count == 256 ? kFull : (q == 0 || count > kDenseFrom) ? kDense : static_cast<std::uint32_t>(count);
+        nd.first = static_cast<std::uint32_t>(queue.size()) | (kind << 28);
+        if (kind == kDense) {
+            nd.keys = ranks_.size() >> 8;
+            ranks_.resize(ranks_.size() + 256, 0);
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const auto [b, child] = d.children[k];
+            newIndex[child] = static_cast<std::uint32_t>(queue.size());
+            queue.push_back(child);
+            if (kind == kDense)
+                ranks_[(nd.keys << 8) | b] = static_cast<std::uint8_t>(k + 1);
+            else if (kind <= 8)
+                nd.keys |= std::uint64_t(b) << (8 * k);
         }
     }
     // Children come after their parents, so one backward pass settles the earliest word below.
-    for (size_t q = queue.size(); q-- > 0;) {
-        const Draft& d = draft[queue[q]];
-        std::uint32_t below = kNone;
-        for (auto& [b, child] : d.children) {
-            const Node& c = nodes_[newIndex[child]];
-            below = std::min({below, c.word, c.below});
+    auto childCount = [&](size_t q) { return draft[queue[q]].children.size(); };
+    for (size_t q = nodes_.size(); q-- > 0;) {
+        const std::uint32_t own = wordAt_[q] == kNone ? kOrderMask : wordAt_[q];
+        std::uint32_t least = own;
+        const std::uint32_t first = nodes_[q].first & kIndexMask;
+        for (size_t k = 0; k < childCount(q); ++k) least = std::min(least, nodes_[first + k].least & kOrderMask);
+        std::uint32_t flags = 0;
+        if (wordAt_[q] != kNone) {
+            flags = kEnds | (own == least ? kOwnLeast : 0) | (words_[own].validUtf8 ? 0 : kBroken);
         }
-        nodes_[q].below = below;
+        nodes_[q].least = least | flags;
     }
+    // The first character of a position is looked up whole: every basic-plane character spelled by
+    // the first bytes of some word.
+    std::vector<std::pair<char32_t, std::uint32_t>> found;
+    std::string bytes;
+    auto visit = [&](auto&& self, std::uint32_t node, char32_t cp, int left, int depth) -> void {
+        if (left == 0) {
+            bytes.clear();
+            data_text::AppendUtf8(bytes, cp);
+            if ((cp < 0xD800 || cp >= 0xE000) && bytes.size() == static_cast<size_t>(depth)) found.emplace_back(cp, node);
+            return;
+        }
+        for (int v = 0; v < 256; ++v) {
+            const auto b = static_cast<unsigned char>(v);
+            const std::uint32_t child = Child(node, b);
+            if (!child) continue;
+            if (depth == 0) {
+                if (b < 0x80) self(self, child, b, 0, 1);
+                else if ((b & 0xE0) == 0xC0) self(self, child, b & 0x1F, 1, 1);
+                else if ((b & 0xF0) == 0xE0) self(self, child, b & 0x0F, 2, 1);
+            } else if ((b & 0xC0) == 0x80) {
+                self(self, child, (cp << 6) | (b & 0x3F), left - 1, depth + 1);
+            }
+        }
+    };
+    visit(visit, 0, 0, 1, 0);
+    char32_t top = 0;
+    for (auto& [cp, node] : found) top = std::max(top, cp);
+    firstChar_.assign(static_cast<size_t>(top) + 1, 0);
+    for (auto& [cp, node] : found) firstChar_[cp] = node;
 }
 
 std::vector<std::string> SensitiveWordIndex::WordsStartingWith(char32_t first) const {
@@ -128,36 +161,49 @@ bool SensitiveWordIndex::Mask(std::string_view text, std::string& out) const {
     if (words_.empty()) return false;
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    const std::uint32_t* root = dense_.data();  // the root's table
+    const std::uint32_t* firstChar = firstChar_.data();
+    const size_t chars = firstChar_.size();
     size_t i = 0, copied = 0;
     bool any = false;
     while (i < n) {
-        std::uint32_t node = root[s[i]];
-        const size_t len = s[i] < 0x80 ? 1 : data_text::DecodeUtf8(text, i).bytes;
+        size_t len = 1;
+        std::uint32_t node;
+        if (s[i] < 0x80) {
+            node = s[i] < chars ? firstChar[s[i]] : 0;
+        } else {
+            const data_text::Utf8Char c = data_text::DecodeUtf8(text, i);
+            len = c.bytes;
+            if (c.cp < 0xD800 || (c.cp >= 0xE000 && c.cp < 0x10000)) {
+                node = c.cp < chars ? firstChar[c.cp] : 0;
+            } else {
+                // Beyond the basic plane, surrogates and stray bytes: byte by byte.
+                node = 0;
+                for (size_t k = 0; k < len; ++k)
+                    if (!(node = Child(node, s[i + k]))) break;
+            }
+        }
         if (!node) {
             i += len;
             continue;
         }
-        const Word* hit = nullptr;
-        std::uint32_t best = kNone;
-        for (size_t j = i + 1;;) {
-            const Node& nd = nodes_[node];
-            if (nd.word < best) {
-                const Word& w = words_[nd.word];
-                if (w.validUtf8 || EndsOnCharacter(text, i, j)) {
-                    best = nd.word;
-                    hit = &w;
-                }
+        std::uint32_t best = kOrderMask;
+        for (size_t j = i + len;;) {
+            const std::uint32_t least = nodes_[node].least;
+            if ((least & kOrderMask) >= best) break;  // nothing here or below comes earlier in the list
+            if (least & kEnds) {
+                const std::uint32_t order = (least & kOwnLeast) ? least & kOrderMask : wordAt_[node];
+                if (order < best && (!(least & kBroken) || EndsOnCharacter(text, i, j))) best = order;
             }
-            if (nd.below >= best || j >= n) break;
+            if (j >= n) break;
             node = Child(node, s[j]);
             if (!node) break;
             ++j;
         }
-        if (!hit) {
+        if (best == kOrderMask) {
             i += len;
             continue;
         }
+        const Word* hit = &words_[best];
         if (!any) {
             out.clear();
             out.reserve(n);

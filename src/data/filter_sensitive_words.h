@@ -37,29 +37,44 @@ private:
         bool validUtf8;        // else a match must also end where a character of the text ends
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    // Children of a node are consecutive (breadth-first order). `first` holds the first child in its
+    // low 28 bits and the node's kind in the top 4: up to eight children, whose bytes `keys` keeps
+    // sorted; kDense, where `keys` is the index of a table that gives, per byte, the child's
+    // position + 1; kFull, all 256 bytes in order. `least` is the earliest list position of a word at
+    // or below the node, with flags on the word that ends at the node itself: kEnds (there is one, see
+    // wordAt_), kOwnLeast (it is that earliest one), kBroken (it is not valid UTF-8).
     struct Node {
-        std::uint32_t edges = 0;       // first edge, or the dense table's index when dense
-        std::uint32_t word = kNone;    // the first-listed word that ends here (its list position)
-        std::uint32_t below = kNone;   // the earliest list position of any word further down
-        std::uint16_t count = 0;       // edges
-        bool dense = false;
+        std::uint64_t keys = 0;
+        std::uint32_t first = 0;
+        std::uint32_t least = kNone;
     };
+    static constexpr std::uint32_t kIndexMask = 0x0FFFFFFFu, kDense = 9, kFull = 10;
+    static constexpr std::uint32_t kEnds = 0x80000000u, kOwnLeast = 0x40000000u, kBroken = 0x20000000u;
+    static constexpr std::uint32_t kOrderMask = 0x1FFFFFFFu;
     // The child of `node` along byte `b`; 0 (the root) when there is none.
     std::uint32_t Child(std::uint32_t node, unsigned char b) const {
         const Node& nd = nodes_[node];
-        if (nd.dense) return dense_[(size_t(nd.edges) << 8) | b];
-        const unsigned char* bytes = edgeBytes_.data() + nd.edges;
-        for (std::uint32_t k = 0; k < nd.count; ++k)
-            if (bytes[k] == b) return edgeChild_[nd.edges + k];
-        return 0;
+        const std::uint32_t kind = nd.first >> 28, first = nd.first & kIndexMask;
+        if (kind <= 8) {
+            // The lowest of the first `kind` bytes of `keys` that equals `b`.
+            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+            const std::uint64_t x = nd.keys ^ (ones * b);
+            std::uint64_t hits = (x - ones) & ~x & highs;
+            if (kind < 8) hits &= (std::uint64_t(1) << (8 * kind)) - 1;
+            return hits ? first + static_cast<std::uint32_t>(__builtin_ctzll(hits) >> 3) : 0;
+        }
+        if (kind == kFull) return first + b;
+        const std::uint8_t k = ranks_[(nd.keys << 8) | b];
+        return k ? first + k - 1 : 0;
     }
 
     std::string pool_;
     std::vector<Word> words_;  // in list order
     std::vector<Node> nodes_;  // breadth first; 0 is the root
-    std::vector<unsigned char> edgeBytes_;
-    std::vector<std::uint32_t> edgeChild_;
-    std::vector<std::uint32_t> dense_;  // 256 children per dense node
+    std::vector<std::uint8_t> ranks_;    // 256 per dense node
+    std::vector<std::uint32_t> wordAt_;  // per node, the first-listed word that ends there, or kNone
+    // For each basic-plane character, the node reached by its UTF-8 bytes from the root (0: none).
+    std::vector<std::uint32_t> firstChar_;
 };
 
 class FilterSensitiveWords {

@@ -394,7 +394,7 @@ void SqlData::SQL_Insert(const std::string& key, const Value& value, const char*
     run.Step();
 }
 
-void SqlData::SQL_Update(const std::string& key, const Value& value, const char* valueType, EDataType eData) {
+int SqlData::SQL_Update(const std::string& key, const Value& value, const char* valueType, EDataType eData) {
     std::string& sb = StringUtil::GetShareStringBuilder();
     sb.append("update ").append(tableName).append(" set ").append(valueType).append("=@value,");
     sb.append(_VALUE_TYPE).append("=@valueType where ").append(_KEY).append("=@key");
@@ -403,6 +403,7 @@ void SqlData::SQL_Update(const std::string& key, const Value& value, const char*
     run.Text("@key", key).Int("@valueType", static_cast<int>(eData));
     BindValue(run, value, longText);
     run.Step();
+    return sqlite3_changes(SqlConnection);
 }
 
 void SqlData::SQL_Delete(const std::string& key) {
@@ -435,10 +436,10 @@ bool SqlData::ContainsKey(const std::string& key) {
 }
 
 void SqlData::Write(const std::string& key, Value value, const char* column, EDataType type) {
-    if (ContainsKey(key))
-        SQL_Update(key, value, column, type);
-    else
-        SQL_Insert(key, value, column, type);
+    RequireOpen();
+    // The update itself tells whether the key has a row: one statement for a present key, and a row
+    // that went missing (deleted by another connection while the key was cached) is written again.
+    if (SQL_Update(key, value, column, type) == 0) SQL_Insert(key, value, column, type);
     if (auto it = dataHashTable.find(std::string_view(key)); it != dataHashTable.end())
         it->second = std::move(value);
     else
@@ -660,6 +661,7 @@ ENGINE_REGISTER_TYPE(SqlManager, "SQL.SqlManager") {
         .StaticProperty("Instance", [] { return SqlManager::Instance().shared_from_this(); })
         .Property("sql", [](SqlManager* m) { return m->sql; })
         .Method("ConnectDB", &SqlManager::ConnectDB)
+        .Method("Init", &SqlManager::Init)
         .Method("Dispose", &SqlManager::Dispose)
         .Method("DestroySelf", static_cast<void (SqlManager::*)()>(&SqlManager::DestroySelf))
         .Method("SetString", &SqlManager::SetString)

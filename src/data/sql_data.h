@@ -154,7 +154,8 @@ private:
     Value GetValue(const std::string& key, Value defaultValue);
     void SQL_Select(const std::string& key, Value& out, bool& found);
     void SQL_Insert(const std::string& key, const Value& value, const char* typeValue, EDataType eData);
-    void SQL_Update(const std::string& key, const Value& value, const char* valueType, EDataType eData);
+    // The number of rows it changed.
+    int SQL_Update(const std::string& key, const Value& value, const char* valueType, EDataType eData);
     bool SQL_Has(const std::string& key);
     void SQL_Delete(const std::string& key);
     void CacheOrdinal();

@@ -129,20 +129,29 @@ TEST_F(FilterTest, MissingListMasksNothingAndIsNotReadAgain) {
     EXPECT_EQ(FilterSensitiveWords::IsContainSensitiveWords("cheat"), "cheat");
 }
 
-// Small alphabets give many overlapping, repeated and prefix words; the index must agree with a
-// plain transcription of the rules on every one of them.
+// Small alphabets give many overlapping, repeated and prefix words; long lists over a wider alphabet
+// give nodes with many children. The index must agree with a plain transcription of the rules.
 TEST_F(FilterTest, AgreesWithThePlainRulesOnRandomLists) {
-    const std::vector<std::string> alphabet = {"a", "b", "c", "中", "文", "😀", " ", "\r"};
-    std::mt19937 rng(7);
-    auto piece = [&](int maxLen) {
-        std::string w;
-        for (int k = 0, n = 1 + static_cast<int>(rng() % maxLen); k < n; ++k) w += alphabet[rng() % alphabet.size()];
-        return w;
+    struct Shape {
+        std::vector<std::string> alphabet;
+        int maxWords, maxLen, rounds;
     };
-    for (int round = 0; round < 3000; ++round) {
-        std::string list;
-        for (int k = 0, n = static_cast<int>(rng() % 12); k < n; ++k) list += piece(4) + "\n";
-        const std::string text = rng() % 8 ? piece(40) : "";
-        EXPECT_EQ(Masked(list, text), filter_reference::NaiveFilter(list).Mask(text)) << "list:\n" << list << "text: " << text;
+    const Shape shapes[] = {
+        {{"a", "b", "c", "中", "文", "😀", " ", "\r"}, 12, 4, 3000},
+        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "中", "文", "字", "😀"}, 400, 6, 60},
+    };
+    std::mt19937 rng(7);
+    for (const Shape& shape : shapes) {
+        auto piece = [&](int maxLen) {
+            std::string w;
+            for (int k = 0, n = 1 + static_cast<int>(rng() % maxLen); k < n; ++k) w += shape.alphabet[rng() % shape.alphabet.size()];
+            return w;
+        };
+        for (int round = 0; round < shape.rounds; ++round) {
+            std::string list;
+            for (int k = 0, n = static_cast<int>(rng() % shape.maxWords); k < n; ++k) list += piece(shape.maxLen) + "\n";
+            const std::string text = rng() % 8 ? piece(40 * shape.maxLen) : "";
+            EXPECT_EQ(Masked(list, text), filter_reference::NaiveFilter(list).Mask(text)) << "list:\n" << list << "text: " << text;
+        }
     }
 }

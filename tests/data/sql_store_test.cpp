@@ -158,9 +158,14 @@ TEST_F(SqlStoreTest, OtherConnectionsDoNotMakeWritesFail) {
     release.join();
     sqlite3_close(writer);
 
+    // A cached key whose row another connection deleted is written back, once.
+    Exec(File(), "delete from Game where key='b'");
+    Store().SetString("b", "y");
+
     Reopen();
     EXPECT_EQ(Store().GetInt("a", 0), 2);
-    EXPECT_EQ(Store().GetString("b", ""), "x");
+    EXPECT_EQ(Query(File(), "select count(*) from Game where key='b'").at(0).at(0), "1");
+    EXPECT_EQ(Store().GetString("b", ""), "y");
     EXPECT_EQ(Store().GetInt("c", 0), 3);
     EXPECT_EQ(Store().GetInt("w", 0), 5);
 }
