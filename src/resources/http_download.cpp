@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/path_utils.h"
 #include "core/routine_root.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
@@ -57,6 +58,8 @@ bool IsHttpUrl(const std::string& url) {
 }  // namespace transfer_detail
 
 namespace {
+
+const char* const kStoppedText = "stopped: the download was closed before it completed";
 
 // Body bytes may stall this long before the transfer is given up.
 constexpr long kStallSeconds = 300;
@@ -262,8 +265,8 @@ void HttpDownLoad::DownLoad(const std::string& newUrl, const std::string& newSav
     fileCrc_.clear();
 
     if (!transfer_detail::IsHttpUrl(url)) return FailAtStart("only http and https URLs can be downloaded");
-    if (!transfer_detail::IsWithinFolder(engine::Application::persistentDataPath(), savePath) ||
-        fs::is_directory(savePath))
+    std::error_code kind;
+    if (!PathUtils::IsWithinSpecialPath(savePath, {SpecialPathType::Persistent}) || fs::is_directory(savePath, kind))
         return FailAtStart("the save path " + savePath + " is not a file in the persistent folder");
     std::string folder = EngineBridge::Resource::ResourceCommon::GetFolder(savePath);
     if (!folder.empty()) {
@@ -372,6 +375,8 @@ void HttpDownLoad::Run() {
         if (checkCrc_) fileCrc_ = CrcOfFile(savePath);
         isDone = true;
     }
+    // Only Close (or Lua) sets the flag before this point; the last status line would read as success.
+    if (isStop.load() && !isDone.load()) StatusDescription.store(kStoppedText);
     isStop = true;
     workerEnded_ = true;
 }
