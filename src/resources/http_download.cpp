@@ -457,6 +457,8 @@ ENGINE_REGISTER_TYPE(HttpDownLoad, "HttpDownLoad") {
         .Field("crc", &HttpDownLoad::crc)
         .Property("url", [](HttpDownLoad* d) { return d->url; })
         .Property("savePath", [](HttpDownLoad* d) { return d->savePath; })
+        .StaticProperty("oneReadLen", [] { return HttpDownLoad::oneReadLen; })
+        .StaticProperty("Timeout", [] { return HttpDownLoad::Timeout; })
         .StaticMethod("Load", &HttpDownLoad::Load)
         .Method("DownLoad", &HttpDownLoad::DownLoad)
         .Method("GetLength", &HttpDownLoad::GetLength)

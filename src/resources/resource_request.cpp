@@ -26,7 +26,45 @@ ENGINE_REGISTER_TYPE(ResourceRequest, "EngineBridge.Resource.ResourceRequest") {
         .Property("Path", [](ResourceRequest* r) { return r->Path(); })
         .Property("isDone", &ResourceRequest::isDone)
         .Field("assetName", &ResourceRequest::assetName)
-        .Field("IsCoverPath", &ResourceRequest::IsCoverPath);
+        .Field("IsCoverPath", &ResourceRequest::IsCoverPath)
+        .Field("_path", &ResourceRequest::_path)
+        .Field("_isDone", &ResourceRequest::_isDone)
+        .Field("assetHandle", &ResourceRequest::assetHandle)
+        .Field("goHandle", &ResourceRequest::goHandle)
+        .Field("process", &ResourceRequest::process)
+        .Field("resType", &ResourceRequest::resType)
+        .Field("processType", &ResourceRequest::processType)
+        .Method("AddProcess", &ResourceRequest::AddProcess)
+        .Method("OnFinish", &ResourceRequest::OnFinish)
+        .Method("Call", &ResourceRequest::Call)
+        .StaticMethod("CreateRef",
+                      [](std::shared_ptr<ResourceUnit> unit, engine::Object* asset, engine::Transform* parent) -> engine::Variant {
+                          if (!unit || !asset) return {};
+                          // The unit's cached asset is the one shared owner the handle may point at.
+                          std::shared_ptr<engine::Object> owned;
+                          for (auto& [name, a] : unit->LoadedAssets)
+                              if (a.get() == asset) owned = a;
+                          if (!owned) return {};
+                          RefResult r = ResourceRequest::CreateRef(unit, owned, parent);
+                          if (r.keeper) return engine::Ref<engine::Object>(r.keeper);
+                          if (r.ref) return std::any(r.ref);
+                          return {};
+                      });
+}
+
+// Lua reads a process's state; starting and finishing stay with the manager.
+ENGINE_REGISTER_TYPE(ResourceProcess, "EngineBridge.Resource.ResourceProcess") {
+    type.NoConstructor()
+        .Field("Path", &ResourceProcess::Path)
+        .Field("depProcess", &ResourceProcess::depProcess)
+        .Field("unit", &ResourceProcess::unit)
+        .Field("loadedCount", &ResourceProcess::loadedCount)
+        .Field("Info", &ResourceProcess::Info)
+        .Field("state", &ResourceProcess::state)
+        .Field("processType", &ResourceProcess::processType)
+        .Property("childCount", &ResourceProcess::childCount)
+        .Method("TryLoad", &ResourceProcess::TryLoad)
+        .Method("CheckProcessType", &ResourceProcess::CheckProcessType);
 }
 
 // ---- ResourceRequest ----

@@ -28,7 +28,42 @@ ENGINE_REGISTER_TYPE(ResourceUnit, "EngineBridge.Resource.ResourceUnit") {
         .Property("Info", [](ResourceUnit* u) { return u->Info; })
         .Property("LastAsset", &ResourceUnit::LastAsset)
         .Method("Debug", &ResourceUnit::Debug)
-        .Method("isBundleComplete", &ResourceUnit::isBundleComplete);
+        .Method("isBundleComplete", &ResourceUnit::isBundleComplete)
+        .Field("DependencesIndex", &ResourceUnit::DependencesIndex)
+        .Property("mReferenceCount", &ResourceUnit::ReferenceCount)
+        .Property("_state", &ResourceUnit::State)
+        .Property("State", &ResourceUnit::State, &ResourceUnit::set_State)
+        .Field("_startTime", &ResourceUnit::_startTime)
+        .Property("LoadedAssets",
+                  [](ResourceUnit* u) {
+                      std::map<std::string, engine::Object*> assets;
+                      for (auto& [name, a] : u->LoadedAssets)
+                          if (a && !a->IsDestroyed()) assets[name] = a.get();
+                      return assets;
+                  })
+        .Property("mAssetBundle", [](ResourceUnit* u) { return u->mAssetBundle.get(); })
+        .Property("mDependencesAsset", [](ResourceUnit* u) -> engine::Variant {
+            if (!u->mDependencesAsset) return {};
+            return std::any(*u->mDependencesAsset);
+        })
+        .Property("DependencesAsset", [](ResourceUnit* u) -> engine::Variant {
+            if (!u->mDependencesAsset) return {};
+            return std::any(*u->mDependencesAsset);
+        })
+        .Method("addReferenceCount", &ResourceUnit::addReferenceCount)
+        .Method("reduceReferenceCount", &ResourceUnit::reduceReferenceCount)
+        .Method("LoadAsset", [](ResourceUnit* u, const std::string& name, const engine::TypeInfo* type) {
+            return u->LoadAsset(name, type).get();
+        })
+        .Method("CreateRef", &ResourceUnit::CreateRef)
+        .Property("resourceRef", &ResourceUnit::resourceRef)
+        .Method("AddDependence", &ResourceUnit::AddDependence)
+        .Method("Destory", &ResourceUnit::Destory)
+        .Method("LoadAll", [](ResourceUnit* u) {
+            std::vector<engine::Object*> out;
+            for (auto& a : u->LoadAll()) out.push_back(a.get());
+            return out;
+        });
 }
 
 ENGINE_REGISTER_ENUM(AsyncState, "EngineBridge.Resource.AsyncState") {

@@ -58,7 +58,54 @@ ENGINE_REGISTER_TYPE(ResourcesManager, "EngineBridge.Resource.ResourcesManager")
         .Method("GetInfo", &ResourcesManager::GetInfo)
         .StaticMethod("isBaseRes", [](const std::string& p) { return ResourcesManager::isBaseRes(p); })
         .StaticMethod("DestoryQueueEnqueue", [](std::shared_ptr<ResourceUnit> u) { ResourcesManager::DestoryQueueEnqueue(u); })
-        .Method("RequestAtlas", &ResourcesManager::RequestAtlas);
+        .Method("RequestAtlas", &ResourcesManager::RequestAtlas)
+        .StaticProperty("GameContentPathStr", [] { return std::string(ResourcesManager::GameContentPathStr); })
+        .StaticProperty("spPathStr", [] { return std::string(ResourcesManager::spPathStr); })
+        .StaticProperty("mainfestStr", [] { return std::string(ResourcesManager::mainfestStr); })
+        .StaticProperty("cutStr", [] { return std::string(ResourcesManager::cutStr); })
+        .StaticProperty("cutChar", [] { return static_cast<int>(ResourcesManager::cutChar); })
+        .StaticProperty("pathChar", [] { return static_cast<int>(ResourcesManager::pathChar); })
+        .StaticProperty("NoneStr", [] { return std::string(ResourcesManager::NoneStr); })
+        .Field("processRequest", &ResourcesManager::processRequest)
+        .Property("mAllRequests",
+                  [](ResourcesManager* m) {
+                      return std::vector<std::shared_ptr<ResourceRequest>>(m->mAllRequests.begin(), m->mAllRequests.end());
+                  })
+        .StaticProperty("DestoryQueue",
+                        [] {
+                            auto& q = ResourcesManager::DestoryQueue();
+                            return std::vector<std::shared_ptr<ResourceUnit>>(q.begin(), q.end());
+                        })
+        .Property("_mLoadedResourceUnit", [](ResourcesManager* m) { return m->_mLoadedResourceUnit; })
+        .Property("_fileInfos", [](ResourcesManager* m) { return m->_fileInfos; })
+        .Property("_processPool", [](ResourcesManager* m) { return m->_processPool; })
+        .Property("_arr_iconPath",
+                  [](ResourcesManager* m) -> engine::Variant {
+                      if (!m->_arr_iconPath) return {};
+                      return std::any(*m->_arr_iconPath);
+                  })
+        .Field("OnClearEnd", &ResourcesManager::OnClearEnd)
+        .Property("_currentRequest", [](ResourcesManager* m) { return m->_currentRequest; })
+        .Method("GetAssetInfo",
+                [](ResourcesManager* m, std::vector<std::vector<std::string>> lists) {
+                    std::vector<std::vector<std::string>*> ptrs;
+                    for (auto& l : lists) ptrs.push_back(&l);
+                    m->GetAssetInfo(ptrs);
+                })
+        // The key and the asset name come back after the flag.
+        .StaticMethod("processPath",
+                      [](const std::string& path, std::string& key, std::string& assetName) {
+                          key = path;
+                          return ResourcesManager::processPath(key, assetName);
+                      })
+        .Method("CreateProcess",
+                [](ResourcesManager* m, const std::string& key, ResourceProcessType kind) -> engine::Variant {
+                    ResourcesManager::Created c = m->CreateProcess(key, kind);
+                    if (c.unit) return std::any(c.unit);
+                    if (c.process) return std::any(c.process);
+                    return {};
+                })
+        .Method("handleRequest", &ResourcesManager::handleRequest);
 }
 
 namespace {
