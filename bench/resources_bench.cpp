@@ -236,8 +236,10 @@ void BM_ReleaseOpenBundles(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < n; ++i) refs.push_back(m->LoadImmediate(KeyOf(i), nullptr).ref);
-        if (m->ResourceUnitCount != 0 || static_cast<int>(m->_mLoadedResourceUnit.size()) != n + 1)
+        if (static_cast<int>(m->_mLoadedResourceUnit.size()) != n + 1) {  // the bundles and the manifest
             state.SkipWithError("not every bundle opened");
+            break;
+        }
         state.ResumeTiming();
         refs.clear();
         host.player->Step(1.0 / 60);

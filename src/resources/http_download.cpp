@@ -124,7 +124,7 @@ struct HttpDownLoad::Transfer {
         if (errorBuffer[0]) text += std::string(": ") + errorBuffer;
         return text;
     }
-    // The status text, or a stand-in when the protocol carries none (HTTP/2).
+    // The status text, or "HTTP " and the code when the protocol carries none (HTTP/2).
     std::string StatusText() const { return reason.empty() && status > 0 ? "HTTP " + std::to_string(status) : reason; }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* userdata) {
