@@ -8,6 +8,8 @@
 //  - releasing 1,000 / 2,000 / 10,000 open bundles (the last handles dropped, then the late step
 //    that unloads them) against closing the same bundles with the engine directly (counter
 //    "s_per_bundle": flat across the sizes when release is linear);
+//  - the same release for units without files (the manager's bookkeeping alone) against a bare
+//    hash map and queue;
 //  - an immediate load from one of 100 / 1,000 / 10,000 open bundles against a hash-map lookup and a
 //    handle, and against the ordered-map lookup the manager used to make (flat when lookups are).
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -282,6 +285,75 @@ void BM_ReleaseOpenBundles_Reference(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_ReleaseOpenBundles_Reference)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The manager's own share of a release: units whose files are missing hold no file, so dropping
+// their last handles and the unload step are all bookkeeping (timed; opening them is not).
+void BM_ReleaseUnitsWithoutFiles(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Host host(FlatRows(n), false);
+    ResourcesManager* m = host.Boot();
+    engine::Debug::SetLogEnabled(false);
+    std::vector<std::shared_ptr<ResourceRef>> refs;
+    refs.reserve(static_cast<size_t>(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < n; ++i) {
+            m->LoadImmediate(KeyOf(i), nullptr);
+            if (auto unit = m->FindLoadedUnit(KeyOf(i))) refs.push_back(unit->resourceRef());
+        }
+        host.player->Step(1.0 / 60);  // the units are held again: they stay
+        if (m->ResourceUnitCount != n + 1) {
+            state.SkipWithError("not every unit was registered");
+            break;
+        }
+        state.ResumeTiming();
+        refs.clear();
+        host.player->Step(1.0 / 60);
+        benchmark::DoNotOptimize(m->ResourceUnitCount);
+    }
+    engine::Debug::SetLogEnabled(true);
+    if (m->ResourceUnitCount != 1) state.SkipWithError("units stayed registered");
+    state.counters["s_per_unit"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                      benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ReleaseUnitsWithoutFiles)->Arg(1000)->Arg(2000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: the least such a release needs, counted handles given back to units in a hash map
+// that are then queued and erased by key.
+void BM_ReleaseUnitsWithoutFiles_Reference(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    struct Unit {
+        std::string key;
+        int count = 0;
+    };
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(KeyOf(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unordered_map<std::string, std::shared_ptr<Unit>> units;
+        std::vector<std::shared_ptr<Unit>> handles;
+        for (auto& k : keys) {
+            auto u = std::make_shared<Unit>(Unit{k, 1});
+            units[k] = u;
+            handles.push_back(u);
+        }
+        std::deque<std::shared_ptr<Unit>> queue;
+        state.ResumeTiming();
+        for (auto& h : handles)
+            if (--h->count == 0) queue.push_back(h);
+        handles.clear();
+        while (!queue.empty()) {
+            units.erase(queue.front()->key);
+            queue.pop_front();
+        }
+        benchmark::DoNotOptimize(units.size());
+    }
+    state.counters["s_per_unit"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                      benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ReleaseUnitsWithoutFiles_Reference)->Arg(1000)->Arg(2000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An immediate load of an asset whose bundle is open, with n bundles open (each kept by a handle).
 void BM_LookupWithOpenBundles(benchmark::State& state) {
