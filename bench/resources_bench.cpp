@@ -4,12 +4,20 @@
 //  - LoadAsync of an asset whose bundle is open (answered in the call) against a bare map lookup,
 //    handle and callback;
 //  - reading a manifest of 10,000 rows: the lists into the bundle map against a bare loop, and the
-//    whole start-up read (open, parse, instantiate, map) against parsing the same JSON alone.
+//    whole start-up read (open, parse, instantiate, map) against parsing the same JSON alone;
+//  - releasing 1,000 / 2,000 / 10,000 open bundles (the last handles dropped, then the late step
+//    that unloads them) against closing the same bundles with the engine directly (counter
+//    "s_per_bundle": flat across the sizes when release is linear);
+//  - the same release for units without files (the manager's bookkeeping alone) against a bare
+//    hash map and queue;
+//  - an immediate load from one of 100 / 1,000 / 10,000 open bundles against a hash-map lookup and a
+//    handle, and against the ordered-map lookup the manager used to make (flat when lookups are).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -205,6 +213,218 @@ void BM_ManifestStartUpRead10k_Reference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_ManifestStartUpRead10k_Reference)->Unit(benchmark::kMillisecond);
+
+std::vector<ManifestRow> FlatRows(int n) {
+    std::vector<ManifestRow> rows;
+    rows.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ManifestRow r;
+        r.Path = "Open/Folder" + std::to_string(i % 50) + "/B" + std::to_string(i) + ".txt";
+        r.Guid = BundlePacker::MakeGuid(r.Path);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::string KeyOf(int i) { return "Open/Folder" + std::to_string(i % 50) + "/B" + std::to_string(i); }
+
+// Each iteration opens n bundles through the manager (not timed), then drops every handle and runs
+// the late step that unloads them (timed).
+void BM_ReleaseOpenBundles(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Host host(FlatRows(n), true);
+    ResourcesManager* m = host.Boot();
+    std::vector<std::shared_ptr<ResourceRef>> refs;
+    refs.reserve(static_cast<size_t>(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < n; ++i) refs.push_back(m->LoadImmediate(KeyOf(i), nullptr).ref);
+        if (static_cast<int>(m->_mLoadedResourceUnit.size()) != n + 1) {  // the bundles and the manifest
+            state.SkipWithError("not every bundle opened");
+            break;
+        }
+        state.ResumeTiming();
+        refs.clear();
+        host.player->Step(1.0 / 60);
+        benchmark::DoNotOptimize(m->ResourceUnitCount);
+    }
+    if (m->ResourceUnitCount != 1) state.SkipWithError("bundles stayed open");
+    state.counters["s_per_bundle"] = benchmark::Counter(
+        static_cast<double>(n) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ReleaseOpenBundles)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: the same bundles opened with the engine directly (not timed), then each asset and
+// bundle unloaded (timed).
+void BM_ReleaseOpenBundles_Reference(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Host host(FlatRows(n), true);
+    auto rows = FlatRows(n);
+    std::string streaming = BundlePacker::StreamingFolder(host.dir.string());
+    std::vector<std::string> files;
+    for (auto& r : rows) files.push_back(streaming + "/" + AssetInfo(r.Path, r.Guid).LoadPath() + ".bytes");
+    std::vector<std::pair<std::shared_ptr<engine::AssetBundle>, std::shared_ptr<engine::Object>>> open;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < n; ++i) {
+            auto b = engine::AssetBundle::LoadFromFile(files[static_cast<size_t>(i)]);
+            auto a = b ? b->LoadAsset(AssetInfo(rows[static_cast<size_t>(i)].Path, "").NameWithOutSuffix(), nullptr)
+                       : nullptr;
+            open.emplace_back(std::move(b), std::move(a));
+        }
+        state.ResumeTiming();
+        for (auto& [bundle, asset] : open) {
+            if (asset) engine::AssetBundle::UnloadAsset(asset.get());
+            if (bundle) bundle->Unload(true);
+        }
+        open.clear();
+    }
+    state.counters["s_per_bundle"] = benchmark::Counter(
+        static_cast<double>(n) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ReleaseOpenBundles_Reference)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The manager's own share of a release: units whose files are missing hold no file, so dropping
+// their last handles and the unload step are all bookkeeping (timed; opening them is not).
+void BM_ReleaseUnitsWithoutFiles(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Host host(FlatRows(n), false);
+    ResourcesManager* m = host.Boot();
+    engine::Debug::SetLogEnabled(false);
+    std::vector<std::shared_ptr<ResourceRef>> refs;
+    refs.reserve(static_cast<size_t>(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < n; ++i) {
+            m->LoadImmediate(KeyOf(i), nullptr);
+            if (auto unit = m->FindLoadedUnit(KeyOf(i))) refs.push_back(unit->resourceRef());
+        }
+        host.player->Step(1.0 / 60);  // the units are held again: they stay
+        if (m->ResourceUnitCount != n + 1) {
+            state.SkipWithError("not every unit was registered");
+            break;
+        }
+        state.ResumeTiming();
+        refs.clear();
+        host.player->Step(1.0 / 60);
+        benchmark::DoNotOptimize(m->ResourceUnitCount);
+    }
+    engine::Debug::SetLogEnabled(true);
+    if (m->ResourceUnitCount != 1) state.SkipWithError("units stayed registered");
+    state.counters["s_per_unit"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                      benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ReleaseUnitsWithoutFiles)->Arg(1000)->Arg(2000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: the least such a release needs, counted handles given back to units in a hash map
+// that are then queued and erased by key.
+void BM_ReleaseUnitsWithoutFiles_Reference(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    struct Unit {
+        std::string key;
+        int count = 0;
+    };
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(KeyOf(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unordered_map<std::string, std::shared_ptr<Unit>> units;
+        std::vector<std::shared_ptr<Unit>> handles;
+        for (auto& k : keys) {
+            auto u = std::make_shared<Unit>(Unit{k, 1});
+            units[k] = u;
+            handles.push_back(u);
+        }
+        std::deque<std::shared_ptr<Unit>> queue;
+        state.ResumeTiming();
+        for (auto& h : handles)
+            if (--h->count == 0) queue.push_back(h);
+        handles.clear();
+        while (!queue.empty()) {
+            units.erase(queue.front()->key);
+            queue.pop_front();
+        }
+        benchmark::DoNotOptimize(units.size());
+    }
+    state.counters["s_per_unit"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                      benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ReleaseUnitsWithoutFiles_Reference)->Arg(1000)->Arg(2000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An immediate load of an asset whose bundle is open, with n bundles open (each kept by a handle).
+void BM_LookupWithOpenBundles(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Host host(FlatRows(n), true);
+    ResourcesManager* m = host.Boot();
+    std::vector<std::shared_ptr<ResourceRef>> keep;
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+        keys.push_back(KeyOf(i));
+        keep.push_back(m->LoadImmediate(keys.back(), nullptr).ref);
+    }
+    std::mt19937 rng(5);
+    std::vector<size_t> order(4096);
+    for (auto& o : order) o = rng() % keys.size();
+    size_t at = 0;
+    for (auto _ : state) {
+        auto r = m->LoadImmediate(keys[order[at++ & 4095]], nullptr).ref;
+        benchmark::DoNotOptimize(r.get());
+    }
+}
+BENCHMARK(BM_LookupWithOpenBundles)->Arg(100)->Arg(1000)->Arg(10000);
+
+// The references: the same keys found in a hash map of units, then a counted handle made on the
+// unit's asset; and the lookup alone in an ordered map.
+struct ReferenceUnit {
+    int count = 0;
+    std::shared_ptr<int> asset = std::make_shared<int>(1);
+};
+
+void BM_LookupWithOpenBundles_Reference(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::unordered_map<std::string, std::shared_ptr<ReferenceUnit>> units;
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+        keys.push_back(KeyOf(i));
+        units[keys.back()] = std::make_shared<ReferenceUnit>();
+    }
+    std::mt19937 rng(5);
+    std::vector<size_t> order(4096);
+    for (auto& o : order) o = rng() % keys.size();
+    size_t at = 0;
+    for (auto _ : state) {
+        std::string key = keys[order[at++ & 4095]];
+        auto it = units.find(key);
+        ++it->second->count;
+        auto handle = std::make_shared<std::shared_ptr<int>>(it->second->asset);
+        benchmark::DoNotOptimize(handle.get());
+        --it->second->count;
+    }
+}
+BENCHMARK(BM_LookupWithOpenBundles_Reference)->Arg(100)->Arg(1000)->Arg(10000);
+
+void BM_LookupWithOpenBundles_OrderedMapReference(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::map<std::string, std::shared_ptr<ReferenceUnit>> units;
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+        keys.push_back(KeyOf(i));
+        units[keys.back()] = std::make_shared<ReferenceUnit>();
+    }
+    std::mt19937 rng(5);
+    std::vector<size_t> order(4096);
+    for (auto& o : order) o = rng() % keys.size();
+    size_t at = 0;
+    for (auto _ : state) {
+        auto it = units.find(keys[order[at++ & 4095]]);
+        benchmark::DoNotOptimize(it->second.get());
+    }
+}
+BENCHMARK(BM_LookupWithOpenBundles_OrderedMapReference)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/path_utils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "core/file_tool.h"
@@ -128,4 +129,83 @@ std::string PathUtils::GetFileName(const std::string& path) {
     std::string p = Slashes(path);
     auto slash = p.rfind('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// ---- confinement ----
+
+namespace {
+
+// The absolute, normalised form with the symbolic links of the existing parts resolved; empty when
+// it cannot be formed.
+fs::path Resolved(const std::string& path) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(fs::path(path), ec);
+    if (ec) return {};
+    fs::path canon = fs::weakly_canonical(abs, ec);
+    return (ec ? abs : canon).lexically_normal();
+}
+
+std::string RootOf(SpecialPathType type) {
+    using engine::Application;
+    switch (type) {
+        case SpecialPathType::Resources:
+            return Application::dataPath().empty() ? std::string() : Application::dataPath() + "/Resources";
+        case SpecialPathType::Persistent: return Application::persistentDataPath();
+        case SpecialPathType::StreamingAssets: return Application::streamingAssetsPath();
+    }
+    return {};
+}
+
+}  // namespace
+
+bool PathUtils::HasNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+bool PathUtils::IsWithinFolder(const std::string& folder, const std::string& path) {
+    if (folder.empty() || path.empty() || HasNul(folder) || HasNul(path)) return false;
+    fs::path root = Resolved(folder);
+    fs::path target = Resolved(path);
+    if (root.empty() || target.empty()) return false;
+    auto r = root.begin(), t = target.begin();
+    for (; r != root.end(); ++r, ++t) {
+        if (r->empty()) continue;  // the empty last part of a path with a trailing separator
+        if (t == target.end() || *r != *t) return false;
+    }
+    return true;
+}
+
+bool PathUtils::IsWithinSpecialPath(const std::string& path, std::initializer_list<SpecialPathType> roots) {
+    for (SpecialPathType type : roots) {
+        std::string root = RootOf(type);
+        // An unset storage folder confines nothing (it would read as the current folder).
+        if (!root.empty() && IsWithinFolder(root, path)) return true;
+    }
+    return false;
+}
+
+std::string PathUtils::SafeRelativePath(const std::string& name) {
+    if (HasNul(name)) return {};
+    std::string slashed = Slashes(name);
+    if (slashed.empty() || slashed.front() == '/') return {};
+    if (slashed.size() >= 2 && slashed[1] == ':' && std::isalpha(static_cast<unsigned char>(slashed[0]))) return {};
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= slashed.size()) {
+        size_t end = slashed.find('/', start);
+        if (end == std::string::npos) end = slashed.size();
+        std::string part = slashed.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return {};
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    std::string out;
+    for (const auto& p : parts) {
+        if (!out.empty()) out += '/';
+        out += p;
+    }
+    return out;
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class SpecialPathType : std::int32_t { Resources = 0, Persistent = 1, StreamingAssets = 2 };
@@ -32,4 +34,17 @@ public:
     // The subfolders, then with `isIncludeChildFolder` each subfolder's own result in turn.
     static std::vector<std::string> GetDirectorys(const std::string& path, bool isIncludeChildFolder = true);
     static std::string GetFileName(const std::string& path);
+
+    // Confinement of paths that come from Lua or from downloaded data. A path holding a NUL byte is
+    // refused everywhere: the file calls would stop at the NUL while the check saw the whole text.
+    static bool HasNul(std::string_view path);
+    // Whether `path` is `folder` or lies below it, after resolving ".", ".." and the symbolic links
+    // of the parts that exist, compared by whole path components. False when either is empty or
+    // holds a NUL byte.
+    static bool IsWithinFolder(const std::string& folder, const std::string& path);
+    // Whether `path` lies in the storage folder of one of `roots` (GetSpecialPath with no asset path).
+    static bool IsWithinSpecialPath(const std::string& path, std::initializer_list<SpecialPathType> roots);
+    // `name` as a relative path ("\\" read as "/", "." and empty parts dropped, ".." resolved), or the
+    // empty text when it is absolute, names a drive, climbs out of its folder or holds a NUL byte.
+    static std::string SafeRelativePath(const std::string& name);
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/game_log.h"
+#include "core/path_utils.h"
 #include "core/quil_io.h"
 #include "data/filter_sensitive_words.h"
 #include "engine/platform/application.h"
@@ -44,8 +45,7 @@ std::vector<std::shared_ptr<engine::Texture2D>>& CapturedTextures() {
 }  // namespace
 
 bool LuaCommonFunction::IsAllowedPath(const std::string& path) {
-    return transfer_detail::IsWithinFolder(engine::Application::persistentDataPath(), path) ||
-           transfer_detail::IsWithinFolder(engine::Application::streamingAssetsPath(), path);
+    return PathUtils::IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets});
 }
 
 std::string LuaCommonFunction::systemCopyBuffer() { return engine::Application::clipboard(); }

@@ -22,14 +22,6 @@ using EngineBridge::Resource::ResourcesManager;
 
 namespace {
 
-std::string LowerFileName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string head = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return head + name;
-}
-
 // Every "*.txt" under `folder`, in a stable order.
 std::vector<fs::path> TextFiles(const fs::path& folder) {
     std::vector<fs::path> out;
@@ -94,11 +86,7 @@ void LuaLoader::ReadFolderSources(const std::string& folder, std::map<std::strin
 }
 
 std::shared_ptr<engine::AssetBundle> LuaLoader::_load(const std::string& path) {
-    std::string updatePath = LowerFileName(ResourceCommon::GetURLPath(path, "", ".bytes"));
-    std::error_code ec;
-    fs::path candidate(updatePath);
-    std::string chosen = fs::is_regular_file(candidate, ec) ? updatePath : ResourceCommon::GetStreamingAssetsPath(path);
-    return engine::AssetBundle::LoadFromFile(LowerFileName(chosen));
+    return engine::AssetBundle::LoadFromFile(ResourceCommon::GetBundleFile(path, true));
 }
 
 std::optional<std::string> LuaLoader::CustomLoader(std::string& filepath) {

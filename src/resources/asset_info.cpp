@@ -17,6 +17,7 @@ ENGINE_REGISTER_TYPE(AssetInfo, "EngineBridge.Resource.AssetInfo") {
         .Field("md5", &AssetInfo::md5)
         .Field("CrossRefCount", &AssetInfo::CrossRefCount)
         .Field("IsFolder", &AssetInfo::IsFolder)
+        .Field("_directories", &AssetInfo::_directories)
         .Property("Suffix", [](AssetInfo* i) -> engine::Variant {
             auto s = i->Suffix();
             if (!s) return {};

@@ -8,11 +8,10 @@
 #include <sstream>
 
 #include "core/game_log.h"
+#include "core/path_utils.h"
 #include "engine/platform/application.h"
 #include "resources/crypt_utils.h"
 #include "engine/type_registry.h"
-
-
 
 ENGINE_REGISTER_TYPE(EncryptHelper, "EncryptHelper") {
     using Bytes = std::vector<std::uint8_t>;
@@ -74,6 +73,9 @@ std::string EncryptHelper::Decrypt(std::string_view base64, std::string_view key
 void EncryptHelper::EncyptFile(const std::string& path, std::string_view key) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // Lua names the file: only files of the persistent folder are rewritten.
+    if (!path.empty() && !PathUtils::IsWithinSpecialPath(path, {SpecialPathType::Persistent}))
+        throw Error("EncryptHelper: " + path + " is outside the persistent folder; refused");
     if (path.empty() || !fs::is_regular_file(path, ec)) throw Error("空路径:" + path);
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/path_utils.h"
 #include "core/routine_root.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
@@ -57,6 +58,8 @@ bool IsHttpUrl(const std::string& url) {
 }  // namespace transfer_detail
 
 namespace {
+
+const char* const kStoppedText = "stopped: the download was closed before it completed";
 
 // Body bytes may stall this long before the transfer is given up.
 constexpr long kStallSeconds = 300;
@@ -121,7 +124,7 @@ struct HttpDownLoad::Transfer {
         if (errorBuffer[0]) text += std::string(": ") + errorBuffer;
         return text;
     }
-    // The status text, or a stand-in when the protocol carries none (HTTP/2).
+    // The status text, or "HTTP " and the code when the protocol carries none (HTTP/2).
     std::string StatusText() const { return reason.empty() && status > 0 ? "HTTP " + std::to_string(status) : reason; }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* userdata) {
@@ -262,8 +265,8 @@ void HttpDownLoad::DownLoad(const std::string& newUrl, const std::string& newSav
     fileCrc_.clear();
 
     if (!transfer_detail::IsHttpUrl(url)) return FailAtStart("only http and https URLs can be downloaded");
-    if (!transfer_detail::IsWithinFolder(engine::Application::persistentDataPath(), savePath) ||
-        fs::is_directory(savePath))
+    std::error_code kind;
+    if (!PathUtils::IsWithinSpecialPath(savePath, {SpecialPathType::Persistent}) || fs::is_directory(savePath, kind))
         return FailAtStart("the save path " + savePath + " is not a file in the persistent folder");
     std::string folder = EngineBridge::Resource::ResourceCommon::GetFolder(savePath);
     if (!folder.empty()) {
@@ -372,6 +375,8 @@ void HttpDownLoad::Run() {
         if (checkCrc_) fileCrc_ = CrcOfFile(savePath);
         isDone = true;
     }
+    // Only Close (or Lua) sets the flag before this point; the last status line would read as success.
+    if (isStop.load() && !isDone.load()) StatusDescription.store(kStoppedText);
     isStop = true;
     workerEnded_ = true;
 }
@@ -452,6 +457,8 @@ ENGINE_REGISTER_TYPE(HttpDownLoad, "HttpDownLoad") {
         .Field("crc", &HttpDownLoad::crc)
         .Property("url", [](HttpDownLoad* d) { return d->url; })
         .Property("savePath", [](HttpDownLoad* d) { return d->savePath; })
+        .StaticProperty("oneReadLen", [] { return HttpDownLoad::oneReadLen; })
+        .StaticProperty("Timeout", [] { return HttpDownLoad::Timeout; })
         .StaticMethod("Load", &HttpDownLoad::Load)
         .Method("DownLoad", &HttpDownLoad::DownLoad)
         .Method("GetLength", &HttpDownLoad::GetLength)

@@ -11,6 +11,16 @@ namespace EngineBridge::Resource {
 ENGINE_REGISTER_TYPE(PoolManager, "EngineBridge.Resource.PoolManager") {
     type.Base<engine::Component>()
         .StaticProperty("Instance", [] { return PoolManager::Instance().get(); })
+        .StaticProperty("DEFAULTPOOL", [] { return std::string(PoolManager::DEFAULTPOOL); })
+        .Field("Pools", &PoolManager::Pools)
+        .Property("Nodes",
+                  [](PoolManager* p) {
+                      std::map<std::string, std::map<std::string, std::vector<ResourceRefKeeper*>>> nodes;
+                      for (auto& [pool, byKey] : p->Nodes)
+                          for (auto& [key, keepers] : byKey)
+                              for (auto& k : keepers) nodes[pool][key].push_back(k.get());
+                      return nodes;
+                  })
         .Method("CreatePool", &PoolManager::CreatePool)
         .Method("hasPool", &PoolManager::hasPool)
         .Method("PutInPool", &PoolManager::PutInPool)

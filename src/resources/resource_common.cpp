@@ -1,6 +1,8 @@
 #include "resources/resource_common.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include "core/game_log.h"
 #include "engine/platform/application.h"
@@ -71,6 +73,21 @@ std::string ResourceCommon::GetStreamingAssetsPath(const std::string& fileName) 
     path += fileName;
     if (!fileName.empty()) path += assetbundleFileSuffix;
     return path;
+}
+
+std::string ResourceCommon::GetBundleFile(const std::string& loadPath, bool lowerFileName) {
+    auto lowered = [lowerFileName](std::string path) {
+        if (!lowerFileName) return path;
+        size_t slash = path.rfind('/');
+        size_t from = slash == std::string::npos ? 0 : slash + 1;
+        for (size_t i = from; i < path.size(); ++i)
+            path[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
+        return path;
+    };
+    std::string update = lowered(GetURLPath(loadPath, "", assetbundleFileSuffix));
+    std::error_code ec;
+    if (!update.empty() && std::filesystem::is_regular_file(update, ec)) return update;
+    return lowered(GetStreamingAssetsPath(loadPath));
 }
 
 std::string ResourceCommon::GetFileName(const std::string& filePath, bool removeSuffix) {

@@ -21,6 +21,10 @@ public:
     static std::string GetURLPath();
     // The file inside the installed package, with ".bytes" unless fileName is empty.
     static std::string GetStreamingAssetsPath(const std::string& fileName);
+    // The file a bundle is opened from: its update-folder file when that exists, else its packaged
+    // file. With `lowerFileName` the file-name part (after the last "/") of both is lower-cased, as
+    // the Lua module bundles are written.
+    static std::string GetBundleFile(const std::string& loadPath, bool lowerFileName = false);
 
     // The part after the last "/" ("\\" counts as "/"), cut before its last "." when removeSuffix.
     static std::string GetFileName(const std::string& filePath, bool removeSuffix);

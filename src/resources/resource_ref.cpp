@@ -17,6 +17,7 @@ ENGINE_REGISTER_TYPE(ResourceRef, "EngineBridge.Resource.ResourceRef") {
         .Field("isRelease", &ResourceRef::isRelease)
         .Property("resUnit", [](ResourceRef* r) { return r->resUnit; })
         .Property("Asset", &ResourceRef::Asset)
+        .Property("asset", &ResourceRef::Asset)
         .Method("release", &ResourceRef::release)
         .Method("ReleaseImmediate", &ResourceRef::ReleaseImmediate)
         .Method("Debug", &ResourceRef::Debug)

@@ -1,6 +1,6 @@
 #include "resources/resource_request.h"
 
-#include <filesystem>
+#include <utility>
 
 #include "core/game_log.h"
 #include "core/yielders.h"
@@ -26,7 +26,45 @@ ENGINE_REGISTER_TYPE(ResourceRequest, "EngineBridge.Resource.ResourceRequest") {
         .Property("Path", [](ResourceRequest* r) { return r->Path(); })
         .Property("isDone", &ResourceRequest::isDone)
         .Field("assetName", &ResourceRequest::assetName)
-        .Field("IsCoverPath", &ResourceRequest::IsCoverPath);
+        .Field("IsCoverPath", &ResourceRequest::IsCoverPath)
+        .Field("_path", &ResourceRequest::_path)
+        .Field("_isDone", &ResourceRequest::_isDone)
+        .Field("assetHandle", &ResourceRequest::assetHandle)
+        .Field("goHandle", &ResourceRequest::goHandle)
+        .Field("process", &ResourceRequest::process)
+        .Field("resType", &ResourceRequest::resType)
+        .Field("processType", &ResourceRequest::processType)
+        .Method("AddProcess", &ResourceRequest::AddProcess)
+        .Method("OnFinish", &ResourceRequest::OnFinish)
+        .Method("Call", &ResourceRequest::Call)
+        .StaticMethod("CreateRef",
+                      [](std::shared_ptr<ResourceUnit> unit, engine::Object* asset, engine::Transform* parent) -> engine::Variant {
+                          if (!unit || !asset) return {};
+                          // The unit's cached asset is the one shared owner the handle may point at.
+                          std::shared_ptr<engine::Object> owned;
+                          for (auto& [name, a] : unit->LoadedAssets)
+                              if (a.get() == asset) owned = a;
+                          if (!owned) return {};
+                          RefResult r = ResourceRequest::CreateRef(unit, owned, parent);
+                          if (r.keeper) return engine::Ref<engine::Object>(r.keeper);
+                          if (r.ref) return std::any(r.ref);
+                          return {};
+                      });
+}
+
+// Lua reads a process's state; starting and finishing stay with the manager.
+ENGINE_REGISTER_TYPE(ResourceProcess, "EngineBridge.Resource.ResourceProcess") {
+    type.NoConstructor()
+        .Field("Path", &ResourceProcess::Path)
+        .Field("depProcess", &ResourceProcess::depProcess)
+        .Field("unit", &ResourceProcess::unit)
+        .Field("loadedCount", &ResourceProcess::loadedCount)
+        .Field("Info", &ResourceProcess::Info)
+        .Field("state", &ResourceProcess::state)
+        .Field("processType", &ResourceProcess::processType)
+        .Property("childCount", &ResourceProcess::childCount)
+        .Method("TryLoad", &ResourceProcess::TryLoad)
+        .Method("CheckProcessType", &ResourceProcess::CheckProcessType);
 }
 
 // ---- ResourceRequest ----
@@ -40,6 +78,16 @@ ResourceRequest::ResourceRequest(std::string path, const engine::TypeInfo* type,
       processType(kind) {
     IsCoverPath = ResourcesManager::processPath(_path, assetName);
 }
+
+ResourceRequest::ResourceRequest(SplitPath path, const engine::TypeInfo* type, ResourceProcessType kind,
+                                 AssetCallBack assetCallBack, InstanceCallBack instanceCallBack)
+    : _path(std::move(path.key)),
+      assetName(std::move(path.assetName)),
+      assetHandle(std::move(assetCallBack)),
+      goHandle(std::move(instanceCallBack)),
+      IsCoverPath(path.isCoverPath),
+      resType(type),
+      processType(kind) {}
 
 void ResourceRequest::AddProcess(std::shared_ptr<ResourceProcess> p) {
     process = std::move(p);
@@ -109,30 +157,63 @@ ResourceProcess::ResourceProcess(std::shared_ptr<ResourceUnit> u, ResourcesManag
     if (unit) Path = unit->Path;
 }
 
-void ResourceProcess::Subscribe(const void* key, FinishCallBack callBack) {
-    for (auto& w : _FinishCallBack)
-        if (key && w.key == key) return;
+bool ResourceProcess::Subscribe(const void* key, FinishCallBack callBack) {
+    if (key && !waiterKeys_.insert(key).second) return false;
     _FinishCallBack.push_back({key, std::move(callBack)});
+    return true;
 }
+
+namespace {
+
+// The processes a walk still has to step; the innermost walk of the main thread takes the parents
+// that finishing children hand over.
+struct LoadWalk {
+    std::vector<std::shared_ptr<ResourceProcess>> pending;
+};
+LoadWalk* g_activeWalk = nullptr;
+
+}  // namespace
 
 void ResourceProcess::childFinish(const std::shared_ptr<ResourceUnit>&) {
     ++loadedCount;
-    TryLoad();
+    if (g_activeWalk)
+        g_activeWalk->pending.push_back(shared_from_this());
+    else
+        TryLoad();
 }
 
 void ResourceProcess::TryLoad() {
+    // A load started from a finish callback runs a walk of its own and returns when it is done.
+    LoadWalk walk;
+    LoadWalk* outer = std::exchange(g_activeWalk, &walk);
+    struct Restore {
+        LoadWalk* outer;
+        ~Restore() { g_activeWalk = outer; }
+    } restore{outer};
+    walk.pending.push_back(shared_from_this());
+    while (!walk.pending.empty()) {
+        auto process = std::move(walk.pending.back());
+        walk.pending.pop_back();
+        process->Step();
+    }
+}
+
+void ResourceProcess::Step() {
     auto keep = shared_from_this();  // a finishing child may drop the last other holder
     if (loadedCount < childCount()) {
-        auto children = depProcess;
-        for (auto& child : children) {
-            if (child->state == AsyncState::Nostart) {
-                child->TryLoad();
-            } else if (processType == ResourceProcessType::normal && child->processType == ResourceProcessType::sync &&
-                       child->state == AsyncState::Loading && child->syncRequest) {
+        // Each child is started once, the first one first; later steps only count finishes.
+        size_t from = startedChildren_;
+        startedChildren_ = depProcess.size();
+        for (size_t i = depProcess.size(); i-- > from;)
+            if (depProcess[i]->state == AsyncState::Nostart) g_activeWalk->pending.push_back(depProcess[i]);
+        if (processType == ResourceProcessType::normal)
+            for (size_t i = from; i < depProcess.size(); ++i) {
+                auto& child = depProcess[i];
                 // Reading the pending open completes it now; the child still finishes in its routine.
-                child->syncRequest->assetBundle();
+                if (child->processType == ResourceProcessType::sync && child->state == AsyncState::Loading &&
+                    child->syncRequest)
+                    child->syncRequest->assetBundle();
             }
-        }
         return;
     }
     if (state != AsyncState::Nostart) return;
@@ -144,13 +225,7 @@ void ResourceProcess::TryLoad() {
     }
 }
 
-std::string ResourceProcess::ChooseFile() const {
-    std::string loadPath = Info ? Info->LoadPath() : Path;
-    std::string update = ResourceCommon::GetURLPath(loadPath, "", ResourceCommon::assetbundleFileSuffix);
-    std::error_code ec;
-    if (!update.empty() && std::filesystem::is_regular_file(update, ec)) return update;
-    return ResourceCommon::GetStreamingAssetsPath(loadPath);
-}
+std::string ResourceProcess::ChooseFile() const { return ResourceCommon::GetBundleFile(Info ? Info->LoadPath() : Path); }
 
 void ResourceProcess::_load(const std::string& key) {
     if (!ResourcesManager::UsedAssetBundle) {
@@ -159,9 +234,8 @@ void ResourceProcess::_load(const std::string& key) {
         return;
     }
     if (auto* m = mgr.get()) {
-        auto it = m->_mLoadedResourceUnit.find(key);
-        if (it != m->_mLoadedResourceUnit.end()) {
-            afterLoad(it->second->mAssetBundle);
+        if (auto opened = m->FindLoadedUnit(key)) {
+            afterLoad(opened->mAssetBundle);
             return;
         }
     }
@@ -175,9 +249,8 @@ void ResourceProcess::_load(const std::string& key) {
 engine::Routine ResourceProcess::_syncLoad(std::shared_ptr<ResourceProcess> self, std::string key) {
     if (ResourcesManager::UsedAssetBundle) {
         if (auto* m = self->mgr.get()) {
-            auto it = m->_mLoadedResourceUnit.find(key);
-            if (it != m->_mLoadedResourceUnit.end()) {
-                self->afterLoad(it->second->mAssetBundle);
+            if (auto opened = m->FindLoadedUnit(key)) {
+                self->afterLoad(opened->mAssetBundle);
                 co_return;
             }
         }
@@ -207,11 +280,12 @@ void ResourceProcess::finish() {
     auto keep = shared_from_this();
     auto* m = mgr.get();
     std::shared_ptr<ResourceUnit> done = unit;
-    if (m && !m->_mLoadedResourceUnit.count(Path)) m->_mLoadedResourceUnit[Path] = done;
+    if (m) m->RegisterLoadedUnit(done);
     state = AsyncState::Done;
-    if (m && processType == ResourceProcessType::normal) m->ImmediateProcessDone(Path, this);
+    if (m) m->ProcessDone(Path, this);
     auto waiters = std::move(_FinishCallBack);
     _FinishCallBack.clear();
+    waiterKeys_.clear();
     for (auto& w : waiters) {
         try {
             w.call(done);
@@ -231,8 +305,16 @@ void ResourceProcess::finish() {
 }
 
 void ResourceProcess::CheckProcessType() {
-    if (processType == ResourceProcessType::sync && state == AsyncState::Nostart) processType = ResourceProcessType::normal;
-    for (auto& child : depProcess) child->CheckProcessType();
+    std::vector<ResourceProcess*> pending{this};
+    std::unordered_set<ResourceProcess*> seen{this};
+    while (!pending.empty()) {
+        ResourceProcess* p = pending.back();
+        pending.pop_back();
+        if (p->processType == ResourceProcessType::sync && p->state == AsyncState::Nostart)
+            p->processType = ResourceProcessType::normal;
+        for (auto& child : p->depProcess)
+            if (seen.insert(child.get()).second) pending.push_back(child.get());
+    }
 }
 
 }  // namespace EngineBridge::Resource

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/callback.h"
@@ -43,6 +44,14 @@ class ResourceRequest : public std::enable_shared_from_this<ResourceRequest> {
 public:
     // Splits the path by the "$" rule into the bundle key and the asset name.
     ResourceRequest(std::string path, const engine::TypeInfo* type, ResourceProcessType kind, AssetCallBack assetCallBack,
+                    InstanceCallBack instanceCallBack);
+    // A request whose path has already been split.
+    struct SplitPath {
+        std::string key;
+        std::string assetName;
+        bool isCoverPath = false;
+    };
+    ResourceRequest(SplitPath path, const engine::TypeInfo* type, ResourceProcessType kind, AssetCallBack assetCallBack,
                     InstanceCallBack instanceCallBack);
 
     std::string _path;
@@ -93,11 +102,14 @@ public:
     bool answeredByCaller = false;
 
     int childCount() const { return static_cast<int>(depProcess.size()); }
-    // Adds a waiter; one with the same key is added once.
-    void Subscribe(const void* key, FinishCallBack callBack);
+    // Adds a waiter; one with the same key is added once (false then).
+    bool Subscribe(const void* key, FinishCallBack callBack);
     size_t waiterCount() const { return _FinishCallBack.size(); }
 
     void childFinish(const std::shared_ptr<ResourceUnit>& unit);
+    // Starts what can start now: the children not yet started, then, once they have all finished,
+    // this bundle's own open. The walk keeps its own list of processes, so a chain of dependencies of
+    // any length runs in constant stack; a finishing child hands its parent to the walk in progress.
     void TryLoad();
     void _load(const std::string& key);
     static engine::Routine _syncLoad(std::shared_ptr<ResourceProcess> self, std::string key);
@@ -110,8 +122,12 @@ private:
         const void* key;
         FinishCallBack call;
     };
+    // One step of the walk for this process.
+    void Step();
     std::string ChooseFile() const;
     std::vector<Waiter> _FinishCallBack;
+    std::unordered_set<const void*> waiterKeys_;
+    size_t startedChildren_ = 0;  // children [0, startedChildren_) have been started
 };
 
 }  // namespace EngineBridge::Resource

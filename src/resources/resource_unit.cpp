@@ -1,6 +1,7 @@
 #include "resources/resource_unit.h"
 
 #include <atomic>
+#include <unordered_set>
 
 #include "core/game_log.h"
 #include "engine/assets/asset_bundle.h"
@@ -27,7 +28,42 @@ ENGINE_REGISTER_TYPE(ResourceUnit, "EngineBridge.Resource.ResourceUnit") {
         .Property("Info", [](ResourceUnit* u) { return u->Info; })
         .Property("LastAsset", &ResourceUnit::LastAsset)
         .Method("Debug", &ResourceUnit::Debug)
-        .Method("isBundleComplete", &ResourceUnit::isBundleComplete);
+        .Method("isBundleComplete", &ResourceUnit::isBundleComplete)
+        .Field("DependencesIndex", &ResourceUnit::DependencesIndex)
+        .Property("mReferenceCount", &ResourceUnit::ReferenceCount)
+        .Property("_state", &ResourceUnit::State)
+        .Property("State", &ResourceUnit::State, &ResourceUnit::set_State)
+        .Field("_startTime", &ResourceUnit::_startTime)
+        .Property("LoadedAssets",
+                  [](ResourceUnit* u) {
+                      std::map<std::string, engine::Object*> assets;
+                      for (auto& [name, a] : u->LoadedAssets)
+                          if (a && !a->IsDestroyed()) assets[name] = a.get();
+                      return assets;
+                  })
+        .Property("mAssetBundle", [](ResourceUnit* u) { return u->mAssetBundle.get(); })
+        .Property("mDependencesAsset", [](ResourceUnit* u) -> engine::Variant {
+            if (!u->mDependencesAsset) return {};
+            return std::any(*u->mDependencesAsset);
+        })
+        .Property("DependencesAsset", [](ResourceUnit* u) -> engine::Variant {
+            if (!u->mDependencesAsset) return {};
+            return std::any(*u->mDependencesAsset);
+        })
+        .Method("addReferenceCount", &ResourceUnit::addReferenceCount)
+        .Method("reduceReferenceCount", &ResourceUnit::reduceReferenceCount)
+        .Method("LoadAsset", [](ResourceUnit* u, const std::string& name, const engine::TypeInfo* type) {
+            return u->LoadAsset(name, type).get();
+        })
+        .Method("CreateRef", &ResourceUnit::CreateRef)
+        .Property("resourceRef", &ResourceUnit::resourceRef)
+        .Method("AddDependence", &ResourceUnit::AddDependence)
+        .Method("Destory", &ResourceUnit::Destory)
+        .Method("LoadAll", [](ResourceUnit* u) {
+            std::vector<engine::Object*> out;
+            for (auto& a : u->LoadAll()) out.push_back(a.get());
+            return out;
+        });
 }
 
 ENGINE_REGISTER_ENUM(AsyncState, "EngineBridge.Resource.AsyncState") {
@@ -39,8 +75,29 @@ ENGINE_REGISTER_ENUM(AsyncState, "EngineBridge.Resource.AsyncState") {
 }
 
 namespace {
+
 std::atomic<int> g_nextUnitHash{1};
-}
+
+// A unit whose count reached zero, giving back its dependency handles one by one; it is queued
+// after them, so a dependency is queued before the unit that needed it.
+struct ReleaseFrame {
+    std::shared_ptr<ResourceUnit> unit;
+    std::vector<std::shared_ptr<ResourceRef>> deps;
+    size_t next = 0;
+};
+
+// The walks in progress on the main thread; a count change met during a walk joins it.
+std::vector<ReleaseFrame>* g_releaseWalk = nullptr;
+std::vector<std::shared_ptr<ResourceUnit>>* g_reacquireWalk = nullptr;
+
+template <typename T>
+struct WalkScope {
+    T*& slot;
+    explicit WalkScope(T*& s, T* walk) : slot(s) { slot = walk; }
+    ~WalkScope() { slot = nullptr; }
+};
+
+}  // namespace
 
 ResourceUnit::ResourceUnit(std::shared_ptr<AssetInfo> info) : Info(std::move(info)), hashCode_(g_nextUnitHash++) {
     if (Info) {
@@ -67,7 +124,20 @@ void ResourceUnit::InputResource(std::shared_ptr<engine::AssetBundle> bundle) {
 }
 
 void ResourceUnit::addReferenceCount() {
-    if (++mReferenceCount == 1 && !releasedDependencies_.empty()) ReacquireDependencies();
+    if (++mReferenceCount != 1 || releasedDependencies_.empty()) return;
+    auto self = weak_from_this().lock();
+    if (!self) return;
+    if (g_reacquireWalk) {
+        g_reacquireWalk->push_back(std::move(self));
+        return;
+    }
+    std::vector<std::shared_ptr<ResourceUnit>> walk{std::move(self)};
+    WalkScope scope(g_reacquireWalk, &walk);
+    while (!walk.empty()) {
+        auto unit = std::move(walk.back());
+        walk.pop_back();
+        unit->ReacquireDependencies();
+    }
 }
 
 void ResourceUnit::ReacquireDependencies() {
@@ -85,15 +155,35 @@ void ResourceUnit::ReacquireDependencies() {
 
 void ResourceUnit::reduceReferenceCount() {
     if (--mReferenceCount > 0) return;
+    ReleaseFrame frame{weak_from_this().lock(), {}, 0};
     if (mDependencesAsset) {
-        auto deps = std::move(*mDependencesAsset);
+        frame.deps = std::move(*mDependencesAsset);
         mDependencesAsset.reset();
-        for (auto& d : deps)
-            if (d) {
-                if (d->resUnit) releasedDependencies_.push_back(d->resUnit);
-                d->ReleaseImmediate();
-            }
+        for (auto& d : frame.deps)
+            if (d && d->resUnit) releasedDependencies_.push_back(d->resUnit);
     }
+    if (g_releaseWalk) {
+        g_releaseWalk->push_back(std::move(frame));
+        return;
+    }
+    std::vector<ReleaseFrame> walk;
+    walk.push_back(std::move(frame));
+    WalkScope scope(g_releaseWalk, &walk);
+    while (!walk.empty()) {
+        ReleaseFrame& top = walk.back();
+        if (top.next < top.deps.size()) {
+            // Giving a handle back may push a frame, so `top` is not used after it.
+            std::shared_ptr<ResourceRef> handle = top.deps[top.next++];
+            if (handle) handle->ReleaseImmediate();
+            continue;
+        }
+        ReleaseFrame done = std::move(top);
+        walk.pop_back();
+        if (done.unit) done.unit->QueueWhenRegistered();
+    }
+}
+
+void ResourceUnit::QueueWhenRegistered() {
     auto mgr = ResourcesManager::Instance();
     auto self = weak_from_this().lock();
     if (self && mgr && mgr->IsRegistered(self)) ResourcesManager::DestoryQueueEnqueue(self);
@@ -177,18 +267,39 @@ std::vector<std::shared_ptr<engine::Object>> ResourceUnit::LoadAll() {
 
 bool ResourceUnit::isBundleComplete() const {
     if (!ResourcesManager::UsedAssetBundle) return true;
-    if (!mAssetBundle || mAssetBundle->IsDestroyed()) return false;
-    if (mDependencesAsset)
-        for (auto& d : *mDependencesAsset)
-            if (d && d->resUnit && !d->resUnit->isBundleComplete()) return false;
+    // Every unit reachable through dependency handles must have its bundle; each is looked at once.
+    std::vector<const ResourceUnit*> pending{this};
+    std::unordered_set<const ResourceUnit*> seen{this};
+    while (!pending.empty()) {
+        const ResourceUnit* u = pending.back();
+        pending.pop_back();
+        if (!u->mAssetBundle || u->mAssetBundle->IsDestroyed()) return false;
+        if (!u->mDependencesAsset) continue;
+        for (auto& d : *u->mDependencesAsset)
+            if (d && d->resUnit && seen.insert(d->resUnit.get()).second) pending.push_back(d->resUnit.get());
+    }
     return true;
 }
 
 std::string ResourceUnit::Debug() const {
-    std::string text = std::to_string(hashCode_) + "," + Path + ",引用计数:" + std::to_string(mReferenceCount) + "|";
-    if (mDependencesAsset)
-        for (auto& d : *mDependencesAsset)
-            if (d) text += d->Debug();
+    auto piece = [](const ResourceUnit& u) {
+        return std::to_string(u.hashCode_) + "," + u.Path + ",引用计数:" + std::to_string(u.mReferenceCount) + "|";
+    };
+    // Each unit's text, then its dependencies' texts in slot order, depth first.
+    std::string text = piece(*this);
+    std::vector<std::pair<const ResourceUnit*, size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto [unit, next] = stack.back();
+        if (!unit->mDependencesAsset || next >= unit->mDependencesAsset->size()) {
+            stack.pop_back();
+            continue;
+        }
+        stack.back().second = next + 1;
+        const auto& d = (*unit->mDependencesAsset)[next];
+        if (!d || !d->resUnit) continue;
+        text += piece(*d->resUnit);
+        stack.emplace_back(d->resUnit.get(), 0);
+    }
     return text;
 }
 

@@ -1,6 +1,7 @@
 // One opened bundle: its manifest record, the assets taken out of it, its counted handles on the
 // bundles it needs, and its reference count. When the count falls to zero it gives its dependency
-// handles back and queues itself for unloading.
+// handles back and queues itself for unloading. Walks along dependency chains (giving back, taking
+// again, debug text) keep their own work lists, so a chain of any length runs in constant stack.
 #pragma once
 
 #include <map>
@@ -73,9 +74,13 @@ public:
 
     // Set when the full clear queues the unit: it is unloaded whatever its count then.
     bool forceUnload = false;
+    // In the manager's unload queue (the queue holds a unit once).
+    bool inDestoryQueue = false;
 
 private:
     void ReacquireDependencies();
+    // Queues the unit for unloading when the manager has it registered.
+    void QueueWhenRegistered();
 
     int hashCode_;
     size_t dependencySlots_ = 0;

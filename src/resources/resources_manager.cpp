@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 #include "core/game_log.h"
+#include "core/path_utils.h"
 #include "engine/platform/application.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/assets.h"
@@ -56,25 +58,57 @@ ENGINE_REGISTER_TYPE(ResourcesManager, "EngineBridge.Resource.ResourcesManager")
         .Method("GetInfo", &ResourcesManager::GetInfo)
         .StaticMethod("isBaseRes", [](const std::string& p) { return ResourcesManager::isBaseRes(p); })
         .StaticMethod("DestoryQueueEnqueue", [](std::shared_ptr<ResourceUnit> u) { ResourcesManager::DestoryQueueEnqueue(u); })
-        .Method("RequestAtlas", &ResourcesManager::RequestAtlas);
+        .Method("RequestAtlas", &ResourcesManager::RequestAtlas)
+        .StaticProperty("GameContentPathStr", [] { return std::string(ResourcesManager::GameContentPathStr); })
+        .StaticProperty("spPathStr", [] { return std::string(ResourcesManager::spPathStr); })
+        .StaticProperty("mainfestStr", [] { return std::string(ResourcesManager::mainfestStr); })
+        .StaticProperty("cutStr", [] { return std::string(ResourcesManager::cutStr); })
+        .StaticProperty("cutChar", [] { return static_cast<int>(ResourcesManager::cutChar); })
+        .StaticProperty("pathChar", [] { return static_cast<int>(ResourcesManager::pathChar); })
+        .StaticProperty("NoneStr", [] { return std::string(ResourcesManager::NoneStr); })
+        .Field("processRequest", &ResourcesManager::processRequest)
+        .Property("mAllRequests",
+                  [](ResourcesManager* m) {
+                      return std::vector<std::shared_ptr<ResourceRequest>>(m->mAllRequests.begin(), m->mAllRequests.end());
+                  })
+        .StaticProperty("DestoryQueue",
+                        [] {
+                            auto& q = ResourcesManager::DestoryQueue();
+                            return std::vector<std::shared_ptr<ResourceUnit>>(q.begin(), q.end());
+                        })
+        .Property("_mLoadedResourceUnit", [](ResourcesManager* m) { return m->_mLoadedResourceUnit; })
+        .Property("_fileInfos", [](ResourcesManager* m) { return m->_fileInfos; })
+        .Property("_processPool", [](ResourcesManager* m) { return m->_processPool; })
+        .Property("_arr_iconPath",
+                  [](ResourcesManager* m) -> engine::Variant {
+                      if (!m->_arr_iconPath) return {};
+                      return std::any(*m->_arr_iconPath);
+                  })
+        .Field("OnClearEnd", &ResourcesManager::OnClearEnd)
+        .Property("_currentRequest", [](ResourcesManager* m) { return m->_currentRequest; })
+        .Method("GetAssetInfo",
+                [](ResourcesManager* m, std::vector<std::vector<std::string>> lists) {
+                    std::vector<std::vector<std::string>*> ptrs;
+                    for (auto& l : lists) ptrs.push_back(&l);
+                    m->GetAssetInfo(ptrs);
+                })
+        // The key and the asset name come back after the flag.
+        .StaticMethod("processPath",
+                      [](const std::string& path, std::string& key, std::string& assetName) {
+                          key = path;
+                          return ResourcesManager::processPath(key, assetName);
+                      })
+        .Method("CreateProcess",
+                [](ResourcesManager* m, const std::string& key, ResourceProcessType kind) -> engine::Variant {
+                    ResourcesManager::Created c = m->CreateProcess(key, kind);
+                    if (c.unit) return std::any(c.unit);
+                    if (c.process) return std::any(c.process);
+                    return {};
+                })
+        .Method("handleRequest", &ResourcesManager::handleRequest);
 }
 
 namespace {
-
-// A manifest path or file name that would send a load outside the bundle folders.
-bool LeavesBundleFolders(const std::string& s) {
-    if (s.find('\0') != std::string::npos) return true;
-    if (!s.empty() && (s[0] == '/' || s[0] == '\\')) return true;
-    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) return true;
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t end = s.find_first_of("/\\", start);
-        if (end == std::string::npos) end = s.size();
-        if (end - start == 2 && s.compare(start, 2, "..") == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 bool ParseDecimal(const std::string& text, int& out) {
     size_t b = text.find_first_not_of(" \t\r\n");
@@ -116,14 +150,21 @@ void ResourcesManager::OnDestroy() {
     // The bundles die with their manager; handles still held elsewhere read as none.
     mAllRequests.clear();
     processRequest.clear();
+    // Unfinished processes hold their children; cut the links first so no chain of destructors
+    // follows a long dependency chain.
+    for (auto* pool : {&_processPool, &_immediatePool})
+        for (auto& [key, process] : *pool) process->depProcess.clear();
     _processPool.clear();
     _immediatePool.clear();
+    finishedProcesses_.clear();
     SpriteAtlasRefDict.clear();
     mAudio_res.clear();
     auto units = std::move(_mLoadedResourceUnit);
     _mLoadedResourceUnit.clear();
     auto queued = std::move(DestoryQueue());
     DestoryQueue().clear();
+    for (auto& unit : queued)
+        if (unit) unit->inDestoryQueue = false;
     for (auto& [key, unit] : units) unit->Destory();
     for (auto& unit : queued)
         if (unit) unit->Destory();
@@ -156,6 +197,7 @@ void ResourcesManager::AbandonManifest() {
     _mLoadedResourceUnit.erase(it);
     auto& q = DestoryQueue();
     q.erase(std::remove(q.begin(), q.end(), unit), q.end());
+    unit->inDestoryQueue = false;
     unit->Destory();
 }
 
@@ -176,12 +218,13 @@ void ResourcesManager::GetAssetInfo(const std::vector<std::vector<std::string>*>
             Debug::LogError("ResourcesManager: manifest row " + std::to_string(i) + " (" + paths[i] + ") has no Guid");
             continue;
         }
-        if (LeavesBundleFolders(paths[i]) || LeavesBundleFolders(guids[i])) {
+        auto info = std::make_shared<AssetInfo>(paths[i], guids[i]);
+        // The manifest comes with downloads: its rows must name files inside the bundle folders.
+        if (PathUtils::HasNul(paths[i]) || PathUtils::SafeRelativePath(info->LoadPath()).empty()) {
             Debug::LogError("ResourcesManager: manifest row " + std::to_string(i) +
                             " refused: its load path would leave the bundle folders");
             continue;
         }
-        auto info = std::make_shared<AssetInfo>(paths[i], guids[i]);
         int figure = 0;
         if (i < refCounts.size() && ParseDecimal(refCounts[i], figure)) info->CrossRefCount = figure;
         if (i < sizes.size() && ParseDecimal(sizes[i], figure)) info->Size = figure;
@@ -250,17 +293,16 @@ void ResourcesManager::LoadAsync(const std::string& path, const engine::TypeInfo
         GameLog::LogError("**ResourcesManager** 读取路径不符合规范（不能带文件后缀）");
         return;
     }
-    std::string key = path, assetName;
-    bool cover = processPath(key, assetName);
-    auto it = _mLoadedResourceUnit.find(key);
-    if (it != _mLoadedResourceUnit.end()) {
+    ResourceRequest::SplitPath split{path, {}, false};
+    split.isCoverPath = processPath(split.key, split.assetName);
+    if (auto unit = FindLoadedUnit(split.key)) {
         // Answered in this call and not tracked.
-        auto unit = it->second;
-        ResourceRequest::Answer(unit, key, assetName, cover, type, assetCallBack, instanceCallBack);
+        ResourceRequest::Answer(unit, split.key, split.assetName, split.isCoverPath, type, assetCallBack,
+                                instanceCallBack);
         return;
     }
-    mAllRequests.push_back(
-        std::make_shared<ResourceRequest>(path, type, ResourceProcessType::sync, assetCallBack, instanceCallBack));
+    mAllRequests.push_back(std::make_shared<ResourceRequest>(std::move(split), type, ResourceProcessType::sync,
+                                                             assetCallBack, instanceCallBack));
 }
 
 void ResourcesManager::LoadAsset(const std::string& path, const engine::TypeInfo* type, const AssetCallBack& callBack) {
@@ -278,8 +320,8 @@ RefResult ResourcesManager::LoadImmediate(const std::string& path, const engine:
     if (!UsedAssetBundle) return {};
     std::shared_ptr<ResourceUnit> unit;
     std::shared_ptr<engine::Object> asset;
-    if (auto it = _mLoadedResourceUnit.find(key); it != _mLoadedResourceUnit.end()) {
-        unit = it->second;
+    if (auto opened = FindLoadedUnit(key)) {
+        unit = std::move(opened);
         asset = unit->LoadAsset(assetName, type);
     } else {
         Created created = CreateProcess(key, ResourceProcessType::normal);
@@ -295,8 +337,8 @@ RefResult ResourcesManager::LoadImmediate(const std::string& path, const engine:
             process->answeredByCaller = true;
             process->TryLoad();
             process->answeredByCaller = false;
-            if (auto it = _mLoadedResourceUnit.find(key); it != _mLoadedResourceUnit.end()) {
-                unit = it->second;
+            if (auto opened = FindLoadedUnit(key)) {
+                unit = std::move(opened);
                 asset = unit->LoadAsset(assetName, type);
             } else {
                 if (process->state == AsyncState::Loading)
@@ -315,56 +357,76 @@ RefResult ResourcesManager::LoadImmediate(const std::string& path, const engine:
 }
 
 ResourcesManager::Created ResourcesManager::CreateProcess(const std::string& key, ResourceProcessType kind) {
-    std::vector<std::string> chain;
-    return CreateProcess(key, kind, chain);
-}
+    // A process whose dependency list is being worked through; the frames are the chain of bundles
+    // whose creation led to the current one.
+    struct Frame {
+        std::shared_ptr<ResourceProcess> process;
+        std::shared_ptr<AssetInfo> info;
+        size_t next = 0;
+        std::vector<std::shared_ptr<ResourceProcess>> children;
+    };
+    std::vector<Frame> chain;
+    std::unordered_set<std::string> onChain;
 
-ResourcesManager::Created ResourcesManager::CreateProcess(const std::string& key, ResourceProcessType kind,
-                                                          std::vector<std::string>& chain) {
-    auto info = GetInfo(key);
-    if (!info) {
-        Debug::LogError("资源异常没有找到对应的 assetInfo:" + key);
-        return {};
-    }
-    if (auto it = _mLoadedResourceUnit.find(key); it != _mLoadedResourceUnit.end()) return {it->second, nullptr};
-    if (auto it = _processPool.find(key); it != _processPool.end() && it->second->state != AsyncState::Done)
-        return {nullptr, it->second};
-    if (auto it = _immediatePool.find(key); it != _immediatePool.end() && it->second->state != AsyncState::Done)
-        return {nullptr, it->second};
+    struct Found {
+        Created created;
+        bool made = false;  // a new process, not one already running
+    };
+    auto lookUp = [&](const std::string& k) -> Found {
+        auto info = GetInfo(k);
+        if (!info) {
+            Debug::LogError("资源异常没有找到对应的 assetInfo:" + k);
+            return {};
+        }
+        if (auto opened = FindLoadedUnit(k)) return {{opened, nullptr}};
+        if (auto it = _processPool.find(k); it != _processPool.end() && it->second->state != AsyncState::Done)
+            return {{nullptr, it->second}};
+        if (auto it = _immediatePool.find(k); it != _immediatePool.end() && it->second->state != AsyncState::Done)
+            return {{nullptr, it->second}};
+        auto unit = std::make_shared<ResourceUnit>(info);
+        auto process = std::make_shared<ResourceProcess>(unit, this, kind);
+        process->Info = info;
+        (kind == ResourceProcessType::sync ? _processPool : _immediatePool)[k] = process;
+        if (info->AllDependencies) {
+            chain.push_back({process, info, 0, {}});
+            onChain.insert(k);
+        }
+        return {{nullptr, process}, true};
+    };
 
-    auto unit = std::make_shared<ResourceUnit>(info);
-    auto process = std::make_shared<ResourceProcess>(unit, this, kind);
-    process->Info = info;
-    if (kind == ResourceProcessType::sync)
-        _processPool[key] = process;
-    else
-        _immediatePool[key] = process;
-    if (!info->AllDependencies) return {nullptr, process};
-
-    chain.push_back(key);
-    std::vector<std::shared_ptr<ResourceProcess>> children;
-    std::weak_ptr<ResourceProcess> weakParent = process;
-    for (const std::string& dep : *info->AllDependencies) {
-        Created child = CreateProcess(dep, kind, chain);
-        if (child.unit) {
-            unit->AddDependence(child.unit->resourceRef());
-        } else if (child.process) {
-            if (std::find(chain.begin(), chain.end(), child.process->Path) != chain.end()) {
-                GameLog::LogError("死循环依赖引用:" + child.process->Path);
+    Created top = lookUp(key).created;
+    while (!chain.empty()) {
+        Frame& frame = chain.back();
+        const auto& deps = *frame.info->AllDependencies;
+        if (frame.next == deps.size()) {
+            frame.process->depProcess = std::move(frame.children);
+            onChain.erase(frame.process->Path);
+            chain.pop_back();
+            continue;
+        }
+        const std::string& dep = deps[frame.next++];
+        // `frame` moves when a new child's frame is pushed; the parent is kept by position.
+        size_t parentIndex = chain.size() - 1;
+        std::shared_ptr<ResourceProcess> parent = frame.process;
+        Found child = lookUp(dep);
+        if (child.created.unit) {
+            parent->unit->AddDependence(child.created.unit->resourceRef());
+        } else if (auto childProcess = child.created.process) {
+            if (!child.made && onChain.count(childProcess->Path)) {
+                GameLog::LogError("死循环依赖引用:" + childProcess->Path);
                 continue;
             }
-            child.process->Subscribe(process.get(), [weakParent](const std::shared_ptr<ResourceUnit>& u) {
-                if (auto parent = weakParent.lock()) parent->childFinish(u);
-            });
-            if (std::find(children.begin(), children.end(), child.process) == children.end()) children.push_back(child.process);
-            unit->AddDependence(child.process->unit->resourceRef());
+            std::weak_ptr<ResourceProcess> weakParent = parent;
+            if (childProcess->Subscribe(parent.get(), [weakParent](const std::shared_ptr<ResourceUnit>& u) {
+                    if (auto p = weakParent.lock()) p->childFinish(u);
+                }))
+                chain[parentIndex].children.push_back(childProcess);
+            parent->unit->AddDependence(childProcess->unit->resourceRef());
         } else {
             GameLog::LogWarning("空的依赖项:" + dep);
         }
     }
-    chain.pop_back();
-    process->depProcess = std::move(children);
-    return {nullptr, process};
+    return top;
 }
 
 void ResourcesManager::handleRequest() {
@@ -388,12 +450,33 @@ void ResourcesManager::handleRequest() {
     _currentRequest.reset();
 }
 
-void ResourcesManager::ImmediateProcessDone(const std::string& key, const ResourceProcess* process) {
+void ResourcesManager::ProcessDone(const std::string& key, const ResourceProcess* process) {
+    if (process->processType == ResourceProcessType::sync) {
+        finishedProcesses_.push_back(key);
+        return;
+    }
     auto it = _immediatePool.find(key);
     if (it != _immediatePool.end() && it->second.get() == process) _immediatePool.erase(it);
 }
 
+void ResourcesManager::DropFinishedProcesses() {
+    for (const std::string& key : finishedProcesses_) {
+        auto it = _processPool.find(key);
+        if (it != _processPool.end() && it->second->state == AsyncState::Done) _processPool.erase(it);
+    }
+    finishedProcesses_.clear();
+}
+
 // ---- counting and unloading ----
+
+std::shared_ptr<ResourceUnit> ResourcesManager::FindLoadedUnit(const std::string& key) const {
+    auto it = _mLoadedResourceUnit.find(key);
+    return it == _mLoadedResourceUnit.end() ? nullptr : it->second;
+}
+
+void ResourcesManager::RegisterLoadedUnit(const std::shared_ptr<ResourceUnit>& unit) {
+    if (unit) _mLoadedResourceUnit.try_emplace(unit->Path, unit);
+}
 
 bool ResourcesManager::IsRegistered(const std::shared_ptr<ResourceUnit>& unit) const {
     if (!unit) return false;
@@ -402,9 +485,9 @@ bool ResourcesManager::IsRegistered(const std::shared_ptr<ResourceUnit>& unit) c
 }
 
 void ResourcesManager::DestoryQueueEnqueue(const std::shared_ptr<ResourceUnit>& unit) {
-    if (!unit) return;
-    auto& q = DestoryQueue();
-    if (std::find(q.begin(), q.end(), unit) == q.end()) q.push_back(unit);
+    if (!unit || unit->inDestoryQueue) return;
+    unit->inDestoryQueue = true;
+    DestoryQueue().push_back(unit);
 }
 
 int ResourcesManager::DestoryQueueCount() { return static_cast<int>(DestoryQueue().size()); }
@@ -416,9 +499,10 @@ void ResourcesManager::ShowAllAB() const {
 void ResourcesManager::UnloadQueued() {
     auto& q = DestoryQueue();
     while (!q.empty()) {
-        auto unit = q.front();
+        auto unit = std::move(q.front());
         q.pop_front();
         if (!unit) continue;
+        unit->inDestoryQueue = false;
         // A handle taken since the count reached zero keeps the unit; only the full clear forces.
         if (!unit->forceUnload && unit->ReferenceCount() > 0) continue;
         if (unit->isDone() || !UsedAssetBundle)
@@ -432,9 +516,8 @@ void ResourcesManager::UnloadQueued() {
 
 void ResourcesManager::LateUpdate() {
     if (mInit == eResManagerState::NoStart) return;
-    for (size_t i = processRequest.size(); i-- > 0;)
-        if (!processRequest[i] || processRequest[i]->isDone()) processRequest.erase(processRequest.begin() + static_cast<long>(i));
-    std::erase_if(_processPool, [](auto& entry) { return entry.second->state == AsyncState::Done; });
+    std::erase_if(processRequest, [](const auto& r) { return !r || r->isDone(); });
+    DropFinishedProcesses();
     UnloadQueued();
     while (!mAllRequests.empty() && static_cast<int>(_processPool.size()) < MaxMultiThread) handleRequest();
     ResourceUnitCount = static_cast<int>(_mLoadedResourceUnit.size());

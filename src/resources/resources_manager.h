@@ -49,9 +49,11 @@ public:
     eResManagerState mInit = eResManagerState::NoStart;
     std::vector<std::shared_ptr<ResourceRequest>> processRequest;
     std::deque<std::shared_ptr<ResourceRequest>> mAllRequests;
-    std::map<std::string, std::shared_ptr<ResourceUnit>> _mLoadedResourceUnit;
+    // Opened bundles and running processes by key; hash maps, so lookups stay flat however many
+    // bundles are open. Read them through FindLoadedUnit and IsRegistered.
+    std::unordered_map<std::string, std::shared_ptr<ResourceUnit>> _mLoadedResourceUnit;
     std::unordered_map<std::string, std::shared_ptr<AssetInfo>> _fileInfos;
-    std::map<std::string, std::shared_ptr<ResourceProcess>> _processPool;
+    std::unordered_map<std::string, std::shared_ptr<ResourceProcess>> _processPool;
     // Icon map, atlas and audio-clip handles (sprites and audio).
     std::shared_ptr<std::map<std::string, std::string>> _arr_iconPath;
     std::map<std::string, std::shared_ptr<ResourceRef>> SpriteAtlasRefDict;
@@ -76,7 +78,9 @@ public:
 
     static void DestoryQueueEnqueue(const std::shared_ptr<ResourceUnit>& unit);
     static int DestoryQueueCount();
-    std::map<std::string, std::shared_ptr<ResourceUnit>> AllLoadedResources() const { return _mLoadedResourceUnit; }
+    std::unordered_map<std::string, std::shared_ptr<ResourceUnit>> AllLoadedResources() const {
+        return _mLoadedResourceUnit;
+    }
     void ShowAllAB() const;
 
     // The "$" rule: `path` becomes the bundle key and `assetName` the asset inside it; true when the
@@ -94,7 +98,9 @@ public:
         std::shared_ptr<ResourceUnit> unit;
         std::shared_ptr<ResourceProcess> process;
     };
-    // The opened unit of a key, a process that will open it (with its dependencies), or nothing.
+    // The opened unit of a key, a process that will open it (with its dependencies), or nothing. The
+    // dependency tree is walked with a list of its own and each key is created once, so the work is
+    // linear in the rows reached and the stack stays flat however long the chains are.
     Created CreateProcess(const std::string& key, ResourceProcessType kind);
     void handleRequest();
 
@@ -113,10 +119,15 @@ public:
         const std::string& path, const std::string& spriteName);
     void LoadAudio(const std::string& path, const AudioCallBack& callBack);
 
+    // The opened unit of a key, or null.
+    std::shared_ptr<ResourceUnit> FindLoadedUnit(const std::string& key) const;
     // The unit registered under its key is this very unit.
     bool IsRegistered(const std::shared_ptr<ResourceUnit>& unit) const;
-    // Forgets a finished immediate process.
-    void ImmediateProcessDone(const std::string& key, const ResourceProcess* process);
+    // Registers an opened unit under its key unless the key is taken.
+    void RegisterLoadedUnit(const std::shared_ptr<ResourceUnit>& unit);
+    // A process has finished: an immediate one is forgotten now, an asynchronous one in the next
+    // late step.
+    void ProcessDone(const std::string& key, const ResourceProcess* process);
 
     void Update() override;
     void LateUpdate() override;
@@ -126,12 +137,14 @@ protected:
     void Init() override;
 
 private:
-    Created CreateProcess(const std::string& key, ResourceProcessType kind, std::vector<std::string>& chain);
     void UnloadQueued();
+    void DropFinishedProcesses();
     void AbandonManifest();
 
     // Immediate processes still waiting for asynchronous children, so a bundle gets one unit only.
-    std::map<std::string, std::shared_ptr<ResourceProcess>> _immediatePool;
+    std::unordered_map<std::string, std::shared_ptr<ResourceProcess>> _immediatePool;
+    // Keys of asynchronous processes that finished since the last late step.
+    std::vector<std::string> finishedProcesses_;
     int atlasHook_ = 0;
     bool primary_ = false;  // the registered instance, which owns the shared state
 };

@@ -55,7 +55,15 @@ ENGINE_REGISTER_TYPE(ResourcesManager, "EngineBridge.Resource.ResourcesManager")
         type.StaticProperty("Instance", [] { return ResourcesManager::Instance().get(); });
     type.Method("GetSpritePath", &ResourcesManager::GetSpritePath)
         .Method("LoadSprite", &ResourcesManager::LoadSprite)
-        .Method("LoadAudio", &ResourcesManager::LoadAudio);
+        .Method("LoadAudio", &ResourcesManager::LoadAudio)
+        // The sprite, then the handle (none when nothing loaded).
+        .Method("LoadSpriteImmediate",
+                [](ResourcesManager* m, const std::string& path, const std::string& spriteName,
+                   std::shared_ptr<ResourceRef>& handle) -> engine::Sprite* {
+                    auto [ref, sprite] = m->LoadSpriteImmediate(path, spriteName);
+                    handle = std::move(ref);
+                    return sprite.get();
+                });
 }
 
 void ResourcesManager::GetSpritePath(const std::string& iconName, const SpriteCallBack& callBack) {

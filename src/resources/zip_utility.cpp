@@ -15,66 +15,13 @@
 #include <system_error>
 #include <thread>
 
+#include "core/path_utils.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
 
 namespace fs = std::filesystem;
 
-namespace transfer_detail {
-
-namespace {
-fs::path Resolved(const std::string& path) {
-    std::error_code ec;
-    fs::path abs = fs::absolute(fs::path(path), ec);
-    if (ec) return {};
-    fs::path canon = fs::weakly_canonical(abs, ec);
-    return (ec ? abs : canon).lexically_normal();
-}
-}  // namespace
-
-bool IsWithinFolder(const std::string& folder, const std::string& path) {
-    if (folder.empty() || path.empty()) return false;
-    fs::path root = Resolved(folder);
-    fs::path target = Resolved(path);
-    if (root.empty() || target.empty()) return false;
-    auto r = root.begin(), t = target.begin();
-    for (; r != root.end(); ++r, ++t) {
-        if (r->empty()) continue;  // the empty last part of a path with a trailing separator
-        if (t == target.end() || *r != *t) return false;
-    }
-    return true;
-}
-
-std::string SafeEntryPath(const std::string& entryName) {
-    std::string name = entryName;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (name.empty() || name.front() == '/') return {};
-    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return {};
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        std::string part = name.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (parts.empty()) return {};
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(std::move(part));
-    }
-    std::string out;
-    for (const auto& p : parts) {
-        if (!out.empty()) out += '/';
-        out += p;
-    }
-    return out;
-}
-
-}  // namespace transfer_detail
 
 // ---- ZipRequest ----
 
@@ -118,16 +65,59 @@ const char* kZipDirectoryPrefix = "[ZipUtility.ZipDirectory]: ";
 std::string ErrnoText(int err) { return std::generic_category().message(err); }
 
 bool OutputInsidePersistent(const std::string& outputPath, ZipRequest& request) {
-    if (transfer_detail::IsWithinFolder(engine::Application::persistentDataPath(), outputPath)) return true;
+    if (PathUtils::IsWithinSpecialPath(outputPath, {SpecialPathType::Persistent})) return true;
     request.set_error(std::string(kUnzipPrefix) + "the output folder " + outputPath +
                       " is not inside the persistent folder; nothing is extracted");
     return false;
 }
 
+// Archives are read from, and packed into, the persistent and streaming folders only.
+bool InsideAppFolders(const std::string& path) {
+    return PathUtils::IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets});
+}
+
+// The most an extraction may write: a setting, 1 GiB by default.
+std::int64_t ExtractionLimit() {
+    engine::Json v = engine::Application::Setting(ZipUtility::kMaxExtractedBytesSetting);
+    if (v.is_number_integer() && v.get<std::int64_t>() > 0) return v.get<std::int64_t>();
+    if (!v.is_null()) engine::Debug::LogError(std::string(ZipUtility::kMaxExtractedBytesSetting) +
+                                              " must be a positive whole number of bytes; the default is used");
+    return ZipUtility::kDefaultMaxExtractedBytes;
+}
+
+// Free bytes where `folder` lies, or -1 when that cannot be told.
+std::int64_t FreeSpace(const fs::path& folder) {
+    std::error_code ec;
+    fs::space_info info = fs::space(folder, ec);
+    return ec ? -1 : static_cast<std::int64_t>(info.available);
+}
+
+// What stops an extraction as a whole; the text of the error, or empty.
+struct Budget {
+    std::int64_t limit = 0;
+    fs::path folder;
+    std::string stop;
+};
+
 // Extracts one entry's bytes into `target` through a sibling temporary file, so a failed entry never
 // leaves a half-written file behind. Returns false on an archive failure (which ends the job).
 bool ExtractEntry(zip_t* za, zip_uint64_t i, const std::string& name, const fs::path& target, ZipRequest& request,
-                  std::string& archiveError) {
+                  std::string& archiveError, Budget& budget) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+        auto declared = static_cast<std::int64_t>(std::min<zip_uint64_t>(st.size, INT64_MAX));
+        if (declared > budget.limit - request.size.load()) {
+            budget.stop = "entry " + name + " would take the extracted size past the limit of " +
+                          std::to_string(budget.limit) + " bytes";
+            return false;
+        }
+        std::int64_t free = FreeSpace(budget.folder);
+        if (free >= 0 && declared >= free) {
+            budget.stop = "entry " + name + " (" + std::to_string(declared) + " bytes) would fill the disk";
+            return false;
+        }
+    }
     zip_file_t* zf = zip_fopen_index(za, i, 0);
     if (!zf) {
         archiveError = std::string(zip_strerror(za)) + " (entry " + name + ")";
@@ -153,6 +143,7 @@ bool ExtractEntry(zip_t* za, zip_uint64_t i, const std::string& name, const fs::
     char buffer[ZipUtility::kCopyBufferSize];
     std::string writeError;
     bool archiveOk = true;
+    std::int64_t sinceSpaceCheck = 0;
     for (;;) {
         zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
         if (n < 0) {
@@ -161,9 +152,37 @@ bool ExtractEntry(zip_t* za, zip_uint64_t i, const std::string& name, const fs::
             break;
         }
         if (n == 0) break;
-        if (writeError.empty() && std::fwrite(buffer, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n))
-            writeError = "cannot write " + target.string() + ": " + ErrnoText(errno);
-        if (writeError.empty()) request.size += n;
+        // Declared sizes can lie: the bytes actually written are what count.
+        if (request.size.load() + n > budget.limit) {
+            budget.stop = "entry " + name + " takes the extracted size past the limit of " +
+                          std::to_string(budget.limit) + " bytes";
+            break;
+        }
+        sinceSpaceCheck += n;
+        if (sinceSpaceCheck >= ZipUtility::kSpaceCheckInterval) {
+            sinceSpaceCheck = 0;
+            std::int64_t free = FreeSpace(budget.folder);
+            if (free >= 0 && free < ZipUtility::kSpaceCheckInterval) {
+                budget.stop = "the disk is full while writing entry " + name;
+                break;
+            }
+        }
+        if (std::fwrite(buffer, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+            int err = errno;
+            if (err == ENOSPC || err == EDQUOT) {
+                budget.stop = "the disk is full while writing entry " + name;
+                break;
+            }
+            writeError = "cannot write " + target.string() + ": " + ErrnoText(err);
+            break;
+        }
+        request.size += n;
+    }
+    if (!budget.stop.empty()) {
+        zip_fclose(zf);
+        std::fclose(out);
+        fs::remove(temp, ec);
+        return false;
     }
     zip_fclose(zf);
     if (std::fclose(out) != 0 && writeError.empty()) writeError = "cannot write " + target.string() + ": " + ErrnoText(errno);
@@ -180,7 +199,8 @@ bool ExtractEntry(zip_t* za, zip_uint64_t i, const std::string& name, const fs::
     return archiveOk;
 }
 
-void RunExtraction(zip_source_t* src, fs::path outputFolder, std::string password, std::shared_ptr<ZipRequest> request) {
+void RunExtraction(zip_source_t* src, fs::path outputFolder, std::string password, std::shared_ptr<ZipRequest> request,
+                   std::int64_t limit) {
     zip_error_t openError;
     zip_error_init(&openError);
     zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &openError);
@@ -195,6 +215,7 @@ void RunExtraction(zip_source_t* src, fs::path outputFolder, std::string passwor
     if (!password.empty()) zip_set_default_password(za, password.c_str());
 
     std::string archiveError;
+    Budget budget{limit, outputFolder, {}};
     zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
@@ -215,17 +236,20 @@ void RunExtraction(zip_source_t* src, fs::path outputFolder, std::string passwor
             request->set_error(std::string(kUnzipPrefix) + "entry " + name + " is a symbolic link; not extracted");
             continue;
         }
-        std::string relative = transfer_detail::SafeEntryPath(name);
-        if (relative.empty()) {
+        std::string relative = PathUtils::SafeRelativePath(name);
+        // A folder of the output that is a symbolic link must not carry an entry out either.
+        if (relative.empty() || !PathUtils::IsWithinFolder(outputFolder.string(), (outputFolder / relative).string())) {
             request->set_error(std::string(kUnzipPrefix) + "entry " + name +
                                " would be written outside the output folder; not extracted");
             continue;
         }
-        if (!ExtractEntry(za, static_cast<zip_uint64_t>(i), name, outputFolder / relative, *request, archiveError))
+        if (!ExtractEntry(za, static_cast<zip_uint64_t>(i), name, outputFolder / relative, *request, archiveError,
+                          budget))
             break;
     }
     zip_discard(za);
     if (!archiveError.empty()) request->set_error(kUnzipPrefix + archiveError);
+    if (!budget.stop.empty()) request->set_error(kUnzipPrefix + budget.stop + "; extraction stopped");
     request->isDone = true;
 }
 
@@ -324,6 +348,11 @@ std::shared_ptr<ZipRequest> ZipUtility::UnzipFileAsync(const std::string& filePa
         return request;
     }
     if (!OutputInsidePersistent(outputPath, *request)) return request;
+    if (!InsideAppFolders(filePathName)) {
+        request->set_error(std::string(kUnzipPrefix) + "the archive " + filePathName +
+                           " is not inside the persistent or streaming folder; nothing is extracted");
+        return request;
+    }
     FILE* file = std::fopen(filePathName.c_str(), "rb");
     int err = file ? 0 : errno;
     struct stat info;
@@ -392,7 +421,7 @@ void ZipUtility::UnzipFileAsync(zip_source* stream, const std::string& outputPat
     zip_stat_init(&st);
     if (zip_source_stat(stream, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
         request->AllSize = static_cast<std::int64_t>(st.size);
-    std::thread(RunExtraction, stream, folder, password, request).detach();
+    std::thread(RunExtraction, stream, folder, password, request, ExtractionLimit()).detach();
 }
 
 // ---- packing ----
@@ -403,6 +432,11 @@ std::shared_ptr<ZipRequest> ZipUtility::ZipAsync(const std::string& path, const 
     request->bZip = true;
     if (path.empty() || outputFile.empty()) {
         request->set_error("输入或者输出路径异常");
+        return request;
+    }
+    if (!InsideAppFolders(path) || !InsideAppFolders(outputFile)) {
+        request->set_error(std::string(kZipFilePrefix) + "the source " + path + " and the archive " + outputFile +
+                           " must both lie in the persistent or streaming folder; nothing is packed");
         return request;
     }
     std::error_code ec;

@@ -37,14 +37,6 @@ private:
     std::string text_;
 };
 
-// Whether `path` is `folder` or lies below it, after resolving "..", "." and the symbolic links of the
-// parts that exist, compared by path components. False when either is empty.
-bool IsWithinFolder(const std::string& folder, const std::string& path);
-
-// The archive-relative path of an entry name ("\\" read as "/", "." dropped, ".." resolved), or
-// empty when the name is absolute or climbs out of the output folder.
-std::string SafeEntryPath(const std::string& entryName);
-
 }  // namespace transfer_detail
 
 class ZipRequest {
@@ -95,8 +87,15 @@ public:
 
     static constexpr int kCopyBufferSize = 1024;
     static constexpr int kCompressionLevel = 6;
+    // The setting that caps the bytes one extraction may write, and its default (1 GiB).
+    static constexpr const char* kMaxExtractedBytesSetting = "ZipUtility.maxExtractedBytes";
+    static constexpr std::int64_t kDefaultMaxExtractedBytes = std::int64_t{1} << 30;
+    // Free space is checked again after this many bytes, and must stay above it.
+    static constexpr std::int64_t kSpaceCheckInterval = std::int64_t{1} << 20;
 
-    // Output folders must lie under the persistent folder.
+    // Output folders must lie under the persistent folder, archive files under the persistent or the
+    // streaming folder. An extraction stops with an error before it writes past the size limit or
+    // fills the disk.
     static std::shared_ptr<ZipRequest> UnzipFileAsync(const std::string& filePathName, const std::string& outputPath,
                                                       const std::string& password);
     static std::shared_ptr<ZipRequest> UnzipFileAsync(std::vector<std::uint8_t> bytes, const std::string& outputPath,
@@ -105,6 +104,7 @@ public:
     static void UnzipFileAsync(zip_source* stream, const std::string& outputPath, const std::string& password,
                                const std::shared_ptr<ZipRequest>& request);
 
+    // The source and the archive must both lie in the persistent or the streaming folder.
     static std::shared_ptr<ZipRequest> ZipAsync(const std::string& path, const std::string& outputFile,
                                                 const std::string& password);
     // Packs every file below `folder` on a worker thread; the writer is finished there.

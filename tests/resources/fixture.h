@@ -135,10 +135,10 @@ protected:
         for (int i = 0; i < frames; ++i) player_->Step(1.0 / 60);
     }
     int CountOf(ResourcesManager* m, const std::string& key) {
-        auto it = m->_mLoadedResourceUnit.find(key);
-        return it == m->_mLoadedResourceUnit.end() ? -1 : it->second->ReferenceCount();
+        auto unit = m->FindLoadedUnit(key);
+        return unit ? unit->ReferenceCount() : -1;
     }
-    bool Opened(ResourcesManager* m, const std::string& key) { return m->_mLoadedResourceUnit.count(key) > 0; }
+    bool Opened(ResourcesManager* m, const std::string& key) { return m->FindLoadedUnit(key) != nullptr; }
 
     // Collects the handles an asset callback receives.
     AssetCallBack Collect(std::vector<std::shared_ptr<ResourceRef>>& into) {

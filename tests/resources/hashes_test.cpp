@@ -148,6 +148,7 @@ TEST_F(EncryptHelperTest, RoundTripsWithGivenAndDefaultKeys) {
 
 TEST_F(EncryptHelperTest, FileEncryption) {
     TempDir dir;
+    engine::Application::settings().persistentDataPath = dir.str();
     auto file = dir.path() / "save.dat";
     WriteFile(file, "plain save data");
     EncryptHelper::EncyptFile(file.string(), "0123456789abcdef");

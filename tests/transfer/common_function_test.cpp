@@ -170,12 +170,12 @@ TEST_F(CommonFunctionTest, LuaReachesDownloadAndUnzipByName) {
     std::string data = RandomBytes(20000, 11);
     server.Put("lua.bin", data);
     WriteFile(tmp.path() / "src/d/x.txt", "from lua");
-    ASSERT_EQ(std::system(("cd " + (tmp / "src") + " && zip -q -r " + (tmp / "x.zip") + " d").c_str()), 0);
+    ASSERT_EQ(std::system(("cd " + (tmp / "src") + " && zip -q -r " + (persist + "/x.zip") + " d").c_str()), 0);
 
     script::Env env;
     env.SetGlobal("url", server.Url("/ok/lua.bin"));
     env.SetGlobal("savePath", persist + "/lua.bin");
-    env.SetGlobal("archive", tmp / "x.zip");
+    env.SetGlobal("archive", persist + "/x.zip");
     env.SetGlobal("out", persist + "/unzipped");
     env.DoString(R"(
         local F = Host.LuaCommonFunction

@@ -310,6 +310,9 @@ TEST_F(DownloadTest, CloseStopsTheWorkerAndKeepsWhatArrived) {
     ASSERT_TRUE(StepUntil(player, [&] { return out.calls > 0; }));
     EXPECT_FALSE(out.ok);
     EXPECT_FALSE(job->isDone);
+    EXPECT_EQ(job->StatusDescription.load(), "stopped: the download was closed before it completed")
+        << "the last status line of the server must not read as success";
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "下载异常:stopped"));
     std::string kept = ReadFile(save);
     EXPECT_EQ(static_cast<std::int64_t>(kept.size()), job->fileLength.load());
     EXPECT_LT(kept.size(), data.size());

@@ -54,6 +54,8 @@ protected:
     void SetUp() override {
         engine::Application::Reset();
         engine::Application::settings().persistentDataPath = persist;
+        // Archives and packed folders of these cases lie in the temporary folder, read as streaming.
+        engine::Application::settings().streamingAssetsPath = tmp.path().string();
         fs::create_directories(persist);
     }
     void TearDown() override { engine::Application::Reset(); }
@@ -151,6 +153,54 @@ TEST_F(ZipTest, EntriesLeavingTheFolderAndSymbolicLinksAreRefusedTheRestExtract)
     EXPECT_EQ(FilesBelow(out2), (std::set<std::string>{"real.txt"}));
     EXPECT_EQ(r2->index.load(), 1);
     EXPECT_NE(r2->error().find("host"), std::string::npos);
+}
+
+TEST_F(ZipTest, ExtractionStopsBeforeItWritesPastTheSizeLimit) {
+    std::string big = RandomBytes(100 * 1024, 3);
+    std::string archive = tmp / "sized.zip";
+    MakeArchive(archive, {{"a.bin", big}, {"b.bin", big}, {"c.txt", "small"}});
+    // An output folder that links somewhere else carries no entry out of it either.
+    fs::create_directories(persist + "/linked");
+    fs::create_directories(tmp.path() / "elsewhere");
+    fs::create_directory_symlink(tmp.path() / "elsewhere", persist + "/linked/sub");
+    struct Case {
+        std::int64_t limit;  // 0: the setting is absent
+        std::set<std::string> files;
+        bool success;
+    };
+    const Case cases[] = {
+        {150 * 1024, {"a.bin"}, false},
+        {200 * 1024 + 5, {"a.bin", "b.bin", "c.txt"}, true},
+        {0, {"a.bin", "b.bin", "c.txt"}, true},
+        {50 * 1024, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        auto& extra = engine::Application::settings().extra;
+        if (c.limit)
+            extra[ZipUtility::kMaxExtractedBytesSetting] = c.limit;
+        else
+            extra.erase(ZipUtility::kMaxExtractedBytesSetting);
+        fs::path out = fs::path(persist) / ("limited-" + std::to_string(c.limit));
+        log.Clear();
+        auto r = ZipUtility::UnzipFileAsync(archive, out.string(), "");
+        ASSERT_TRUE(WaitDone(r));
+        EXPECT_EQ(r->isSuccess(), c.success) << r->error();
+        EXPECT_EQ(FilesBelow(out), c.files);
+        EXPECT_LE(r->size.load(), c.limit ? c.limit : ZipUtility::kDefaultMaxExtractedBytes);
+        if (!c.success) {
+            EXPECT_NE(r->error().find("past the limit of " + std::to_string(c.limit) + " bytes; extraction stopped"),
+                      std::string::npos)
+                << r->error();
+            EXPECT_FALSE(fs::exists(out / "a.bin.unzip-part")) << "no partial file is left";
+        }
+    }
+    MakeArchive(archive, {{"sub/x.txt", "x"}, {"y.txt", "y"}});
+    auto r = ZipUtility::UnzipFileAsync(archive, persist + "/linked", "");
+    ASSERT_TRUE(WaitDone(r));
+    EXPECT_FALSE(r->isSuccess());
+    EXPECT_FALSE(fs::exists(tmp.path() / "elsewhere/x.txt"));
+    EXPECT_EQ(ReadFile(persist + "/linked/y.txt"), "y");
 }
 
 TEST_F(ZipTest, BrokenArchivesAndWrongPasswordsEndWithAnError) {
