@@ -2,8 +2,19 @@
 
 #include <algorithm>
 
-ENGINE_REGISTER_TYPE(RoutineRoot, "RoutineRoot") { type.Base<engine::Component>(); }
-ENGINE_REGISTER_TYPE(UpdateManager, "UpdateManager") { type.Base<engine::Component>(); }
+ENGINE_REGISTER_TYPE(RoutineRoot, "RoutineRoot") {
+    type.Base<engine::Component>().StaticProperty("Instance", [] { return RoutineRoot::Instance(); });
+}
+ENGINE_REGISTER_TYPE(UpdateManager, "UpdateManager") {
+    type.Base<engine::Component>()
+        .StaticProperty("Instance", [] { return UpdateManager::Instance(); })
+        .StaticMethod("CreateInstance", +[] { return UpdateManager::CreateInstance(); })
+        .StaticMethod("CreateInstance", +[](engine::Transform* parent) { return UpdateManager::CreateInstance(parent); })
+        .Method("DestroySelf", &UpdateManager::DestroySelf)
+        .Method("Startup", &UpdateManager::Startup)
+        .Method("Dispose", &UpdateManager::Dispose)
+        .Property("updaterCount", [](UpdateManager* m) { return static_cast<int>(m->updaters.size()); });
+}
 
 void RoutineRoot::Awake() {
     if (_intance && _intance.get() != this)

@@ -22,18 +22,43 @@ ENGINE_REGISTER_TYPE(GameRoot, "GameRoot") {
     type.Base<engine::Component>()
         .Field("beginStage", &GameRoot::beginStage)
         .Field("UsedAssetBundle", &GameRoot::UsedAssetBundle)
+        .Field("resourceRefs", &GameRoot::resourceRefs)
         .Field("showDebug", &GameRoot::showDebug)
+        .Field("mUIRoot", &GameRoot::mUIRoot)
+        .Field("m3DRoot", &GameRoot::m3DRoot)
+        .Field("isIpad", &GameRoot::isIpad)
         .Field("openGuide", &GameRoot::openGuide)
         .Field("Skip", &GameRoot::Skip)
         .Field("isTest", &GameRoot::isTest)
         .Field("log", &GameRoot::log)
         .Field("m_AppMode", &GameRoot::m_AppMode)
-        .Field("isIpad", &GameRoot::isIpad)
+        .StaticProperty("Instance", [] { return GameRoot::Instance(); })
+        .StaticField("BeginStage", &GameRoot::BeginStage)
+        .StaticField("Inst", &GameRoot::Inst)
+        // The chains are read-only for the scripts: assigning one would drop the host's subscribers.
+        .StaticProperty("s_OnApplicationUpdate", [] { return GameRoot::s_OnApplicationUpdate; })
+        .StaticProperty("s_OnApplicationLateUpdate", [] { return GameRoot::s_OnApplicationLateUpdate; })
+        .StaticProperty("s_OnApplicationOnGUI", [] { return GameRoot::s_OnApplicationOnGUI; })
+        .StaticProperty("s_OnApplicationQuit", [] { return GameRoot::s_OnApplicationQuit; })
+        .StaticProperty("AppMode", [] { return GameRoot::AppMode(); })
         .Method("GetStageName", &GameRoot::GetStageName)
         .Method("AutoPar", &GameRoot::AutoPar)
         .Method("LuaBegin", &GameRoot::LuaBegin)
-        .Method("CreateManager", &GameRoot::CreateManager)
-        .StaticMethod("AppMode", &GameRoot::AppMode);
+        .Method("CreateManager", &GameRoot::CreateManager);
+}
+ENGINE_REGISTER_ENUM(AppMode, "AppMode") {
+    type.Value("Developing", AppMode::Developing).Value("QA", AppMode::QA).Value("Release", AppMode::Release);
+}
+ENGINE_REGISTER_ENUM(StageName, "StageName") {
+    type.Value("None", StageName::None)
+        .Value("TestStage", StageName::TestStage)
+        .Value("OpenUIStage", StageName::OpenUIStage)
+        .Value("BattleStage", StageName::BattleStage)
+        .Value("LoginStage", StageName::LoginStage)
+        .Value("GameMainStage", StageName::GameMainStage)
+        .Value("TreasureStage", StageName::TreasureStage)
+        .Value("TestUIStage", StageName::TestUIStage)
+        .Value("TestFightingStage", StageName::TestFightingStage);
 }
 
 namespace {

@@ -15,6 +15,28 @@
 #include "resources/resource_common.h"
 #include "resources/resources_manager.h"
 #include "script/lua_exception.h"
+#include "engine/type_registry.h"
+
+ENGINE_REGISTER_TYPE(LuaLoader, "LuaLoader") {
+    type.Constructor<>()
+        .Field("env", &LuaLoader::env)
+        .Field("luaBytesCache", &LuaLoader::luaBytesCache)
+        .Field("eLuaBytesCache", &LuaLoader::eLuaBytesCache)
+        .Field("ProtoDataCache", &LuaLoader::ProtoDataCache)
+        .StaticProperty("activeLuaEnv", [] { return LuaLoader::activeLuaEnv; })
+        .StaticProperty("LUAFILES", [] { return std::vector<std::string>(LuaLoader::LUAFILES.begin(), LuaLoader::LUAFILES.end()); })
+        .Method("LoadLua", +[](LuaLoader* l) { l->LoadLua(); })
+        .Method("LoadLuaScripts", &LuaLoader::LoadLuaScripts)
+        .Method("_load", &LuaLoader::_load)
+        .Method("CustomLoader", +[](LuaLoader* l, std::string name) { return l->CustomLoader(name); })
+        .Method("eCustomLoader", +[](LuaLoader* l, std::string name) { return l->eCustomLoader(name); })
+        .Method("LuaReadString", +[](LuaLoader* l, const std::string& name) { l->LuaReadString(name); })
+        .Method("LoadProtoData", &LuaLoader::LoadProtoData)
+        .Method("GetLuaSingleton", &LuaLoader::GetLuaSingleton)
+        .Method("CallGlobalFunc", +[](LuaLoader* l, const std::string& lua) { l->CallGlobalFunc(lua); })
+        .Method("Clear", &LuaLoader::Clear)
+        .StaticMethod("DeleteDelegate", &LuaLoader::DeleteDelegate);
+}
 
 namespace fs = std::filesystem;
 using EngineBridge::Resource::ResourceCommon;

@@ -159,7 +159,7 @@ TEST_F(LuaHostTest, SdkCallbacksReachGameMainSdkWithTheChannel) {
     JavaBridge::ClearCalls();
     sdk->LoginBtnCilck("google");
     sdk->Event("pay");
-    sdk->CallJavaEvent("noSuchMethod", "x");
+    sdk->CallJavaEvent("noSuchMethod", std::string("x"));
     auto calls = JavaBridge::Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].method, "onClick");
