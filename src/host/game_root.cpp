@@ -6,6 +6,7 @@
 #include "host/zorn_event_lua_helper.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <stdexcept>
 
@@ -15,7 +16,9 @@
 #include "engine/ui/canvas_scaler.h"
 #include "engine/log.h"
 #include "engine/platform/platform_standins.h"
+#include "engine/assets/packaged_path.h"
 #include "resources/pool_manager.h"
+#include "resources/resource_common.h"
 #include "resources/resources_manager.h"
 
 ENGINE_REGISTER_TYPE(GameRoot, "GameRoot") {
@@ -62,6 +65,8 @@ ENGINE_REGISTER_ENUM(StageName, "StageName") {
 }
 
 namespace {
+
+const char* const kBaseTemplate = "Prefabs/BasePrefab";
 
 const char* const kStageNames[] = {"None",          "TestStage",     "OpenUIStage", "BattleStage",      "LoginStage",
                                    "GameMainStage", "TreasureStage", "TestUIStage", "TestFightingStage"};
@@ -135,12 +140,28 @@ engine::Routine GameRoot::StartIE() {
     GameLog::Log("ResourcesManager InitEnd");
     co_await Yielders::EndOfFrame();
     // Step 2.
-    if (auto* resources = EngineBridge::Resource::ResourcesManager::Instance().get()) {
+    auto* resources = EngineBridge::Resource::ResourcesManager::Instance().get();
+    if (!resources) {
+        ReportBootFailure(std::string("the base template \"") + kBaseTemplate + "\" cannot be asked for: no resource manager");
+        co_return;
+    }
+    if (EngineBridge::Resource::ResourcesManager::UsedAssetBundle && !resources->GetInfo(kBaseTemplate)) {
+        ReportBootFailure(std::string("the base template bundle \"") + kBaseTemplate +
+                          "\" has no row in the manifest (missing, or refused when the manifest was read)");
+        co_return;
+    }
+    {
         engine::Ref<GameRoot> self(this);
-        resources->LoadSceneObject("Prefabs/BasePrefab", EngineBridge::Resource::InstanceCallBack(
-                                                             [self](EngineBridge::Resource::ResourceRefKeeper* keeper) {
+        baseTemplatePending_ = true;
+        resources->LoadSceneObject(kBaseTemplate, EngineBridge::Resource::InstanceCallBack(
+                                                      [self](EngineBridge::Resource::ResourceRefKeeper* keeper) {
             GameRoot* root = self.get();
-            if (!root || !keeper) return;
+            if (!root) return;
+            root->baseTemplatePending_ = false;
+            if (!keeper) {
+                ReportBootFailure(std::string("the base template \"") + kBaseTemplate + "\" arrived without an instance");
+                return;
+            }
             engine::Transform* base = keeper->transform();
             root->mUIRoot = engine::Ref<engine::Transform>(base->Find("UIManager/DefaultUI"));
             root->m3DRoot = engine::Ref<engine::Transform>(base->Find("3D"));
@@ -187,7 +208,47 @@ void GameRoot::ReportBootFailure(const std::string& reason) {
 }
 
 void GameRoot::Update() {
+    if (baseTemplatePending_) WatchBaseTemplate();
     if (s_OnApplicationUpdate) s_OnApplicationUpdate();
+}
+
+// The resource manager answers a template only on success: once it has nothing left in flight
+// and the answer has not come, the boot cannot go on.
+void GameRoot::WatchBaseTemplate() {
+    using EngineBridge::Resource::ResourcesManager;
+    ResourcesManager* resources = ResourcesManager::Instance().get();
+    if (resources && (!resources->mAllRequests.empty() || !resources->processRequest.empty() ||
+                      !resources->_processPool.empty()))
+        return;
+    baseTemplatePending_ = false;
+    std::string bundle = kBaseTemplate;
+    std::string why = "the resource manager is gone";
+    if (resources) {
+        auto info = resources->GetInfo(kBaseTemplate);
+        why = "it did not load";
+        if (info) {
+            std::string loadPath = info->LoadPath();
+            std::string file =
+                EngineBridge::Resource::ResourceCommon::GetURLPath(loadPath, "", EngineBridge::Resource::ResourceCommon::assetbundleFileSuffix);
+            std::error_code ec;
+            if (file.empty() || !std::filesystem::is_regular_file(file, ec))
+                file = EngineBridge::Resource::ResourceCommon::GetStreamingAssetsPath(loadPath);
+            bundle += "\" (file " + file;
+            std::string bytes;
+            if (!engine::PackagedPath::Read(file, bytes))
+                why = "the bundle file is missing";
+            else if (bytes.empty())
+                why = "the bundle file is empty";
+            else
+                why = "the bundle file is damaged or does not hold the template";
+        } else {
+            bundle += "\" (no manifest row";
+        }
+        bundle += ")";
+    } else {
+        bundle += "\"";
+    }
+    ReportBootFailure("the base template bundle \"" + bundle + ": " + why);
 }
 
 void GameRoot::LateUpdate() {
@@ -226,3 +287,4 @@ void GameRoot::ResetStatics() {
     s_OnApplicationQuit = nullptr;
     bootFailed = false;
 }
+

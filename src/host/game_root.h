@@ -66,6 +66,7 @@ public:
     static void ReportBootFailure(const std::string& reason);
 
     void Start() override;
+    // Also reports a boot failure once the base template's load has ended unanswered.
     void Update() override;
     void LateUpdate() override;
     void OnGUI() override;
@@ -77,4 +78,8 @@ public:
 
 protected:
     void Init() override;
+
+private:
+    void WatchBaseTemplate();
+    bool baseTemplatePending_ = false;
 };
