@@ -107,9 +107,6 @@ void GameRoot::Start() {
     if (!engine::Application::isEditor()) UsedAssetBundle = true;
     EngineBridge::Resource::ResourcesManager::UsedAssetBundle = UsedAssetBundle;
     ZornEventLuaHelper::Init();
-    if (m_AppMode != ::AppMode::Release) {
-        // Seam (developer console overlay): GUIConsole::Init();
-    }
     StartCoroutine(StartIE());
     MemoryManager::Init();
 }
@@ -172,9 +169,7 @@ engine::Routine GameRoot::StartIE() {
     }
 }
 
-void GameRoot::CreateManager() {
-    // Seam (animation stepper): AnimatorCtr::CreateInstance(transform());
-}
+void GameRoot::CreateManager() {}
 
 void GameRoot::LuaBegin() {
     try {

@@ -120,9 +120,6 @@ void MemoryInfo::gc_Collect() {
 void MemoryManager::Init() {
     GameRoot::s_OnApplicationLateUpdate += ApplicationVoidCallback(&MemoryManager::Update);
     if (engine::Player* p = engine::Player::Current()) lowMemoryHandler_ = p->AddLowMemoryHandler(&OnLowMemoryCallBack);
-    if (engine::Application::isEditor()) {
-        // Seam (developer test root): TestRoot::s_OnApplicationOnGUI += MemoryManager::GUI;
-    }
     ZornEventLuaHelper::AddLuaCallEvent("FreeMemory");
 }
 

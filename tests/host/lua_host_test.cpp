@@ -152,7 +152,7 @@ TEST_F(LuaHostTest, SdkCallbacksReachGameMainSdkWithTheChannel) {
     EXPECT_EQ(sdk->gameObject()->name(), "SDKManager");
     JavaBridge::SendMessage("SDKManager", "ATUCallBack", "early");  // no Lua host yet: dropped
     EXPECT_TRUE(log.Contains(LogType::Warning, "early"));
-    Start();
+    LuaManager* lua = Start();
     JavaBridge::SendMessage("SDKManager", "ATUCallBack", "login-ok");
     EXPECT_TRUE(log.Contains("sdk\t2\tlogin-ok"));
 
@@ -166,5 +166,26 @@ TEST_F(LuaHostTest, SdkCallbacksReachGameMainSdkWithTheChannel) {
     EXPECT_EQ(calls[1].method, "Event");
     EXPECT_EQ(sdk->activityLookups(), 1);
     EXPECT_TRUE(log.Contains(LogType::Exception, "NoSuchMethodError"));
+
+    // The data of a Java event is any Lua value; Java receives its text form.
+    JavaBridge::ClearCalls();
+    lua->Env()->DoString(R"(
+        local s = Host.SDKManager.Instance
+        s:CallJavaEvent("Event", "text")
+        s:CallJavaEvent("Event", 12)
+        s:CallJavaEvent("Event", 1.5)
+        s:CallJavaEvent("Event", true)
+        s:CallJavaEvent("Event", nil)
+        Host.SdkHelp.CallJavaEvent("Event", {})
+    )");
+    calls = JavaBridge::Calls();
+    std::vector<std::string> data;
+    for (auto& c : calls) data.push_back(c.args.empty() ? "<none>" : c.args[0]);
+    ASSERT_EQ(data.size(), 6u);
+    EXPECT_EQ(data[0], "text");
+    EXPECT_EQ(data[1], "12");
+    EXPECT_EQ(data[2], "1.5");
+    EXPECT_EQ(data[3], "true");
+    EXPECT_EQ(data[4], "null");
     sdk->DestroySelf();
 }
