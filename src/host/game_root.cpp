@@ -36,6 +36,10 @@ ENGINE_REGISTER_TYPE(GameRoot, "GameRoot") {
         .Field("log", &GameRoot::log)
         .Field("m_AppMode", &GameRoot::m_AppMode)
         .StaticProperty("Instance", [] { return GameRoot::Instance(); })
+        // No DestroySelf for scripts: it would tear down the VM that runs the call.
+        .StaticMethod("CreateInstance", +[] { return GameRoot::CreateInstance(); })
+        .StaticMethod("CreateInstance", +[](engine::Transform* parent) { return GameRoot::CreateInstance(parent); })
+        .Method("Startup", &GameRoot::Startup)
         .StaticField("BeginStage", &GameRoot::BeginStage)
         .StaticField("Inst", &GameRoot::Inst)
         // The chains are read-only for the scripts: assigning one would drop the host's subscribers.

@@ -9,6 +9,10 @@
 ENGINE_REGISTER_TYPE(LuaManager, "LuaManager") {
     type.Base<engine::Component>()
         .StaticProperty("Instance", [] { return LuaManager::Instance(); })
+        // No DestroySelf for scripts: it would tear down the VM that runs the call.
+        .StaticMethod("CreateInstance", +[] { return LuaManager::CreateInstance(); })
+        .StaticMethod("CreateInstance", +[](engine::Transform* parent) { return LuaManager::CreateInstance(parent); })
+        .Method("Startup", &LuaManager::Startup)
         .Property("loader", [](LuaManager* m) { return m->loader; })
         .Field("luaUpdater", &LuaManager::luaUpdater)
         .Property("Env", &LuaManager::Env)

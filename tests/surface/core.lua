@@ -92,6 +92,17 @@ return {
       and M.GameData["surface.hp"] == nil
   ]=] },
   { lua = [=[
+    local M = Host.GameDataMonitor
+    M.PushData("surface.mp", "full", "mana")
+    local record = M.GameData["surface.mp"]
+    local table = M.GameData
+    M.GameData = {}
+    local ok = record.showValue == "full" and table["surface.mp"].key == "surface.mp" and M.GameData["surface.mp"] == nil
+    M.GameData = table
+    M.RemoveData("surface.mp")
+    return ok
+  ]=] },
+  { lua = [=[
     local r = Host.GameDataMonitor.GameMonitorData("k", "d", "v")
     return r.key == "k" and r.description == "d" and r.showValue == "v"
   ]=] },

@@ -3,6 +3,8 @@
 return {
   -- The boot component and its enumerations.
   { "Host.GameRoot", "Instance", "userdata" },
+  { "Host.GameRoot", "CreateInstance", "function" },
+  { lua = "return Host.GameRoot.CreateInstance() == Host.GameRoot.Instance" },
   { "Host.GameRoot", "AppMode", 0 },
   { "Host.GameRoot", "BeginStage", 4 },
   { "Host.GameRoot", "Inst", "nil" },
@@ -45,6 +47,8 @@ return {
 
   -- The Lua host.
   { "Host.LuaManager", "Instance", "userdata" },
+  { "Host.LuaManager", "CreateInstance", "function" },
+  { lua = "return not pcall(function() return Host.LuaManager.Instance.DestroySelf end)" },
   { "Host.LuaManager", "PostToMainThread", "function" },
   { "Host.LuaManager", "OnLuaEvnDispose", "nil" },
   { "Host.LuaManager.Instance", "loader", "userdata" },
@@ -177,6 +181,7 @@ return {
 
   -- The SDK bridge: the channel and the calls; the data of a Java event is any value.
   { "Host.SDKManager", "Instance", "userdata" },
+  { lua = "return Host.SDKManager.CreateInstance() == Host.SDKManager.Instance and Host.SDKManager.Instance.gameObject.name == 'SDKManager'" },
   { "Host.SDKManager.Game", "REGISTER", 1 },
   { "Host.SDKManager.Game", "KESTREL", 2 },
   { "Host.SDKManager.Game", "WRENLY", 3 },
