@@ -60,6 +60,20 @@ return {
     return #seen == 2 and seen[1] == "text" and seen[2] == "enum"
   ]=] },
   { lua = [=[
+    local e = Host.Common.ZornEvent()
+    local order = {}
+    local function a(args) order[#order + 1] = "a" .. args[0] end
+    local function b(args) order[#order + 1] = "b" .. args[0] end
+    e:AddEvent(3, a, false, false)
+    e:AddEvent(3, b, false, true)
+    e:AddEvent(3, a, true, false)
+    e:DispatchEvent(3, { 1 })
+    e:DispatchEvent(3, { 2 })
+    local ok = table.concat(order, " ") == "b1 a1 a1 b2 a2" and e:ContainedEvent(3, b) and not e:ContainedOnceEvent(3)
+    e:Dispose()
+    return ok and not e:ContainedEvent(3)
+  ]=] },
+  { lua = [=[
     local on, off = 0, 0
     local s = Host.SwitchEvent(function() on = on + 1 end, function() off = off + 1 end)
     s.callTrue()

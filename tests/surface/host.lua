@@ -157,6 +157,22 @@ return {
     return ok
   ]=] },
 
+  -- The holder of a Lua object outlives the component that made it.
+  { lua = [=[
+    local go = Host.GameObject.Create("SurfaceHeld")
+    local t = { name = "held" }
+    local c = Host.LuaBehaviour.AddLuaBehaviour(go, t, "Held").lua_component
+    Host.Object.DestroyImmediate(go)
+    return c.selfTable == t and (c.obj == nil or c.obj:IsNull())
+  ]=] },
+  -- A loader made by a script keeps its maps through Clear.
+  { lua = [=[
+    local l = Host.LuaLoader()
+    local list = l.ProtoDataCache
+    l:Clear()
+    return l.env == nil and list.Count == 0 and l.ProtoDataCache.Count == 0
+  ]=] },
+
   -- Common functions.
   { "Host.LuaCommonFunction", "systemCopyBuffer", "string" },
   { "Host.LuaCommonFunction", "isDebugBuild", "boolean" },
