@@ -13,8 +13,12 @@ ENGINE_REGISTER_TYPE(UpdateManager, "UpdateManager") {
         .Method("DestroySelf", &UpdateManager::DestroySelf)
         .Method("Startup", &UpdateManager::Startup)
         .Method("Dispose", &UpdateManager::Dispose)
-        .Property("updaterCount", [](UpdateManager* m) { return static_cast<int>(m->updaters.size()); });
+        // A copy: the list holds plain pointers that only Add and Remove may change.
+        .Property("updaters", [](UpdateManager* m) { return m->updaters; })
+        .Method("Add", &UpdateManager::Add)
+        .Method("Remove", &UpdateManager::Remove);
 }
+ENGINE_REGISTER_TYPE(IUpdater, "IUpdater") { type.NoConstructor().Method("DoUpdate", &IUpdater::DoUpdate); }
 
 void RoutineRoot::Awake() {
     if (_intance && _intance.get() != this)

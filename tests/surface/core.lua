@@ -7,6 +7,14 @@ return {
   { lua = "local r = Host.RoutineRoot.Instance; return r.gameObject:GetComponent(Host.RoutineRoot) == r" },
   { "Host.UpdateManager", "Instance", "nil" },
   { "Host.UpdateManager", "CreateInstance", "function" },
+  { "Host", "IUpdater", "table" },
+  { lua = [=[
+    local m = Host.UpdateManager.CreateInstance()
+    m:Add(nil)
+    local ok = m.updaters.Count == 0 and m.gameObject.name == "UpdateManager" and Host.UpdateManager.Instance == m
+    m:DestroySelf()
+    return ok and Host.UpdateManager.Instance == nil
+  ]=] },
 
   -- The logging facade and its loggers.
   { "Host.GameLog", "Level", 0xFFFFFFFF },
