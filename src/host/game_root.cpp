@@ -225,7 +225,10 @@ void GameRoot::WatchBaseTemplate() {
     if (resources) {
         auto info = resources->GetInfo(kBaseTemplate);
         why = "it did not load";
-        if (info) {
+        if (!ResourcesManager::UsedAssetBundle) {
+            bundle += "\" (content folders";
+            why = "it did not load from the content folders";
+        } else if (info) {
             std::string loadPath = info->LoadPath();
             std::string file =
                 EngineBridge::Resource::ResourceCommon::GetURLPath(loadPath, "", EngineBridge::Resource::ResourceCommon::assetbundleFileSuffix);
