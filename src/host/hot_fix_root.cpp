@@ -37,6 +37,7 @@ void HotFixRoot::Start() {
 }
 
 void HotFixRoot::Update() {
+    LuaLoader::ReleaseRetired();
     if (auto vm = env(); vm && vm->IsAlive()) vm->Tick();
 }
 

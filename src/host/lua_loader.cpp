@@ -72,7 +72,32 @@ std::string GameContentFolder(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// VMs dropped while Lua code of theirs was still on the stack (a script clearing or reloading its
+// own loader): kept until the next frame step, when no Lua call can be in progress.
+std::vector<std::shared_ptr<script::Env>>& Retired() {
+    static std::vector<std::shared_ptr<script::Env>> retired;
+    return retired;
+}
+
+bool Running(const std::shared_ptr<script::Env>& env) {
+    if (!env || !env->IsAlive()) return false;
+    const auto& core = script::detail::EnvCore::Of(env->state());
+    return core.current != nullptr || !core.calls.empty();
+}
+
+void RetireIfRunning(const std::shared_ptr<script::Env>& env) {
+    if (Running(env)) Retired().push_back(env);
+}
+
+}  // namespace
+
+void LuaLoader::ReleaseRetired() { Retired().clear(); }
+
 LuaLoader& LuaLoader::LoadLua() {
+    RetireIfRunning(env);
+    RetireIfRunning(activeLuaEnv);
     env = std::make_shared<script::Env>();
     activeLuaEnv = env;
     // Lua's print goes to the engine console, like every other line of the game.
@@ -83,8 +108,16 @@ LuaLoader& LuaLoader::LoadLua() {
     bool encrypt = GameSetting::Instance()->encryptLua;
     LoadLuaScripts(std::vector<std::string>(LUAFILES.begin(), LUAFILES.end()), encrypt);
     // "pb" is built into every VM the binding creates.
-    env->AddLoader([this](std::string& name) { return CustomLoader(name); });
-    env->AddLoader([this](std::string& name) { return eCustomLoader(name); });
+    // The VM may outlive this loader (activeLuaEnv keeps it): a gone loader finds nothing.
+    std::weak_ptr<bool> alive = alive_;
+    env->AddLoader([this, alive](std::string& name) -> std::optional<std::string> {
+        if (alive.expired()) return std::nullopt;
+        return CustomLoader(name);
+    });
+    env->AddLoader([this, alive](std::string& name) -> std::optional<std::string> {
+        if (alive.expired()) return std::nullopt;
+        return eCustomLoader(name);
+    });
     return *this;
 }
 
@@ -183,7 +216,11 @@ LuaLoader& LuaLoader::CallGlobalFunc(const std::string&) {
 }
 
 void LuaLoader::Clear() {
-    if (env) env->Dispose();
+    if (env) {
+        bool running = Running(env);
+        env->Dispose();
+        if (running) Retired().push_back(env);
+    }
     env.reset();
     luaBytesCache.clear();
     eLuaBytesCache.clear();

@@ -112,6 +112,7 @@ Delegate<void()> LuaManager::OnLuaEvnDispose() {
 }
 
 void LuaManager::Update() {
+    LuaLoader::ReleaseRetired();
     if (auto env = Env(); env && env->IsAlive()) env->Tick();
     RunQueuedWork();
 }

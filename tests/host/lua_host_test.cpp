@@ -189,3 +189,27 @@ TEST_F(LuaHostTest, SdkCallbacksReachGameMainSdkWithTheChannel) {
     EXPECT_EQ(data[4], "null");
     sdk->DestroySelf();
 }
+
+// A script may clear or reload its own loader: the VM running the call stays whole until it returns,
+// and a VM that outlives its loader finds no more modules.
+TEST_F(LuaHostTest, ScriptsClearingOrReloadingTheirOwnLoaderKeepTheRunningVm) {
+    LuaManager* m = Start();
+    // Only the loader holds its VM while the script runs (raw pointers here).
+    script::Env* first = m->Env().get();
+    LuaLoader::activeLuaEnv.reset();
+    first->DoString("local l = Host.LuaManager.Instance.loader; l:LoadLua(); l:LoadLua(); Probe = 1");
+    script::Env* second = m->Env().get();
+    ASSERT_TRUE(second && second->IsAlive());
+    EXPECT_NE(second, first);
+    LuaLoader::activeLuaEnv.reset();
+    second->DoString("Host.LuaManager.Instance.loader:Clear(); Probe = 2");
+    EXPECT_EQ(m->Env(), nullptr);
+    player.Step(0.016);  // frees the retired VMs
+
+    auto orphan = std::make_shared<LuaLoader>();
+    orphan->LoadLua();
+    auto vm = orphan->env;
+    EXPECT_EQ(vm->Eval<int>("return require('Util').twice(2)", "chunk"), 4);
+    orphan.reset();
+    EXPECT_THROW(vm->DoString("require('Main')"), std::exception);
+}
