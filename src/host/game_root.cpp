@@ -176,6 +176,11 @@ engine::Routine GameRoot::StartIE() {
 void GameRoot::CreateManager() {}
 
 void GameRoot::LuaBegin() {
+    // A second host would start the game again in a VM of its own.
+    if (LuaManager::Instance()) {
+        engine::Debug::LogError("GameRoot.LuaBegin: the Lua host has already started");
+        return;
+    }
     try {
         gameObject()->AddComponent<LuaManager>()->InitLua();
     } catch (const std::exception& e) {

@@ -19,7 +19,8 @@
 
 ENGINE_REGISTER_TYPE(LuaLoader, "LuaLoader") {
     type.Constructor<>()
-        .Field("env", &LuaLoader::env)
+        // Read-only: dropping the VM from a script would free it under the running call.
+        .Property("env", [](LuaLoader* l) { return l->env; })
         .Field("luaBytesCache", &LuaLoader::luaBytesCache)
         .Field("eLuaBytesCache", &LuaLoader::eLuaBytesCache)
         .Field("ProtoDataCache", &LuaLoader::ProtoDataCache)

@@ -60,6 +60,8 @@ return {
   { lua = "return Host.LuaManager.Instance.Env:IsAlive() == true" },
   { lua = "local l = Host.LuaManager.Instance.loader; return l.luaBytesCache.Main ~= nil and l.ProtoDataCache.Count == 1" },
   { lua = "return Host.LuaManager.Instance.loader.env == Host.LuaManager.Instance.Env" },
+  { lua = "local l = Host.LuaManager.Instance.loader; return not pcall(function() l.env = nil end) and l.env:IsAlive()" },
+  { lua = "local m = Host.LuaManager.Instance; Host.GameRoot.Instance:LuaBegin(); return Host.LuaManager.Instance == m and m.Env:IsAlive()" },
   { "Host.LuaLoader", "activeLuaEnv", "userdata" },
   { "Host.LuaLoader", "LUAFILES", "userdata" },
   { "Host.LuaLoader", "DeleteDelegate", "function" },
