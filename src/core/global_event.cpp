@@ -21,6 +21,13 @@ ENGINE_REGISTER_TYPE(GlobalEvent, "GlobalEvent") {
         .StaticMethod("DispatchEvent", +[](const std::string& key, const EventArgs& args) { GlobalEvent::DispatchEvent(key, args); })
         .StaticMethod("DispatchEvent", +[](MemoryEvent key, const EventArgs& args) { GlobalEvent::DispatchEvent(key, args); });
 }
+ENGINE_REGISTER_TYPE(EventHandRegisterInfo, "EventHandRegisterInfo") {
+    type.Constructor<>()
+        .Property("m_EventKey", [](EventHandRegisterInfo* i) { return static_cast<MemoryEvent>(i->m_EventKey.value); },
+                  [](EventHandRegisterInfo* i, MemoryEvent key) { i->m_EventKey = key; })
+        .Field("m_hande", &EventHandRegisterInfo::m_hande)
+        .Method("RemoveListener", &EventHandRegisterInfo::RemoveListener);
+}
 ENGINE_REGISTER_TYPE(SwitchEvent, "SwitchEvent") {
     type.Constructor<CallBack<>, CallBack<>>()
         .Field("callTrue", &SwitchEvent::callTrue)

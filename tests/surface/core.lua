@@ -68,6 +68,17 @@ return {
     return #seen == 2 and seen[1] == "text" and seen[2] == "enum"
   ]=] },
   { lua = [=[
+    local count = 0
+    local info = Host.EventHandRegisterInfo()
+    info.m_EventKey = Host.MemoryEvent.FreeHeapMemory
+    info.m_hande = function() count = count + 1 end
+    Host.GlobalEvent.AddEvent(info.m_EventKey, info.m_hande, false)
+    Host.GlobalEvent.DispatchEvent(Host.MemoryEvent.FreeHeapMemory, {})
+    info:RemoveListener()
+    Host.GlobalEvent.DispatchEvent(Host.MemoryEvent.FreeHeapMemory, {})
+    return count == 1 and info.m_EventKey == 0
+  ]=] },
+  { lua = [=[
     local e = Host.Common.ZornEvent()
     local order = {}
     local function a(args) order[#order + 1] = "a" .. args[0] end
