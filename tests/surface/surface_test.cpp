@@ -49,6 +49,12 @@ local ok, rows = pcall(chunk)
 if not ok then return "the file raised an error: " .. tostring(rows) end
 if type(rows) ~= "table" then return "the file returns " .. show(rows) .. ", not a list of rows" end
 
+-- Walked up to the highest index, so a nil in the list is reported instead of ending the walk.
+local listed = 0
+for k in pairs(rows) do
+  if math.type(k) == "integer" and k > listed then listed = k end
+end
+
 local function resolve(dotted)
   local cur = _ENV
   local walked = ""
@@ -62,7 +68,8 @@ local function resolve(dotted)
   return cur
 end
 
-for i, row in ipairs(rows) do
+for i = 1, listed do
+  local row = rows[i]
   local where = path .. " row " .. i
   if type(row) ~= "table" then
     fail(where .. ": a row must be a table, got " .. show(row))
@@ -229,6 +236,10 @@ TEST(SurfaceRunner, ReportsEachBadRowOnce) {
     EXPECT_NE(failures[6].find("row 10"), std::string::npos) << failures[6];
     EXPECT_EQ(CheckRows("broken.lua", "return {").size(), 1u);
     EXPECT_EQ(CheckRows("notalist.lua", "return 5").size(), 1u);
+    auto holed = CheckRows("holed.lua", R"(return { { lua = "return true" }, nil, { lua = "return false" } })");
+    ASSERT_EQ(holed.size(), 2u) << testing::PrintToString(holed);
+    EXPECT_NE(holed[0].find("row 2: a row must be a table, got nil"), std::string::npos) << holed[0];
+    EXPECT_NE(holed[1].find("row 3"), std::string::npos) << holed[1];
 }
 
 class SurfaceTable : public testing::TestWithParam<std::string> {};
