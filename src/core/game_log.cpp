@@ -4,6 +4,62 @@
 #include <iostream>
 
 #include "engine/log.h"
+#include "engine/type_registry.h"
+
+namespace {
+
+// A script passes the exception as its message text and the strings as a list.
+template <void (*Report)(const std::exception&, std::initializer_list<std::string_view>)>
+void ReportFromScript(const std::string& exception, const std::vector<std::string>& message) {
+    std::string joined;
+    for (const auto& m : message) joined += m;
+    Report(std::runtime_error(exception), {joined});
+}
+
+}  // namespace
+
+ENGINE_REGISTER_ENUM(GameLog::LogLevel, "GameLog.LogLevel") {
+    type.Value("All", GameLog::LogLevel::All)
+        .Value("Log", GameLog::LogLevel::Log)
+        .Value("Warning", GameLog::LogLevel::Warning)
+        .Value("Error", GameLog::LogLevel::Error)
+        .Value("Off", GameLog::LogLevel::Off);
+}
+ENGINE_REGISTER_TYPE(GameLog, "GameLog") {
+    type.NoConstructor()
+        .StaticProperty("Level", [] { return GameLog::Level(); })
+        .StaticProperty("LEVEL_MASK_LOG", [] { return GameLog::LEVEL_MASK_LOG; })
+        .StaticProperty("LEVEL_MASK_WARNING", [] { return GameLog::LEVEL_MASK_WARNING; })
+        .StaticProperty("LEVEL_MASK_ERROR", [] { return GameLog::LEVEL_MASK_ERROR; })
+        .StaticMethod("Init", &GameLog::Init)
+        .StaticMethod("Log", +[](const std::string& m) { GameLog::Log(m); })
+        .StaticMethod("LogWarning", +[](const std::string& m) { GameLog::LogWarning(m); })
+        .StaticMethod("LogError", +[](const std::string& m) { GameLog::LogError(m); })
+        .StaticMethod("Warning", &ReportFromScript<&GameLog::Warning>)
+        .StaticMethod("Error", &ReportFromScript<&GameLog::Error>)
+        .StaticMethod("Assert", +[](bool b, const std::any&) { GameLog::Assert(b); });
+}
+ENGINE_REGISTER_TYPE(LoggerUtility, "LoggerUtility") {
+    type.NoConstructor()
+        .Method("Log", +[](LoggerUtility* l, const std::string& m) { l->Log(m); })
+        .Method("Warning", +[](LoggerUtility* l, const std::string& m) { l->Warning(m); })
+        .Method("Error", +[](LoggerUtility* l, const std::string& m) { l->Error(m); });
+}
+ENGINE_REGISTER_ENUM(EngineLoggerUtility::LogColor, "EngineLoggerUtility.LogColor") {
+    type.Value("White", EngineLoggerUtility::LogColor::White)
+        .Value("Red", EngineLoggerUtility::LogColor::Red)
+        .Value("Yellow", EngineLoggerUtility::LogColor::Yellow)
+        .Value("Blue", EngineLoggerUtility::LogColor::Blue)
+        .Value("Green", EngineLoggerUtility::LogColor::Green);
+}
+ENGINE_REGISTER_TYPE(EngineLoggerUtility, "EngineLoggerUtility") {
+    type.Base<LoggerUtility>()
+        .Constructor<std::string>()
+        .Field("filterString", &EngineLoggerUtility::filterString)
+        .Method("Log", +[](EngineLoggerUtility* l, const std::string& m) { l->Log(m); })
+        .Method("Log", +[](EngineLoggerUtility* l, const std::string& m, EngineLoggerUtility::LogColor c) { l->Log(m, c); });
+}
+ENGINE_REGISTER_TYPE(ConsoleLogger, "ConsoleLogger") { type.Base<LoggerUtility>().Constructor<>(); }
 
 namespace {
 

@@ -7,7 +7,8 @@ ENGINE_REGISTER_TYPE(GameSetting, "GameSetting") {
     type.Base<engine::ScriptableObject>()
         .Field("autoImportLua", &GameSetting::autoImportLua)
         .Field("encryptLua", &GameSetting::encryptLua)
-        .Field("TakeDamageColor", &GameSetting::TakeDamageColor);
+        .Field("TakeDamageColor", &GameSetting::TakeDamageColor)
+        .StaticProperty("Instance", [] { return GameSetting::Instance(); });
 }
 
 std::shared_ptr<GameSetting> GameSetting::Instance() {

@@ -6,7 +6,11 @@
 #include "engine/type_registry.h"
 
 ENGINE_REGISTER_TYPE(GitTools, "GitTools") {
-    type.Base<engine::Component>().Field("msg", &GitTools::msg).Field("rect", &GitTools::rect);
+    type.Base<engine::Component>()
+        .Field("msg", &GitTools::msg)
+        .Field("rect", &GitTools::rect)
+        .StaticMethod("GetCurrentCommit", &GitTools::GetCurrentCommit)
+        .StaticMethod("GetProjectGitHash", &GitTools::GetProjectGitHash);
 }
 
 namespace {

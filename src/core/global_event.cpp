@@ -2,6 +2,38 @@
 
 #include <algorithm>
 
+#include "engine/type_registry.h"
+
+ENGINE_REGISTER_ENUM(MemoryEvent, "MemoryEvent") {
+    type.Value("FreeHeapMemory", MemoryEvent::FreeHeapMemory).Value("FreeMemory", MemoryEvent::FreeMemory);
+}
+ENGINE_REGISTER_ENUM(E_RedDot, "E_RedDot") { type.Value("Node", E_RedDot::Node); }
+// Scripts key events by text, or by a MemoryEvent value (a number: the host's own enumeration).
+ENGINE_REGISTER_TYPE(GlobalEvent, "GlobalEvent") {
+    type.NoConstructor()
+        .StaticMethod("AddEvent", +[](const std::string& key, const EventHandle& h, bool once) { GlobalEvent::AddEvent(key, h, once); })
+        .StaticMethod("AddEvent", +[](MemoryEvent key, const EventHandle& h, bool once) { GlobalEvent::AddEvent(key, h, once); })
+        .StaticMethod("RemoveEvent", +[](const std::string& key, const EventHandle& h) { GlobalEvent::RemoveEvent(key, h); })
+        .StaticMethod("RemoveEvent", +[](MemoryEvent key, const EventHandle& h) { GlobalEvent::RemoveEvent(key, h); })
+        .StaticMethod("RemoveEvent", +[](const std::string& key) { GlobalEvent::RemoveEvent(key); })
+        .StaticMethod("RemoveEvent", +[](MemoryEvent key) { GlobalEvent::RemoveEvent(key); })
+        .StaticMethod("RemoveAllEvent", &GlobalEvent::RemoveAllEvent)
+        .StaticMethod("DispatchEvent", +[](const std::string& key, const EventArgs& args) { GlobalEvent::DispatchEvent(key, args); })
+        .StaticMethod("DispatchEvent", +[](MemoryEvent key, const EventArgs& args) { GlobalEvent::DispatchEvent(key, args); });
+}
+ENGINE_REGISTER_TYPE(EventHandRegisterInfo, "EventHandRegisterInfo") {
+    type.Constructor<>()
+        .Property("m_EventKey", [](EventHandRegisterInfo* i) { return static_cast<MemoryEvent>(i->m_EventKey.value); },
+                  [](EventHandRegisterInfo* i, MemoryEvent key) { i->m_EventKey = key; })
+        .Field("m_hande", &EventHandRegisterInfo::m_hande)
+        .Method("RemoveListener", &EventHandRegisterInfo::RemoveListener);
+}
+ENGINE_REGISTER_TYPE(SwitchEvent, "SwitchEvent") {
+    type.Constructor<CallBack<>, CallBack<>>()
+        .Field("callTrue", &SwitchEvent::callTrue)
+        .Field("callFalse", &SwitchEvent::callFalse);
+}
+
 namespace {
 
 using HandleList = std::vector<EventHandle>;

@@ -11,6 +11,34 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/type_registry.h"
+
+ENGINE_REGISTER_TYPE(QuilIO, "QuilIO") {
+    using V = std::vector<std::string>;
+    type.NoConstructor()
+        .StaticProperty("encoding", [] { return std::string(QuilIO::encoding); })
+        .StaticMethod("getUniPathFormat", &QuilIO::getUniPathFormat)
+        .StaticMethod("CopyDirectory", +[](const std::string& s, const std::string& d) { QuilIO::CopyDirectory(s, d); })
+        .StaticMethod("CopyDirectory", +[](const std::string& s, const std::string& d, const V& ex) { QuilIO::CopyDirectory(s, d, ex); })
+        .StaticMethod("CopyDirectory", +[](const std::string& s, const std::string& d, const V& ex, const QuilIO::CopyCondition& c) {
+            QuilIO::CopyDirectory(s, d, ex, c);
+        })
+        .StaticMethod("ReadBytesFormFile", &QuilIO::ReadBytesFormFile)
+        .StaticMethod("SaveBytesToFile", +[](const std::string& p, const std::string& data) { return QuilIO::SaveBytesToFile(p, data); })
+        .StaticMethod("ReadStringFormFile", &QuilIO::ReadStringFormFile)
+        .StaticMethod("SaveStringToFile", +[](const std::string& p, const std::string& text) { return QuilIO::SaveStringToFile(p, text); })
+        .StaticMethod("CreateEmptyTxtFile", &QuilIO::CreateEmptyTxtFile)
+        .StaticMethod("ReadAllBytes", &QuilIO::ReadAllBytes)
+        .StaticMethod("CheckFileAndCreateDirWhenNeeded", &QuilIO::CheckFileAndCreateDirWhenNeeded)
+        .StaticMethod("DelFile", &QuilIO::DelFile)
+        .StaticMethod("CreateDirectory", &QuilIO::CreateDirectory)
+        .StaticMethod("ClearDirectory", &QuilIO::ClearDirectory)
+        .StaticMethod("ClearDir", &QuilIO::ClearDir)
+        .StaticMethod("GetName", &QuilIO::GetName)
+        .StaticMethod("DelDirectory", &QuilIO::DelDirectory)
+        .StaticMethod("DelOldestFile", &QuilIO::DelOldestFile);
+}
+
 #include "core/game_log.h"
 
 namespace fs = std::filesystem;

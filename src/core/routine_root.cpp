@@ -2,8 +2,23 @@
 
 #include <algorithm>
 
-ENGINE_REGISTER_TYPE(RoutineRoot, "RoutineRoot") { type.Base<engine::Component>(); }
-ENGINE_REGISTER_TYPE(UpdateManager, "UpdateManager") { type.Base<engine::Component>(); }
+ENGINE_REGISTER_TYPE(RoutineRoot, "RoutineRoot") {
+    type.Base<engine::Component>().StaticProperty("Instance", [] { return RoutineRoot::Instance(); });
+}
+ENGINE_REGISTER_TYPE(UpdateManager, "UpdateManager") {
+    type.Base<engine::Component>()
+        .StaticProperty("Instance", [] { return UpdateManager::Instance(); })
+        .StaticMethod("CreateInstance", +[] { return UpdateManager::CreateInstance(); })
+        .StaticMethod("CreateInstance", +[](engine::Transform* parent) { return UpdateManager::CreateInstance(parent); })
+        .Method("DestroySelf", &UpdateManager::DestroySelf)
+        .Method("Startup", &UpdateManager::Startup)
+        .Method("Dispose", &UpdateManager::Dispose)
+        // A copy: the list holds plain pointers that only Add and Remove may change.
+        .Property("updaters", [](UpdateManager* m) { return m->updaters; })
+        .Method("Add", &UpdateManager::Add)
+        .Method("Remove", &UpdateManager::Remove);
+}
+ENGINE_REGISTER_TYPE(IUpdater, "IUpdater") { type.NoConstructor().Method("DoUpdate", &IUpdater::DoUpdate); }
 
 void RoutineRoot::Awake() {
     if (_intance && _intance.get() != this)

@@ -2,6 +2,23 @@
 
 #include <map>
 
+#include "engine/type_registry.h"
+
+// Scripts see the interned text itself; identity of instances is a host-side matter.
+ENGINE_REGISTER_TYPE(UniqueString, "UniqueString") {
+    type.NoConstructor()
+        .StaticMethod("Intern", +[](const std::optional<std::string>& s, bool removable) -> std::optional<std::string> {
+            if (!s) return std::nullopt;
+            return *UniqueString::Intern(std::string_view(*s), removable);
+        })
+        .StaticMethod("IsInterned", +[](const std::string& s) -> std::optional<std::string> {
+            auto found = UniqueString::IsInterned(s);
+            if (!found) return std::nullopt;
+            return *found;
+        })
+        .StaticMethod("Clear", &UniqueString::Clear);
+}
+
 namespace {
 
 using Table = std::map<std::string, UniqueString::Instance, std::less<>>;

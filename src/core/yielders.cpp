@@ -4,6 +4,27 @@
 #include <utility>
 #include <vector>
 
+#include "engine/type_registry.h"
+
+ENGINE_REGISTER_TYPE(engine::YieldInstruction, "YieldInstruction") { type.NoConstructor(); }
+ENGINE_REGISTER_TYPE(engine::WaitForEndOfFrame, "WaitForEndOfFrame") {
+    type.Base<engine::YieldInstruction>().Constructor<>();
+}
+ENGINE_REGISTER_TYPE(engine::WaitForFixedUpdate, "WaitForFixedUpdate") {
+    type.Base<engine::YieldInstruction>().Constructor<>();
+}
+ENGINE_REGISTER_TYPE(engine::WaitForSeconds, "WaitForSeconds") {
+    type.Base<engine::YieldInstruction>().Constructor<float>().Property("seconds", &engine::WaitForSeconds::seconds);
+}
+ENGINE_REGISTER_TYPE(Yielders, "Yielders") {
+    type.NoConstructor()
+        .StaticField("Enabled", &Yielders::Enabled)
+        .StaticProperty("EndOfFrame", [] { return Yielders::EndOfFrame(); })
+        .StaticProperty("FixedStep", [] { return Yielders::FixedStep(); })
+        .StaticMethod("GetWaitForSeconds", &Yielders::GetWaitForSeconds)
+        .StaticMethod("ClearWaitForSeconds", &Yielders::ClearWaitForSeconds);
+}
+
 namespace {
 
 struct State {

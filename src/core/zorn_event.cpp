@@ -2,6 +2,37 @@
 
 #include <algorithm>
 
+#include "engine/type_registry.h"
+
+namespace {
+
+// Lua's enumeration values are plain numbers: one key space of their own.
+enum class ScriptEnum : std::int64_t {};
+EnumKey ScriptKey(std::int64_t value) { return EnumKey(static_cast<ScriptEnum>(value)); }
+
+}  // namespace
+
+ENGINE_REGISTER_TYPE(Common::IEvent, "Common.IEvent") {
+    using Common::EventCallBack;
+    using Common::IEvent;
+    type.NoConstructor()
+        .Method("AddEvent", +[](IEvent* e, std::int64_t t, const EventCallBack& c, bool once, bool first) {
+            e->AddEvent(ScriptKey(t), c, once, first);
+        })
+        .Method("RemoveEvent", +[](IEvent* e, std::int64_t t, const EventCallBack& c) { e->RemoveEvent(ScriptKey(t), c); })
+        .Method("RemoveEvent", +[](IEvent* e, std::int64_t t) { e->RemoveEvent(ScriptKey(t)); })
+        .Method("RemoveEvent", +[](IEvent* e) { e->RemoveEvent(); })
+        .Method("DispatchEvent", +[](IEvent* e, std::int64_t t, const EventArgs& args) { e->DispatchEvent(ScriptKey(t), args); })
+        .Method("ContainedEvent", +[](IEvent* e, std::int64_t t) { return e->ContainedEvent(ScriptKey(t)); })
+        .Method("ContainedEvent", +[](IEvent* e, std::int64_t t, const EventCallBack& c) { return e->ContainedEvent(ScriptKey(t), c); })
+        .Method("ContainedOnceEvent", +[](IEvent* e, std::int64_t t) { return e->ContainedOnceEvent(ScriptKey(t)); })
+        .Method("ContainedOnceEvent", +[](IEvent* e, std::int64_t t, const EventCallBack& c) {
+            return e->ContainedOnceEvent(ScriptKey(t), c);
+        })
+        .Method("Dispose", &Common::IEvent::Dispose);
+}
+ENGINE_REGISTER_TYPE(Common::ZornEvent, "Common.ZornEvent") { type.Base<Common::IEvent>().Constructor<>(); }
+
 namespace Common {
 
 struct ZornEvent::Cursor {

@@ -12,7 +12,11 @@ ENGINE_REGISTER_TYPE(Component, "Component") {
         .Property("gameObject", &Component::gameObject)
         .Property("transform", &Component::transform)
         .Property("enabled", &Component::enabled, &Component::set_enabled)
-        .Property("isActiveAndEnabled", &Component::isActiveAndEnabled);
+        .Property("isActiveAndEnabled", &Component::isActiveAndEnabled)
+        .Method("GetComponent", +[](Component* c, const TypeInfo* type) -> Component* {
+            GameObject* o = c->gameObject();
+            return o && type ? o->GetComponent(*type) : nullptr;
+        });
 }
 
 Component::Component() = default;

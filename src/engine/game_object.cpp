@@ -47,6 +47,7 @@ ENGINE_REGISTER_TYPE(GameObject, "GameObject") {
         .Property("activeInHierarchy", &GameObject::activeInHierarchy)
         .Property("layer", &GameObject::layer, &GameObject::set_layer)
         .Method("SetActive", &GameObject::SetActive)
+        .Method("GetComponent", +[](GameObject* o, const TypeInfo* type) { return type ? o->GetComponent(*type) : nullptr; })
         .StaticMethod("Find", +[](const std::string& name) { return GameObject::Find(name); })
         .StaticMethod("Create", +[](const std::string& name) { return GameObject::Create(name); });
 }
@@ -114,6 +115,15 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
     Component* raw = c.get();
     Attach(std::move(c));
     return raw;
+}
+
+Component* GameObject::GetComponent(const TypeInfo& type) const {
+    for (auto& c : components_) {
+        if (!c || c->IsDestroyed()) continue;
+        const TypeInfo* t = TypeRegistry::Get().Find(std::type_index(typeid(*c)));
+        if (t && t->IsSubclassOf(&type)) return c.get();
+    }
+    return nullptr;
 }
 
 Component* GameObject::AddComponent(std::string_view typeName) {

@@ -43,6 +43,8 @@ public:
     // By registered type; null (with a console error) when the type is unknown or not a component.
     Component* AddComponent(const TypeInfo& type);
     Component* AddComponent(std::string_view typeName);
+    // The first live component of a registered type or a subclass of it; null when there is none.
+    Component* GetComponent(const TypeInfo& type) const;
 
     template <class T>
     T* GetComponent() const {

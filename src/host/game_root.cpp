@@ -6,6 +6,7 @@
 #include "host/zorn_event_lua_helper.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <stdexcept>
 
@@ -15,28 +16,61 @@
 #include "engine/ui/canvas_scaler.h"
 #include "engine/log.h"
 #include "engine/platform/platform_standins.h"
+#include "engine/assets/packaged_path.h"
 #include "resources/pool_manager.h"
+#include "resources/resource_common.h"
 #include "resources/resources_manager.h"
 
 ENGINE_REGISTER_TYPE(GameRoot, "GameRoot") {
     type.Base<engine::Component>()
         .Field("beginStage", &GameRoot::beginStage)
         .Field("UsedAssetBundle", &GameRoot::UsedAssetBundle)
+        .Field("resourceRefs", &GameRoot::resourceRefs)
         .Field("showDebug", &GameRoot::showDebug)
+        .Field("mUIRoot", &GameRoot::mUIRoot)
+        .Field("m3DRoot", &GameRoot::m3DRoot)
+        .Field("isIpad", &GameRoot::isIpad)
         .Field("openGuide", &GameRoot::openGuide)
         .Field("Skip", &GameRoot::Skip)
         .Field("isTest", &GameRoot::isTest)
         .Field("log", &GameRoot::log)
         .Field("m_AppMode", &GameRoot::m_AppMode)
-        .Field("isIpad", &GameRoot::isIpad)
+        .StaticProperty("Instance", [] { return GameRoot::Instance(); })
+        // No DestroySelf for scripts: it would tear down the VM that runs the call.
+        .StaticMethod("CreateInstance", +[] { return GameRoot::CreateInstance(); })
+        .StaticMethod("CreateInstance", +[](engine::Transform* parent) { return GameRoot::CreateInstance(parent); })
+        .Method("Startup", &GameRoot::Startup)
+        .StaticField("BeginStage", &GameRoot::BeginStage)
+        .StaticField("Inst", &GameRoot::Inst)
+        // The chains are read-only for the scripts: assigning one would drop the host's subscribers.
+        .StaticProperty("s_OnApplicationUpdate", [] { return GameRoot::s_OnApplicationUpdate; })
+        .StaticProperty("s_OnApplicationLateUpdate", [] { return GameRoot::s_OnApplicationLateUpdate; })
+        .StaticProperty("s_OnApplicationOnGUI", [] { return GameRoot::s_OnApplicationOnGUI; })
+        .StaticProperty("s_OnApplicationQuit", [] { return GameRoot::s_OnApplicationQuit; })
+        .StaticProperty("AppMode", [] { return GameRoot::AppMode(); })
         .Method("GetStageName", &GameRoot::GetStageName)
         .Method("AutoPar", &GameRoot::AutoPar)
         .Method("LuaBegin", &GameRoot::LuaBegin)
-        .Method("CreateManager", &GameRoot::CreateManager)
-        .StaticMethod("AppMode", &GameRoot::AppMode);
+        .Method("CreateManager", &GameRoot::CreateManager);
+}
+ENGINE_REGISTER_ENUM(AppMode, "AppMode") {
+    type.Value("Developing", AppMode::Developing).Value("QA", AppMode::QA).Value("Release", AppMode::Release);
+}
+ENGINE_REGISTER_ENUM(StageName, "StageName") {
+    type.Value("None", StageName::None)
+        .Value("TestStage", StageName::TestStage)
+        .Value("OpenUIStage", StageName::OpenUIStage)
+        .Value("BattleStage", StageName::BattleStage)
+        .Value("LoginStage", StageName::LoginStage)
+        .Value("GameMainStage", StageName::GameMainStage)
+        .Value("TreasureStage", StageName::TreasureStage)
+        .Value("TestUIStage", StageName::TestUIStage)
+        .Value("TestFightingStage", StageName::TestFightingStage);
 }
 
 namespace {
+
+const char* const kBaseTemplate = "Prefabs/BasePrefab";
 
 const char* const kStageNames[] = {"None",          "TestStage",     "OpenUIStage", "BattleStage",      "LoginStage",
                                    "GameMainStage", "TreasureStage", "TestUIStage", "TestFightingStage"};
@@ -77,9 +111,6 @@ void GameRoot::Start() {
     if (!engine::Application::isEditor()) UsedAssetBundle = true;
     EngineBridge::Resource::ResourcesManager::UsedAssetBundle = UsedAssetBundle;
     ZornEventLuaHelper::Init();
-    if (m_AppMode != ::AppMode::Release) {
-        // Seam (developer console overlay): GUIConsole::Init();
-    }
     StartCoroutine(StartIE());
     MemoryManager::Init();
 }
@@ -110,12 +141,28 @@ engine::Routine GameRoot::StartIE() {
     GameLog::Log("ResourcesManager InitEnd");
     co_await Yielders::EndOfFrame();
     // Step 2.
-    if (auto* resources = EngineBridge::Resource::ResourcesManager::Instance().get()) {
+    auto* resources = EngineBridge::Resource::ResourcesManager::Instance().get();
+    if (!resources) {
+        ReportBootFailure(std::string("the base template \"") + kBaseTemplate + "\" cannot be asked for: no resource manager");
+        co_return;
+    }
+    if (EngineBridge::Resource::ResourcesManager::UsedAssetBundle && !resources->GetInfo(kBaseTemplate)) {
+        ReportBootFailure(std::string("the base template bundle \"") + kBaseTemplate +
+                          "\" has no row in the manifest (missing, or refused when the manifest was read)");
+        co_return;
+    }
+    {
         engine::Ref<GameRoot> self(this);
-        resources->LoadSceneObject("Prefabs/BasePrefab", EngineBridge::Resource::InstanceCallBack(
-                                                             [self](EngineBridge::Resource::ResourceRefKeeper* keeper) {
+        baseTemplatePending_ = true;
+        resources->LoadSceneObject(kBaseTemplate, EngineBridge::Resource::InstanceCallBack(
+                                                      [self](EngineBridge::Resource::ResourceRefKeeper* keeper) {
             GameRoot* root = self.get();
-            if (!root || !keeper) return;
+            if (!root) return;
+            root->baseTemplatePending_ = false;
+            if (!keeper) {
+                ReportBootFailure(std::string("the base template \"") + kBaseTemplate + "\" arrived without an instance");
+                return;
+            }
             engine::Transform* base = keeper->transform();
             root->mUIRoot = engine::Ref<engine::Transform>(base->Find("UIManager/DefaultUI"));
             root->m3DRoot = engine::Ref<engine::Transform>(base->Find("3D"));
@@ -126,11 +173,14 @@ engine::Routine GameRoot::StartIE() {
     }
 }
 
-void GameRoot::CreateManager() {
-    // Seam (animation stepper): AnimatorCtr::CreateInstance(transform());
-}
+void GameRoot::CreateManager() {}
 
 void GameRoot::LuaBegin() {
+    // A second host would start the game again in a VM of its own.
+    if (LuaManager::Instance()) {
+        engine::Debug::LogError("GameRoot.LuaBegin: the Lua host has already started");
+        return;
+    }
     try {
         gameObject()->AddComponent<LuaManager>()->InitLua();
     } catch (const std::exception& e) {
@@ -162,7 +212,50 @@ void GameRoot::ReportBootFailure(const std::string& reason) {
 }
 
 void GameRoot::Update() {
+    if (baseTemplatePending_) WatchBaseTemplate();
     if (s_OnApplicationUpdate) s_OnApplicationUpdate();
+}
+
+// The resource manager answers a template only on success: once it has nothing left in flight
+// and the answer has not come, the boot cannot go on.
+void GameRoot::WatchBaseTemplate() {
+    using EngineBridge::Resource::ResourcesManager;
+    ResourcesManager* resources = ResourcesManager::Instance().get();
+    if (resources && (!resources->mAllRequests.empty() || !resources->processRequest.empty() ||
+                      !resources->_processPool.empty()))
+        return;
+    baseTemplatePending_ = false;
+    std::string bundle = kBaseTemplate;
+    std::string why = "the resource manager is gone";
+    if (resources) {
+        auto info = resources->GetInfo(kBaseTemplate);
+        why = "it did not load";
+        if (!ResourcesManager::UsedAssetBundle) {
+            bundle += "\" (content folders";
+            why = "it did not load from the content folders";
+        } else if (info) {
+            std::string loadPath = info->LoadPath();
+            std::string file =
+                EngineBridge::Resource::ResourceCommon::GetURLPath(loadPath, "", EngineBridge::Resource::ResourceCommon::assetbundleFileSuffix);
+            std::error_code ec;
+            if (file.empty() || !std::filesystem::is_regular_file(file, ec))
+                file = EngineBridge::Resource::ResourceCommon::GetStreamingAssetsPath(loadPath);
+            bundle += "\" (file " + file;
+            std::string bytes;
+            if (!engine::PackagedPath::Read(file, bytes))
+                why = "the bundle file is missing";
+            else if (bytes.empty())
+                why = "the bundle file is empty";
+            else
+                why = "the bundle file is damaged or does not hold the template";
+        } else {
+            bundle += "\" (no manifest row";
+        }
+        bundle += ")";
+    } else {
+        bundle += "\"";
+    }
+    ReportBootFailure("the base template bundle \"" + bundle + ": " + why);
 }
 
 void GameRoot::LateUpdate() {
@@ -201,3 +294,4 @@ void GameRoot::ResetStatics() {
     s_OnApplicationQuit = nullptr;
     bootFailed = false;
 }
+

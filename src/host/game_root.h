@@ -7,6 +7,7 @@
 
 #include "core/callback.h"
 #include "core/component_singleton.h"
+#include "resources/resource_ref.h"
 
 enum class AppMode { Developing = 0, QA = 1, Release = 2 };
 
@@ -42,7 +43,7 @@ public:
     engine::Ref<engine::Transform> mUIRoot;
     engine::Ref<engine::Transform> m3DRoot;
     bool isIpad = false;
-    std::vector<std::shared_ptr<void>> resourceRefs;  // kept for the scripts; the host never uses it
+    std::vector<std::shared_ptr<EngineBridge::Resource::ResourceRef>> resourceRefs;  // the host never uses it
 
     static inline StageName BeginStage = StageName::None;
     static inline engine::Ref<GameRoot> Inst;
@@ -65,6 +66,7 @@ public:
     static void ReportBootFailure(const std::string& reason);
 
     void Start() override;
+    // Also reports a boot failure once the base template's load has ended unanswered.
     void Update() override;
     void LateUpdate() override;
     void OnGUI() override;
@@ -76,4 +78,8 @@ public:
 
 protected:
     void Init() override;
+
+private:
+    void WatchBaseTemplate();
+    bool baseTemplatePending_ = false;
 };

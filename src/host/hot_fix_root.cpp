@@ -11,7 +11,10 @@
 
 ENGINE_REGISTER_TYPE(HotFixRoot, "HotFixRoot") {
     type.Base<engine::Component>()
-        .Field("UsedAssetBundle", &HotFixRoot::UsedAssetBundle);
+        .Property("loader", [](HotFixRoot* r) { return r->loader; })
+        .Field("luaUpdater", &HotFixRoot::luaUpdater)
+        .Field("UsedAssetBundle", &HotFixRoot::UsedAssetBundle)
+        .Property("env", &HotFixRoot::env);
 }
 
 void HotFixRoot::Awake() {
@@ -23,7 +26,7 @@ void HotFixRoot::Start() {
     if (!engine::Application::isEditor()) UsedAssetBundle = true;
     EngineBridge::Resource::ResourcesManager::UsedAssetBundle = UsedAssetBundle;
     engine::Debug::LogWarning("构建lua环境");
-    loader = std::make_unique<LuaLoader>();
+    loader = std::make_shared<LuaLoader>();
     loader->LoadLua().LuaReadString("HotfixLoader");
     loader->env->Call("_clientEnv.LoadHotfix");
     engine::Debug::LogWarning("LoadHotfix");
@@ -34,6 +37,7 @@ void HotFixRoot::Start() {
 }
 
 void HotFixRoot::Update() {
+    LuaLoader::ReleaseRetired();
     if (auto vm = env(); vm && vm->IsAlive()) vm->Tick();
 }
 

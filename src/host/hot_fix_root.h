@@ -11,7 +11,7 @@ class LuaUpdater;
 
 class HotFixRoot : public engine::Component {
 public:
-    std::unique_ptr<LuaLoader> loader;
+    std::shared_ptr<LuaLoader> loader;
     engine::Ref<LuaUpdater> luaUpdater;
     // Set in the scene; forced on outside the editor.
     bool UsedAssetBundle = false;

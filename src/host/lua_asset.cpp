@@ -11,7 +11,13 @@ ENGINE_REGISTER_TYPE(LuaAsset, "LuaAsset") {
     type.Base<engine::ScriptableObject>()
         .Field("encode", &LuaAsset::encode)
         .Field("data", &LuaAsset::data)
-        .Method("GetDecodeBytes", &LuaAsset::GetDecodeBytes);
+        .StaticProperty("LuaAssetKey", [] { return LuaAsset::LuaAssetKey(); })
+        .StaticProperty("LuaSearchingPaths", [] { return LuaAsset::LuaSearchingPaths; })
+        .Method("GetDecodeBytes", &LuaAsset::GetDecodeBytes)
+        .StaticMethod("Require", +[](std::string luapath) { return LuaAsset::Require(luapath); })
+        .StaticMethod("Require", +[](std::string luapath, const std::string& search, int retry) {
+            return LuaAsset::Require(std::move(luapath), search, retry);
+        });
 }
 
 namespace xxtea {

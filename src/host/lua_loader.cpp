@@ -15,6 +15,29 @@
 #include "resources/resource_common.h"
 #include "resources/resources_manager.h"
 #include "script/lua_exception.h"
+#include "engine/type_registry.h"
+
+ENGINE_REGISTER_TYPE(LuaLoader, "LuaLoader") {
+    type.Constructor<>()
+        // Read-only: dropping the VM from a script would free it under the running call.
+        .Property("env", [](LuaLoader* l) { return l->env; })
+        .Field("luaBytesCache", &LuaLoader::luaBytesCache)
+        .Field("eLuaBytesCache", &LuaLoader::eLuaBytesCache)
+        .Field("ProtoDataCache", &LuaLoader::ProtoDataCache)
+        .StaticProperty("activeLuaEnv", [] { return LuaLoader::activeLuaEnv; })
+        .StaticProperty("LUAFILES", [] { return std::vector<std::string>(LuaLoader::LUAFILES.begin(), LuaLoader::LUAFILES.end()); })
+        .Method("LoadLua", +[](LuaLoader* l) { l->LoadLua(); })
+        .Method("LoadLuaScripts", &LuaLoader::LoadLuaScripts)
+        .Method("_load", &LuaLoader::_load)
+        .Method("CustomLoader", +[](LuaLoader* l, std::string name) { return l->CustomLoader(name); })
+        .Method("eCustomLoader", +[](LuaLoader* l, std::string name) { return l->eCustomLoader(name); })
+        .Method("LuaReadString", +[](LuaLoader* l, const std::string& name) { l->LuaReadString(name); })
+        .Method("LoadProtoData", &LuaLoader::LoadProtoData)
+        .Method("GetLuaSingleton", &LuaLoader::GetLuaSingleton)
+        .Method("CallGlobalFunc", +[](LuaLoader* l, const std::string& lua) { l->CallGlobalFunc(lua); })
+        .Method("Clear", &LuaLoader::Clear)
+        .StaticMethod("DeleteDelegate", &LuaLoader::DeleteDelegate);
+}
 
 namespace fs = std::filesystem;
 using EngineBridge::Resource::ResourceCommon;
@@ -42,7 +65,32 @@ std::string GameContentFolder(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// VMs dropped while Lua code of theirs was still on the stack (a script clearing or reloading its
+// own loader): kept until the next frame step, when no Lua call can be in progress.
+std::vector<std::shared_ptr<script::Env>>& Retired() {
+    static std::vector<std::shared_ptr<script::Env>> retired;
+    return retired;
+}
+
+bool Running(const std::shared_ptr<script::Env>& env) {
+    if (!env || !env->IsAlive()) return false;
+    const auto& core = script::detail::EnvCore::Of(env->state());
+    return core.current != nullptr || !core.calls.empty();
+}
+
+void RetireIfRunning(const std::shared_ptr<script::Env>& env) {
+    if (Running(env)) Retired().push_back(env);
+}
+
+}  // namespace
+
+void LuaLoader::ReleaseRetired() { Retired().clear(); }
+
 LuaLoader& LuaLoader::LoadLua() {
+    RetireIfRunning(env);
+    RetireIfRunning(activeLuaEnv);
     env = std::make_shared<script::Env>();
     activeLuaEnv = env;
     // Lua's print goes to the engine console, like every other line of the game.
@@ -53,8 +101,16 @@ LuaLoader& LuaLoader::LoadLua() {
     bool encrypt = GameSetting::Instance()->encryptLua;
     LoadLuaScripts(std::vector<std::string>(LUAFILES.begin(), LUAFILES.end()), encrypt);
     // "pb" is built into every VM the binding creates.
-    env->AddLoader([this](std::string& name) { return CustomLoader(name); });
-    env->AddLoader([this](std::string& name) { return eCustomLoader(name); });
+    // The VM may outlive this loader (activeLuaEnv keeps it): a gone loader finds nothing.
+    std::weak_ptr<bool> alive = alive_;
+    env->AddLoader([this, alive](std::string& name) -> std::optional<std::string> {
+        if (alive.expired()) return std::nullopt;
+        return CustomLoader(name);
+    });
+    env->AddLoader([this, alive](std::string& name) -> std::optional<std::string> {
+        if (alive.expired()) return std::nullopt;
+        return eCustomLoader(name);
+    });
     return *this;
 }
 
@@ -149,7 +205,11 @@ LuaLoader& LuaLoader::CallGlobalFunc(const std::string&) {
 }
 
 void LuaLoader::Clear() {
-    if (env) env->Dispose();
+    if (env) {
+        bool running = Running(env);
+        env->Dispose();
+        if (running) Retired().push_back(env);
+    }
     env.reset();
     luaBytesCache.clear();
     eLuaBytesCache.clear();

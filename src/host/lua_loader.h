@@ -17,6 +17,10 @@ class AssetBundle;
 
 class LuaLoader {
 public:
+    LuaLoader() = default;
+    LuaLoader(const LuaLoader&) = delete;
+    LuaLoader& operator=(const LuaLoader&) = delete;
+
     static inline const std::array<std::string, 6> LUAFILES = {
         "LuaCode/LuaConfig", "LuaCode/LuaCSVConfig", "LuaCode/LuaEditor",
         "LuaCode/LuaFramework", "LuaCode/LuaGame", "LuaCode/LuaLocalContentConfig"};
@@ -42,7 +46,10 @@ public:
     LuaLoader& CallGlobalFunc(const std::string& lua);
     void Clear();
     static void DeleteDelegate();
+    // Frees the VMs that were cleared or replaced while running Lua (frame steps call it).
+    static void ReleaseRetired();
 
 private:
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     void ReadFolderSources(const std::string& folder, std::map<std::string, std::string>& target);
 };

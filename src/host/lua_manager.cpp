@@ -8,8 +8,25 @@
 
 ENGINE_REGISTER_TYPE(LuaManager, "LuaManager") {
     type.Base<engine::Component>()
+        .StaticProperty("Instance", [] { return LuaManager::Instance(); })
+        // No DestroySelf for scripts: it would tear down the VM that runs the call.
+        .StaticMethod("CreateInstance", +[] { return LuaManager::CreateInstance(); })
+        .StaticMethod("CreateInstance", +[](engine::Transform* parent) { return LuaManager::CreateInstance(parent); })
+        .Method("Startup", &LuaManager::Startup)
+        .Property("loader", [](LuaManager* m) { return m->loader; })
+        .Field("luaUpdater", &LuaManager::luaUpdater)
+        .Property("Env", &LuaManager::Env)
+        .StaticProperty("OnLuaEvnDispose", [] { return LuaManager::OnLuaEvnDispose(); })
+        .StaticMethod("PostToMainThread", &LuaManager::PostToMainThread)
+        .Method("InitLua", &LuaManager::InitLua)
         .Method("AddLog", &LuaManager::AddLog)
         .Method("SdkEngineToLua", &LuaManager::SdkEngineToLua);
+}
+// The VM handle as scripts see it: whether it still runs and what it holds.
+ENGINE_REGISTER_TYPE(script::Env, "LuaEnv") {
+    type.NoConstructor()
+        .Method("IsAlive", &script::Env::IsAlive)
+        .Method("MemoryInUse", +[](script::Env* env) { return static_cast<double>(env->MemoryInUse()); });
 }
 
 namespace {
@@ -37,7 +54,12 @@ DisposeEvent& DisposeHandlers() {
 }  // namespace
 
 void LuaManager::InitLua() {
-    loader = std::make_unique<LuaLoader>();
+    // A second start would dispose the VM that may be running this very call.
+    if (loader) {
+        engine::Debug::LogError("LuaManager.InitLua: the Lua host has already started");
+        return;
+    }
+    loader = std::make_shared<LuaLoader>();
     loader->LoadLua().LuaReadString("Main").LoadProtoData();
     LuaUpdater* updater = gameObject()->GetComponent<LuaUpdater>();
     if (!updater) updater = gameObject()->AddComponent<LuaUpdater>();
@@ -90,6 +112,7 @@ Delegate<void()> LuaManager::OnLuaEvnDispose() {
 }
 
 void LuaManager::Update() {
+    LuaLoader::ReleaseRetired();
     if (auto env = Env(); env && env->IsAlive()) env->Tick();
     RunQueuedWork();
 }

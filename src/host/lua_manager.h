@@ -16,7 +16,7 @@ class LuaUpdater;
 
 class LuaManager : public ComponentSingleton<LuaManager> {
 public:
-    std::unique_ptr<LuaLoader> loader;
+    std::shared_ptr<LuaLoader> loader;
     engine::Ref<LuaUpdater> luaUpdater;
 
     // Builds the VM, loads every module, requires "Main", hands the descriptors to GameMain.Start and

@@ -5,7 +5,15 @@
 #include "script/env.h"
 #include "script/lua_exception.h"
 
-ENGINE_REGISTER_TYPE(LuaUpdater, "LuaUpdater") { type.Base<engine::Component>(); }
+ENGINE_REGISTER_TYPE(LuaUpdater, "LuaUpdater") {
+    type.Base<engine::Component>()
+        .Field("luaUpdate", &LuaUpdater::luaUpdate)
+        .Field("luaLateUpdate", &LuaUpdater::luaLateUpdate)
+        .Field("luaFixedUpdate", &LuaUpdater::luaFixedUpdate)
+        .Method("OnInit", &LuaUpdater::OnInit)
+        .Method("Restart", &LuaUpdater::Restart)
+        .Method("OnDispose", &LuaUpdater::OnDispose);
+}
 
 namespace {
 

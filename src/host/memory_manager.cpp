@@ -11,6 +11,51 @@
 #include "host/game_root.h"
 #include "host/zorn_event_lua_helper.h"
 
+#include "engine/type_registry.h"
+
+ENGINE_REGISTER_TYPE(MemoryInfoRecord, "MemoryInfo.meminf") {
+    type.Constructor<>()
+        .Field("memtotal", &MemoryInfoRecord::memtotal)
+        .Field("memfree", &MemoryInfoRecord::memfree)
+        .Field("memused", &MemoryInfoRecord::memused)
+        .Field("memavailable", &MemoryInfoRecord::memavailable)
+        .Field("active", &MemoryInfoRecord::active)
+        .Field("inactive", &MemoryInfoRecord::inactive)
+        .Field("cached", &MemoryInfoRecord::cached)
+        .Field("swapcached", &MemoryInfoRecord::swapcached)
+        .Field("swaptotal", &MemoryInfoRecord::swaptotal)
+        .Field("swapfree", &MemoryInfoRecord::swapfree);
+}
+ENGINE_REGISTER_TYPE(MemoryInfo, "MemoryInfo") {
+    type.NoConstructor()
+        .StaticField("minf", &MemoryInfo::minf)
+        .StaticProperty("limitNum", [] { return MemoryInfo::limitNum; })
+        .StaticMethod("GetMemoryInfo", &MemoryInfo::GetMemoryInfo)
+        .StaticMethod("getMemInfo", &MemoryInfo::getMemInfo)
+        .StaticMethod("mVal", &MemoryInfo::mVal)
+        .StaticMethod("GetMemoryLimit", &MemoryInfo::GetMemoryLimit)
+        .StaticMethod("gc_Collect", &MemoryInfo::gc_Collect);
+}
+ENGINE_REGISTER_TYPE(MemoryManager, "MemoryManager") {
+    type.NoConstructor()
+        .StaticField("OpenAutoMemoryClean", &MemoryManager::OpenAutoMemoryClean)
+        .StaticField("totalReservedMemory", &MemoryManager::totalReservedMemory)
+        .StaticField("totalAllocatedMemory", &MemoryManager::totalAllocatedMemory)
+        .StaticField("freeMemory", &MemoryManager::freeMemory)
+        .StaticField("allMemory", &MemoryManager::allMemory)
+        .StaticField("usedMemory", &MemoryManager::usedMemory)
+        .StaticField("UpdateMemoryTime", &MemoryManager::UpdateMemoryTime)
+        .StaticField("tempTime", &MemoryManager::tempTime)
+        .StaticMethod("Init", &MemoryManager::Init)
+        .StaticMethod("Update", &MemoryManager::Update)
+        .StaticMethod("MonitorMemorySize", &MemoryManager::MonitorMemorySize)
+        .StaticProperty("NeedReleaseMemory", [] { return MemoryManager::NeedReleaseMemory(); })
+        .StaticMethod("OnLowMemoryCallBack", &MemoryManager::OnLowMemoryCallBack)
+        .StaticMethod("FreeMemory", &MemoryManager::FreeMemory)
+        .StaticMethod("FreeHeapMemory", &MemoryManager::FreeHeapMemory)
+        .StaticMethod("ByteToM", &MemoryManager::ByteToM);
+}
+
 std::string MemoryInfo::MeminfoPath() {
     return engine::Application::Setting("meminfoPath", "/proc/meminfo").get<std::string>();
 }
@@ -75,9 +120,6 @@ void MemoryInfo::gc_Collect() {
 void MemoryManager::Init() {
     GameRoot::s_OnApplicationLateUpdate += ApplicationVoidCallback(&MemoryManager::Update);
     if (engine::Player* p = engine::Player::Current()) lowMemoryHandler_ = p->AddLowMemoryHandler(&OnLowMemoryCallBack);
-    if (engine::Application::isEditor()) {
-        // Seam (developer test root): TestRoot::s_OnApplicationOnGUI += MemoryManager::GUI;
-    }
     ZornEventLuaHelper::AddLuaCallEvent("FreeMemory");
 }
 

@@ -1,20 +1,51 @@
 #include "host/sdk_manager.h"
 
+#include <cstdio>
+
 #include "engine/log.h"
 #include "host/lua_manager.h"
 
 ENGINE_REGISTER_TYPE(SDKManager, "SDKManager") {
     type.Base<engine::Component>()
+        .Field("game", &SDKManager::game)
+        .StaticProperty("Instance", [] { return SDKManager::Instance(); })
+        .StaticMethod("CreateInstance", +[] { return SDKManager::CreateInstance(); })
+        .StaticMethod("CreateInstance", +[](engine::Transform* parent) { return SDKManager::CreateInstance(parent); })
+        .Method("Startup", &SDKManager::Startup)
         .Method("LoginBtnCilck", &SDKManager::LoginBtnCilck)
         .Method("Event", &SDKManager::Event)
         .Method("CallJavaEvent", &SDKManager::CallJavaEvent)
-        .Method("ATUCallBack", &SDKManager::ATUCallBack);
+        .Method("ATUCallBack", &SDKManager::ATUCallBack)
+        .Method("Dispose", &SDKManager::Dispose);
+}
+ENGINE_REGISTER_ENUM(SDKManager::Game, "SDKManager.Game") {
+    type.Value("REGISTER", SDKManager::Game::REGISTER)
+        .Value("KESTREL", SDKManager::Game::KESTREL)
+        .Value("WRENLY", SDKManager::Game::WRENLY);
 }
 ENGINE_REGISTER_TYPE(SdkHelp, "SdkHelp") {
     type.StaticMethod("LoginBtnCilck", &SdkHelp::LoginBtnCilck).StaticMethod("CallJavaEvent", &SdkHelp::CallJavaEvent);
 }
 
 namespace {
+
+// The text a Java method receives for the value: Java's own forms for none, flags and numbers.
+std::string JavaText(const engine::Variant& data) {
+    struct Visit {
+        std::string operator()(std::monostate) const { return "null"; }
+        std::string operator()(bool b) const { return b ? "true" : "false"; }
+        std::string operator()(std::int64_t i) const { return std::to_string(i); }
+        std::string operator()(double d) const {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.17g", d);
+            return text;
+        }
+        std::string operator()(const std::string& s) const { return s; }
+        std::string operator()(const engine::Ref<engine::Object>& o) const { return o ? o->name() : "null"; }
+        std::string operator()(const std::any& a) const { return a.has_value() ? a.type().name() : "null"; }
+    };
+    return std::visit(Visit{}, data);
+}
 
 template <class F>
 void GuardJava(F&& call) {
@@ -46,9 +77,9 @@ void SDKManager::Event(const std::string& key) {
     GuardJava([&] { Jobject().Call("Event", key); });
 }
 
-void SDKManager::CallJavaEvent(const std::string& event_name, const std::string& data) {
+void SDKManager::CallJavaEvent(const std::string& event_name, const engine::Variant& data) {
     engine::Debug::Log("触发事件" + event_name);
-    GuardJava([&] { Jobject().Call(event_name, data); });
+    GuardJava([&] { Jobject().Call(event_name, JavaText(data)); });
 }
 
 void SDKManager::ATUCallBack(const std::string& callBack) {
@@ -71,6 +102,6 @@ void SdkHelp::LoginBtnCilck(const std::string& name) {
     if (SDKManager* m = SDKManager::Instance().get()) m->LoginBtnCilck(name);
 }
 
-void SdkHelp::CallJavaEvent(const std::string& event_name, const std::string& data) {
+void SdkHelp::CallJavaEvent(const std::string& event_name, const engine::Variant& data) {
     if (SDKManager* m = SDKManager::Instance().get()) m->CallJavaEvent(event_name, data);
 }

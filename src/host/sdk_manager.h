@@ -19,7 +19,8 @@ public:
     engine::AndroidJavaObject& Jobject();
     void LoginBtnCilck(const std::string& name);
     void Event(const std::string& key);
-    void CallJavaEvent(const std::string& event_name, const std::string& data);
+    // `data` is any value; Java receives its text form.
+    void CallJavaEvent(const std::string& event_name, const engine::Variant& data);
     // From Java, by message to the object "SDKManager".
     void ATUCallBack(const std::string& callBack);
     // Releases the Java handles.
@@ -36,5 +37,5 @@ private:
 class SdkHelp {
 public:
     static void LoginBtnCilck(const std::string& name);
-    static void CallJavaEvent(const std::string& event_name, const std::string& data);
+    static void CallJavaEvent(const std::string& event_name, const engine::Variant& data);
 };

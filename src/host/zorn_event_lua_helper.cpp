@@ -33,8 +33,13 @@ ENGINE_REGISTER_TYPE(ZornEventLuaHelper, "ZornEventLuaHelper") {
         .StaticMethod("RemoveLuaCallEvent", &ZornEventLuaHelper::RemoveLuaCallEvent)
         .StaticMethod("DispatchEventToLua", &ZornEventLuaHelper::DispatchEventToLua)
         .StaticMethod("Updata", &ZornEventLuaHelper::Updata)
-        .StaticMethod("EnumName", &ZornEventLuaHelper::EnumName)
-        .StaticMethod("NoUpdate", &ZornEventLuaHelper::NoUpdate);
+        // Read as a copy taken under the lock; assigning replaces the whole whitelist.
+        .StaticProperty("EnumName", [] { return ZornEventLuaHelper::EnumName(); },
+                        [](std::vector<std::string> names) { ZornEventLuaHelper::SetEnumName(std::move(names)); })
+        .StaticProperty("updataQueue", [] { return ZornEventLuaHelper::updataQueue(); },
+                        [](std::map<std::string, EventArgs> queue) { ZornEventLuaHelper::SetUpdataQueue(std::move(queue)); })
+        .StaticProperty("NoUpdate", [] { return ZornEventLuaHelper::NoUpdate(); },
+                        [](bool v) { ZornEventLuaHelper::SetNoUpdate(v); });
 }
 
 std::mutex& ZornEventLuaHelper::relayLock() {
@@ -108,6 +113,25 @@ void ZornEventLuaHelper::SetEnumName(std::vector<std::string> names) {
 bool ZornEventLuaHelper::NoUpdate() {
     std::lock_guard lock(relayLock());
     return State().noUpdate;
+}
+
+std::map<std::string, EventArgs> ZornEventLuaHelper::updataQueue() {
+    std::lock_guard lock(relayLock());
+    std::map<std::string, EventArgs> out;
+    for (const auto& [name, args] : State().queue) out.emplace(name, args);
+    return out;
+}
+
+void ZornEventLuaHelper::SetUpdataQueue(std::map<std::string, EventArgs> queue) {
+    std::lock_guard lock(relayLock());
+    auto& pending = State().queue;
+    pending.clear();
+    for (auto& [name, args] : queue) pending.emplace_back(name, std::move(args));
+}
+
+void ZornEventLuaHelper::SetNoUpdate(bool value) {
+    std::lock_guard lock(relayLock());
+    State().noUpdate = value;
 }
 
 void ZornEventLuaHelper::Reset() {

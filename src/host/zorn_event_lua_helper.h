@@ -2,6 +2,7 @@
 // pending queue (one entry per name) until the update chain hands them to the Lua handler.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -25,7 +26,11 @@ public:
     // Whitelist snapshot (the binding reads and writes EnumName through these).
     static std::vector<std::string> EnumName();
     static void SetEnumName(std::vector<std::string> names);
+    // The pending events by name (a copy); assigning replaces them, in name order.
+    static std::map<std::string, EventArgs> updataQueue();
+    static void SetUpdataQueue(std::map<std::string, EventArgs> queue);
     static bool NoUpdate();
+    static void SetNoUpdate(bool value);
 
     static inline HostDispatchEventToLua HostDispatchEventToLuaHandler;
 

@@ -152,19 +152,64 @@ TEST_F(LuaHostTest, SdkCallbacksReachGameMainSdkWithTheChannel) {
     EXPECT_EQ(sdk->gameObject()->name(), "SDKManager");
     JavaBridge::SendMessage("SDKManager", "ATUCallBack", "early");  // no Lua host yet: dropped
     EXPECT_TRUE(log.Contains(LogType::Warning, "early"));
-    Start();
+    LuaManager* lua = Start();
     JavaBridge::SendMessage("SDKManager", "ATUCallBack", "login-ok");
     EXPECT_TRUE(log.Contains("sdk\t2\tlogin-ok"));
 
     JavaBridge::ClearCalls();
     sdk->LoginBtnCilck("google");
     sdk->Event("pay");
-    sdk->CallJavaEvent("noSuchMethod", "x");
+    sdk->CallJavaEvent("noSuchMethod", std::string("x"));
     auto calls = JavaBridge::Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].method, "onClick");
     EXPECT_EQ(calls[1].method, "Event");
     EXPECT_EQ(sdk->activityLookups(), 1);
     EXPECT_TRUE(log.Contains(LogType::Exception, "NoSuchMethodError"));
+
+    // The data of a Java event is any Lua value; Java receives its text form.
+    JavaBridge::ClearCalls();
+    lua->Env()->DoString(R"(
+        local s = Host.SDKManager.Instance
+        s:CallJavaEvent("Event", "text")
+        s:CallJavaEvent("Event", 12)
+        s:CallJavaEvent("Event", 1.5)
+        s:CallJavaEvent("Event", true)
+        s:CallJavaEvent("Event", nil)
+        Host.SdkHelp.CallJavaEvent("Event", {})
+    )");
+    calls = JavaBridge::Calls();
+    std::vector<std::string> data;
+    for (auto& c : calls) data.push_back(c.args.empty() ? "<none>" : c.args[0]);
+    ASSERT_EQ(data.size(), 6u);
+    EXPECT_EQ(data[0], "text");
+    EXPECT_EQ(data[1], "12");
+    EXPECT_EQ(data[2], "1.5");
+    EXPECT_EQ(data[3], "true");
+    EXPECT_EQ(data[4], "null");
     sdk->DestroySelf();
+}
+
+// A script may clear or reload its own loader: the VM running the call stays whole until it returns,
+// and a VM that outlives its loader finds no more modules.
+TEST_F(LuaHostTest, ScriptsClearingOrReloadingTheirOwnLoaderKeepTheRunningVm) {
+    LuaManager* m = Start();
+    // Only the loader holds its VM while the script runs (raw pointers here).
+    script::Env* first = m->Env().get();
+    LuaLoader::activeLuaEnv.reset();
+    first->DoString("local l = Host.LuaManager.Instance.loader; l:LoadLua(); l:LoadLua(); Probe = 1");
+    script::Env* second = m->Env().get();
+    ASSERT_TRUE(second && second->IsAlive());
+    EXPECT_NE(second, first);
+    LuaLoader::activeLuaEnv.reset();
+    second->DoString("Host.LuaManager.Instance.loader:Clear(); Probe = 2");
+    EXPECT_EQ(m->Env(), nullptr);
+    player.Step(0.016);  // frees the retired VMs
+
+    auto orphan = std::make_shared<LuaLoader>();
+    orphan->LoadLua();
+    auto vm = orphan->env;
+    EXPECT_EQ(vm->Eval<int>("return require('Util').twice(2)", "chunk"), 4);
+    orphan.reset();
+    EXPECT_THROW(vm->DoString("require('Main')"), std::exception);
 }

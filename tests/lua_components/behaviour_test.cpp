@@ -1,6 +1,7 @@
 // LuaBehaviour and its hooks as Lua drives them.
 #include "engine/log.h"
 #include "engine/player.h"
+#include "host/lua_ai_tree.h"
 #include "support.h"
 
 namespace luacomp {
@@ -83,6 +84,27 @@ TEST_F(BehaviourTest, ClearedHooksAndADisposedVmSilenceTheComponent) {
     go->SetActive(true);
     engine::Object::DestroyImmediate(go);
     EXPECT_FALSE(log.Contains(engine::LogType::Error, "")) << log.Messages().back();
+}
+
+// The AI debug component reads its Lua object the way Lua does: fields supplied by a metatable count.
+TEST_F(BehaviourTest, AiTreeLogsStateReadThroughMetatables) {
+    engine::GameObject* go = engine::GameObject::Create("Hero");
+    vm.env->SetGlobal("go", go);
+    vm.Run(R"(
+        local Unit = { soleName = "hero", status = 3 }
+        local Ai = { endNode = setmetatable({}, { __index = { __cname = "Patrol" } }) }
+        local owner = setmetatable({ ai = setmetatable({}, { __index = Ai }) }, { __index = Unit })
+        Host.LuaBehaviour.AddLuaBehaviour(go, { owner = owner }, "Unit")
+        bare = Host.GameObject.Create("Bare")
+        Host.LuaBehaviour.AddLuaBehaviour(bare, { owner = setmetatable({}, { __index = function() error("no") end }) }, "Unit")
+    )");
+    go->AddComponent<LuaAITree>();
+    vm.env->Get<engine::GameObject*>("bare")->AddComponent<LuaAITree>();
+    player.Step(0.016);
+    EXPECT_TRUE(log.Contains(engine::LogType::Log, "角色:hero  当前状态:3   当前行为:Patrol"));
+    // An owner whose lookups raise errors has no AI: one warning, then silence.
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "没有发现ai"));
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, ""));
 }
 
 }  // namespace
