@@ -116,6 +116,15 @@ void ProtectedCall(lua_State* L, int nargs, int nresults) {
     }
 }
 
+#ifndef NDEBUG
+void CheckTop(lua_State* L, int expected, const char* where) {
+    const int top = lua_gettop(L);
+    if (top == expected) return;
+    throw engine::BindingError("Lua stack unbalanced in " + std::string(where) + ": " + std::to_string(expected) +
+                               " slots expected, " + std::to_string(top) + " found");
+}
+#endif
+
 lua_State* BeginRefCall(const RefHandle& h) {
     EnvCore& core = h.core();
     if (!core.alive) throw LuaException("call into a disposed Lua VM", "");
@@ -171,11 +180,8 @@ engine::ValueWriter* RefHandle::BeginCall(int nargs) {
 engine::ValueReader& RefHandle::RunCall(int nargs, int nresults, int& first) {
     EnvCore& core = *core_;
     const EnvCore::PendingCall call = core.calls.back();
-    core.lastTraceback.clear();
-    if (lua_pcall(call.L, nargs, nresults, call.top + 1) != LUA_OK) {
-        std::string message = ErrorText(call.L, -1);
-        throw LuaException(std::move(message), std::move(core.lastTraceback));
-    }
+    CheckTop(call.L, call.top + 2 + nargs, "the arguments of a Lua callback");
+    ProtectedCall(call.L, nargs, nresults);
     first = call.top + 2;
     core.callReader.L = call.L;
     return core.callReader;
@@ -218,17 +224,33 @@ void EnvCore::DrainReleased() {
 }
 
 void InstallLoaderSearcher(lua_State* L) {
-    // After the preload searcher, before Lua's own file searchers.
+    // Modules come from package.preload (the built-in "pb") and the host's loaders only: never from
+    // files on Lua's own search paths, never from native libraries.
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "searchers");
-    lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, -1));
-    for (lua_Integer i = n; i >= 2; --i) {
-        lua_rawgeti(L, -1, i);
-        lua_rawseti(L, -2, i + 1);
-    }
+    lua_createtable(L, 2, 0);
+    lua_rawgeti(L, -2, 1);  // the preload searcher
+    lua_rawseti(L, -2, 1);
     lua_pushcfunction(L, LoaderSearcher);
     lua_rawseti(L, -2, 2);
-    lua_pop(L, 2);
+    lua_setfield(L, -3, "searchers");
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setfield(L, -2, "loadlib");
+    lua_pop(L, 1);
+}
+
+void RemoveProcessFunctions(lua_State* L) {
+    const struct {
+        const char* library;
+        const char* function;
+    } absent[] = {{"os", "execute"}, {"io", "popen"}};
+    for (const auto& a : absent) {
+        lua_getglobal(L, a.library);
+        lua_pushnil(L);
+        lua_setfield(L, -2, a.function);
+        lua_pop(L, 1);
+    }
 }
 
 }  // namespace detail
@@ -269,6 +291,7 @@ Env::Env() : core_(std::make_shared<detail::EnvCore>()) {
     luaL_openlibs(L);
     detail::OpenBinding(L);
     detail::InstallLoaderSearcher(L);
+    detail::RemoveProcessFunctions(L);
     RegisterPb(L);
 }
 

@@ -121,7 +121,7 @@ TEST_F(BindingTest, FieldsPropertiesAndTheirErrors) {
         const char* error;
     } errors[] = {
         {"last.value = 'four'", "bad value for 'BindTest.Counter.value' (number expected, got string)"},
-        {"last.value = 1.5", "number has no integer representation"},
+        {"last.value = 1.5", "bad value for 'BindTest.Counter.value' (number 1.5 has no integer representation)"},
         {"last.Doubled = 3", "'BindTest.Counter.Doubled' is read-only"},
         {"return last.missing", "BindTest.Counter has no member 'missing'"},
         {"last.missing = 1", "cannot assign 'missing' of BindTest.Counter"},
