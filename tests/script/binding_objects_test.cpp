@@ -231,6 +231,7 @@ TEST_F(BindingTest, BytesTypesValueTypesAndAnyValues) {
         p.tag = "changed"
         assert(p ~= H.MakePoint())
         assert(H.Maybe(nil) == "none" and H.Maybe(4) == "4")
+        assert(H.MaybeBytes(true) == "a\0b" and H.MaybeBytes(false) == nil and select('#', H.MaybeBytes(false)) == 1)
 
         assert(H.AnyKind(nil) == "empty" and H.AnyKind(3) == "int 3" and H.AnyKind(2.5) == "double")
         assert(H.AnyKind("s") == "string s" and H.AnyKind(true) == "bool")
