@@ -1,5 +1,5 @@
-// Host lists, maps and callbacks as Lua values: indexing from 0, the C#-style members, iteration, and
-// calls of host callables.
+// Host lists, maps and callbacks as Lua values: indexing from 0, the List and Dictionary members (Add,
+// Count, ContainsKey, TryGetValue...), iteration, and calls of host callables.
 #include "script/binding_internal.h"
 
 namespace script::detail {
