@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -134,10 +135,16 @@ public:
         ThrowMismatch(slot, expected);
         std::terminate();
     }
+    // Throws the binding's error for a value of the right kind that does not fit, `why` saying how.
+    [[noreturn]] void Reject(int slot, const std::string& why) {
+        ThrowRejected(slot, why);
+        std::terminate();
+    }
 
 protected:
     ~ValueReader() = default;
     virtual void ThrowMismatch(int slot, std::string_view expected) = 0;
+    virtual void ThrowRejected(int slot, const std::string& why) = 0;
 };
 
 // Outgoing script values, each pushed after the previous one.
@@ -305,6 +312,31 @@ struct IsRef<Ref<V>> : std::true_type {
     using Target = V;
 };
 
+[[noreturn]] void ThrowBinding(const std::string& message);
+
+// "int32", "uint16", ... for range messages.
+template <class I>
+constexpr const char* IntegerName() {
+    constexpr bool s = std::is_signed_v<I>;
+    switch (sizeof(I)) {
+        case 1: return s ? "int8" : "uint8";
+        case 2: return s ? "int16" : "uint16";
+        case 4: return s ? "int32" : "uint32";
+        default: return s ? "int64" : "uint64";
+    }
+}
+
+template <class I>
+constexpr bool InRange(std::int64_t v) {
+    if constexpr (std::is_signed_v<I>)
+        return v >= static_cast<std::int64_t>(std::numeric_limits<I>::min()) &&
+               v <= static_cast<std::int64_t>(std::numeric_limits<I>::max());
+    else if constexpr (sizeof(I) < sizeof(std::int64_t))
+        return v >= 0 && v <= static_cast<std::int64_t>(std::numeric_limits<I>::max());
+    else
+        return v >= 0;
+}
+
 template <class V>
 Variant ToVariant(const V& v) {
     if constexpr (std::is_same_v<V, bool>)
@@ -336,11 +368,28 @@ V FromVariant(const Variant& v) {
     if constexpr (std::is_same_v<V, bool>) {
         if (auto* b = std::get_if<bool>(&v)) return *b;
         return false;
-    } else if constexpr (std::is_enum_v<V> || std::is_arithmetic_v<V>) {
+    } else if constexpr (std::is_floating_point_v<V>) {
+        if (auto* d = std::get_if<double>(&v)) return static_cast<V>(*d);
         if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<V>(*i);
-        if (auto* d = std::get_if<double>(&v)) return static_cast<V>(static_cast<std::int64_t>(*d));
         if (auto* b = std::get_if<bool>(&v)) return static_cast<V>(*b);
         return V{};
+    } else if constexpr (std::is_enum_v<V> || std::is_integral_v<V>) {
+        using I = typename std::conditional_t<std::is_enum_v<V>, std::underlying_type<V>, std::type_identity<V>>::type;
+        std::int64_t n = 0;
+        if (auto* i = std::get_if<std::int64_t>(&v)) {
+            n = *i;
+        } else if (auto* d = std::get_if<double>(&v)) {
+            // Integral and inside the int64 range (2^63 itself is not), else no integer at all.
+            if (!(*d >= -9223372036854775808.0 && *d < 9223372036854775808.0) || *d != static_cast<double>(static_cast<std::int64_t>(*d)))
+                ThrowBinding("number " + std::to_string(*d) + " has no integer representation");
+            n = static_cast<std::int64_t>(*d);
+        } else if (auto* b = std::get_if<bool>(&v)) {
+            n = *b;
+        } else {
+            return V{};
+        }
+        if (!InRange<I>(n)) ThrowBinding(std::to_string(n) + " is out of range for " + IntegerName<I>());
+        return static_cast<V>(n);
     } else if constexpr (std::is_same_v<V, std::string>) {
         if (auto* s = std::get_if<std::string>(&v)) return *s;
         return {};
@@ -409,7 +458,6 @@ concept SharedFromThis = requires(T* p) {
     { p->weak_from_this() };
 };
 
-[[noreturn]] void ThrowBinding(const std::string& message);
 std::string TypeDisplayName(const std::type_info& type);
 
 // The object of a box pointer for a registered class T: null when T is not registered.
@@ -484,11 +532,29 @@ struct Marshal<bool> {
     }
 };
 
+namespace detail {
+// A script integer as I: a value I cannot hold is an error, never a wrap.
+template <class I>
+I ReadInteger(ValueReader& r, int s) {
+    const std::int64_t v = r.ToInteger(s);
+    if (!InRange<I>(v)) r.Reject(s, std::to_string(v) + " is out of range for " + IntegerName<I>());
+    return static_cast<I>(v);
+}
+
+template <class I>
+int MatchInteger(ValueReader& r, int s) {
+    int m = r.IntegerMatch(s);
+    if constexpr (!std::is_same_v<I, std::int64_t>)
+        if (m && !InRange<I>(r.ToInteger(s))) return 0;
+    return m;
+}
+}  // namespace detail
+
 template <class V>
 struct Marshal<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
-    static V Read(ValueReader& r, int s) { return static_cast<V>(r.ToInteger(s)); }
+    static V Read(ValueReader& r, int s) { return detail::ReadInteger<V>(r, s); }
     static void Write(ValueWriter& w, V v) { w.Integer(static_cast<std::int64_t>(v)); }
-    static int Match(ValueReader& r, int s) { return r.IntegerMatch(s); }
+    static int Match(ValueReader& r, int s) { return detail::MatchInteger<V>(r, s); }
 };
 
 template <class V>
@@ -502,9 +568,10 @@ struct Marshal<V, std::enable_if_t<std::is_floating_point_v<V>>> {
 
 template <class V>
 struct Marshal<V, std::enable_if_t<std::is_enum_v<V>>> {
-    static V Read(ValueReader& r, int s) { return static_cast<V>(r.ToInteger(s)); }
+    using U = std::underlying_type_t<V>;
+    static V Read(ValueReader& r, int s) { return static_cast<V>(detail::ReadInteger<U>(r, s)); }
     static void Write(ValueWriter& w, V v) { w.Integer(static_cast<std::int64_t>(v)); }
-    static int Match(ValueReader& r, int s) { return r.IntegerMatch(s); }
+    static int Match(ValueReader& r, int s) { return detail::MatchInteger<U>(r, s); }
 };
 
 namespace detail {

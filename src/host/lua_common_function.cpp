@@ -156,12 +156,7 @@ ENGINE_REGISTER_TYPE(LuaCommonFunction, "LuaCommonFunction") {
         .StaticProperty("isDebugBuild", [] { return LuaCommonFunction::isDebugBuild(); })
         .StaticMethod("CheckBannedWord", &LuaCommonFunction::CheckBannedWord)
         .StaticMethod("Exists", &LuaCommonFunction::Exists)
-        .StaticMethod("ReadStringFormFile",
-                      [](const std::string& path) -> engine::Variant {
-                          auto text = LuaCommonFunction::ReadStringFormFile(path);
-                          if (!text) return {};
-                          return std::move(*text);
-                      })
+        .StaticMethod("ReadStringFormFile", &LuaCommonFunction::ReadStringFormFile)
         .StaticMethod("SaveStringToFile", &LuaCommonFunction::SaveStringToFile)
         .StaticMethod("DeletFile", &LuaCommonFunction::DeletFile)
         .StaticMethod("CaptureCamera", &LuaCommonFunction::CaptureCamera)

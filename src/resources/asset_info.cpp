@@ -18,11 +18,7 @@ ENGINE_REGISTER_TYPE(AssetInfo, "EngineBridge.Resource.AssetInfo") {
         .Field("CrossRefCount", &AssetInfo::CrossRefCount)
         .Field("IsFolder", &AssetInfo::IsFolder)
         .Field("_directories", &AssetInfo::_directories)
-        .Property("Suffix", [](AssetInfo* i) -> engine::Variant {
-            auto s = i->Suffix();
-            if (!s) return {};
-            return *s;
-        })
+        .Property("Suffix", &AssetInfo::Suffix)
         .Property("PathWithOutSuffix", &AssetInfo::PathWithOutSuffix)
         .Property("Directories", [](AssetInfo* i) { return i->Directories(); })
         .Property("LoadPath", &AssetInfo::LoadPath)

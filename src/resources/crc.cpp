@@ -51,16 +51,8 @@ ENGINE_REGISTER_TYPE(CRC, "CRC") {
     using Bytes = std::vector<std::uint8_t>;
     type.NoConstructor()
         .StaticMethod("CRC_GetModbus16", [](const Bytes& b) { return CRC::CRC_GetModbus16(std::span<const std::uint8_t>(b)); })
-        .StaticMethod("Str_change_byte", [](const std::string& t) -> engine::Variant {
-            auto r = CRC::Str_change_byte(t);
-            if (!r) return {};
-            return std::any(*r);
-        })
-        .StaticMethod("StringCRC", [](const std::string& t) -> engine::Variant {
-            auto r = CRC::StringCRC(t);
-            if (!r) return {};
-            return *r;
-        })
+        .StaticMethod("Str_change_byte", [](const std::string& t) { return CRC::Str_change_byte(t); })
+        .StaticMethod("StringCRC", [](const std::string& t) { return CRC::StringCRC(t); })
         .StaticMethod("ZipCRC", [](const Bytes& b) { return CRC::ZipCRC(b); });
 }
 

@@ -12,11 +12,7 @@ ENGINE_REGISTER_TYPE(CryptUtils, "CryptUtils") {
     type.NoConstructor()
         .StaticMethod("Base64Encode", [](const Bytes& b) { return CryptUtils::Base64Encode(std::span<const std::uint8_t>(b)); })
         .StaticMethod("Base64DecodeToByte", [](const std::string& t) { return CryptUtils::Base64DecodeToByte(t).value_or(Bytes{}); })
-        .StaticMethod("Base64Decode", [](const std::string& t) -> engine::Variant {
-            auto r = CryptUtils::Base64Decode(t);
-            if (!r) return {};
-            return *r;
-        })
+        .StaticMethod("Base64Decode", [](const std::string& t) { return CryptUtils::Base64Decode(t); })
         .StaticMethod("CreateMD5", [] { return CryptUtils::CreateMD5(); })
         .StaticMethod("GetMd5Hash", [](std::shared_ptr<CryptUtils::MD5> md5, const std::string& text) {
             return CryptUtils::GetMd5Hash(md5 ? *md5 : CryptUtils::MD5{}, std::string_view(text));

@@ -23,11 +23,7 @@ ENGINE_REGISTER_TYPE(ResourceCommon, "EngineBridge.Resource.ResourceCommon") {
         .StaticMethod("GetStreamingAssetsPath", [](const std::string& f) { return ResourceCommon::GetStreamingAssetsPath(f); })
         .StaticMethod("GetFileName", [](const std::string& f, bool r) { return ResourceCommon::GetFileName(f, r); })
         .StaticMethod("GetFolder", [](const std::string& p) { return ResourceCommon::GetFolder(p); })
-        .StaticMethod("GetFileSuffix", [](const std::string& f) -> engine::Variant {
-            auto s = ResourceCommon::GetFileSuffix(f);
-            if (!s) return {};
-            return *s;
-        })
+        .StaticMethod("GetFileSuffix", &ResourceCommon::GetFileSuffix)
         .StaticMethod("IsEditor", [] { return ResourceCommon::IsEditor(); });
 }
 

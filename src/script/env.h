@@ -1,7 +1,9 @@
 // One Lua 5.4 VM with the host binding: the `Host` root of registered classes, the "pb" module, module
 // loaders, and calls between host and Lua. Main thread only, except that references may be dropped
 // anywhere (they are freed on the next Tick). After Dispose every reference and callback into it
-// reads as gone and does nothing.
+// reads as gone and does nothing. Scripts load modules only through package.preload and the loaders
+// added here, and cannot start processes or load native libraries (os.execute, io.popen and
+// package.loadlib are absent); the rest of the standard libraries are there.
 //
 //   script::Env env;
 //   env.AddLoader([&](std::string& name) -> std::optional<std::string> { ... });

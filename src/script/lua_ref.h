@@ -113,13 +113,14 @@ struct StackTop {
 template <class R, class... A>
 R CallOnStack(lua_State* L, const A&... args) {
     if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 4)) throw LuaException("Lua stack overflow", "");
+    const int fn = lua_gettop(L);  // the results replace the function
     StackWriter w(L);
     (engine::Marshal<ArgOf<A>>::Write(w, args), ...);
-    int first = lua_gettop(L) - static_cast<int>(sizeof...(A));
+    CheckTop(L, fn + static_cast<int>(sizeof...(A)), "the arguments of a call into Lua");
     ProtectedCall(L, static_cast<int>(sizeof...(A)), Results<R>::count);
     if constexpr (!std::is_void_v<R>) {
         StackReader r(L);
-        return Results<R>::Read(r, first);
+        return Results<R>::Read(r, fn);
     }
 }
 

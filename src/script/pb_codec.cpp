@@ -42,7 +42,7 @@ void CodecError::Format(char* out, size_t size) const {
             if (w > 0) n += static_cast<size_t>(w);
         }
     };
-    if (truncated) put("...");
+    if (truncated) put("%s", "...");
     for (int i = depth - 1; i >= 0; --i) {
         if (steps[i].name)
             put(n ? ".%s" : "%s", steps[i].name);

@@ -62,6 +62,7 @@ class StackReader final : public engine::ValueReader {
 
   protected:
     void ThrowMismatch(int slot, std::string_view expected) override;
+    void ThrowRejected(int slot, const std::string& why) override;
 
   private:
     int base_, count_;
@@ -208,9 +209,17 @@ class EnvCore : public std::enable_shared_from_this<EnvCore> {
 int Traceback(lua_State* L);
 // The error at the top of the stack as text (without calling metamethods).
 std::string ErrorText(lua_State* L, int idx);
-// Calls the function below `nargs` arguments in protected mode; throws LuaException on an error.
-// The message handler must sit just below the function.
+// Every call from the host into Lua: calls the function below `nargs` arguments in protected mode,
+// the message handler just below the function; throws LuaException with the message and traceback.
 void ProtectedCall(lua_State* L, int nargs, int nresults);
+
+// Debug builds check that the binding left the stack as it counted: otherwise a call would run the
+// wrong slot, or a result would come from the wrong one. A mismatch throws, naming `where`.
+#ifdef NDEBUG
+inline void CheckTop(lua_State*, int, const char*) {}
+#else
+void CheckTop(lua_State* L, int expected, const char* where);
+#endif
 
 // Runs a host function called from Lua: C++ exceptions become Lua errors, raised only after every
 // C++ object of the call is gone.
@@ -245,8 +254,10 @@ void PushClassMetatable(lua_State* L, const engine::TypeInfo* type);
 void PushClassTable(lua_State* L, const engine::TypeInfo* type);
 // Sets up the Host root, the box metatables and the caches of a new VM.
 void OpenBinding(lua_State* L);
-// Adds the module searcher that asks the VM's loaders.
+// Makes the VM's loaders (after package.preload) the only module searchers; removes package.loadlib.
 void InstallLoaderSearcher(lua_State* L);
+// Removes what starts processes: os.execute, io.popen.
+void RemoveProcessFunctions(lua_State* L);
 
 }  // namespace detail
 }  // namespace script

@@ -121,7 +121,7 @@ TEST_F(BindingTest, FieldsPropertiesAndTheirErrors) {
         const char* error;
     } errors[] = {
         {"last.value = 'four'", "bad value for 'BindTest.Counter.value' (number expected, got string)"},
-        {"last.value = 1.5", "number has no integer representation"},
+        {"last.value = 1.5", "bad value for 'BindTest.Counter.value' (number 1.5 has no integer representation)"},
         {"last.Doubled = 3", "'BindTest.Counter.Doubled' is read-only"},
         {"return last.missing", "BindTest.Counter has no member 'missing'"},
         {"last.missing = 1", "cannot assign 'missing' of BindTest.Counter"},
@@ -231,6 +231,7 @@ TEST_F(BindingTest, BytesTypesValueTypesAndAnyValues) {
         p.tag = "changed"
         assert(p ~= H.MakePoint())
         assert(H.Maybe(nil) == "none" and H.Maybe(4) == "4")
+        assert(H.MaybeBytes(true) == "a\0b" and H.MaybeBytes(false) == nil and select('#', H.MaybeBytes(false)) == 1)
 
         assert(H.AnyKind(nil) == "empty" and H.AnyKind(3) == "int 3" and H.AnyKind(2.5) == "double")
         assert(H.AnyKind("s") == "string s" and H.AnyKind(true) == "bool")

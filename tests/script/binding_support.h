@@ -129,6 +129,11 @@ struct Helpers {
     static float Length(const Point& p) { return p.x + p.y; }
     static Point MakePoint() { return {3, 4, "made"}; }
     static std::string Maybe(std::optional<int> v) { return v ? std::to_string(*v) : "none"; }
+    // A result that may be missing comes back typed: the value, or nil.
+    static std::optional<std::vector<std::uint8_t>> MaybeBytes(bool some) {
+        if (!some) return std::nullopt;
+        return std::vector<std::uint8_t>{'a', 0, 'b'};
+    }
     static void Poke() {
         if (onPoke) onPoke();
     }

@@ -99,6 +99,7 @@ ENGINE_REGISTER_TYPE(Helpers, "BindTest.Helpers") {
         .StaticMethod("Length", &Helpers::Length)
         .StaticMethod("MakePoint", &Helpers::MakePoint)
         .StaticMethod("Maybe", &Helpers::Maybe)
+        .StaticMethod("MaybeBytes", &Helpers::MaybeBytes)
         .StaticMethod("Poke", &Helpers::Poke);
 }
 
