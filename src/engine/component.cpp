@@ -30,13 +30,13 @@ void Component::set_name(std::string n) {
 }
 
 bool Component::isActiveAndEnabled() const {
-    return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !IsDestroyed();
+    return componentEnabled_ && gameObject_ && gameObject_->activeInHierarchy() && !IsDestroyed();
 }
 
 void Component::set_enabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
-    if (IsDestroyed() || !gameObject_ || !gameObject_->activeInHierarchy() || !awoken_) return;
+    if (componentEnabled_ == on) return;
+    componentEnabled_ = on;
+    if (IsDestroyed() || !gameObject_ || !gameObject_->activeInHierarchy() || !componentAwoken_) return;
     if (on && !enableCalled()) {
         SetEnableCalled(true);
         Player::Guarded([&] { OnEnable(); });
