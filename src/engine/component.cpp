@@ -15,6 +15,10 @@ ENGINE_REGISTER_TYPE(Component, "Component") {
         .Property("isActiveAndEnabled", &Component::isActiveAndEnabled);
 }
 
+// The per-frame gate, the vtable pointer and a component's first fields share a 64-byte pool slot's
+// first cache line.
+static_assert(sizeof(Component) <= 56);
+
 Component::Component() = default;
 Component::~Component() = default;
 

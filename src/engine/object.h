@@ -44,6 +44,10 @@ public:
     // cache line with the vtable pointer and the component's own first fields.
     static constexpr unsigned char kGateStarted = 16, kGateEnabled = 32;
 
+private:
+    friend class Player;
+    int instanceId_;
+
 protected:
     unsigned char callGate_ = 0;
     // Component flags, kept here to keep the component base small.
@@ -51,10 +55,8 @@ protected:
     bool componentAwoken_ = false;
 
 private:
-    friend class Player;
-    int instanceId_;
-    bool destroyed_ = false;
-    bool destroyQueued_ = false;
+    bool destroyed_ : 1 = false;
+    bool destroyQueued_ : 1 = false;
     std::unique_ptr<std::string> name_;  // components take their object's name and store none
 };
 

@@ -79,7 +79,7 @@ std::vector<TypeRegistry::NameClash> TypeRegistry::Clashes() const {
     for (auto& [t, info] : byType_) {
         if (info->fullName.empty() || info->name == info->fullName || byFullName_.count(info->name)) continue;
         auto [it, added] = owner.emplace(info->name, info.get());
-        if (!added && it->second != info.get()) {
+        if (!added && it->second->fullName != info->fullName) {
             const auto& [a, b] = std::minmax(it->second->fullName, info->fullName);
             out.push_back({info->name, a, b});
         }
