@@ -224,7 +224,7 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<PropertyInfo> properties;  // static fields and static properties included
     std::vector<MethodInfo> methods;
-    // Free-form per-type data for later layers.
+    // Free-form per-type data that the layers above the registry attach.
     std::map<std::string, std::any> extras;
 
     TypeKind kind = TypeKind::Class;
@@ -448,7 +448,7 @@ struct ObjectArg {
 }  // namespace detail
 
 // ----- Marshal<V>: how one host type crosses to the scripts. Read, Write and Match (2 exact, 1
-// convertible, 0 no) are all a conversion needs. Later layers specialise it for their own types.
+// convertible, 0 no) are all a conversion needs. Layers above specialise it for their own types.
 
 template <>
 struct Marshal<bool> {
