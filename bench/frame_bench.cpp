@@ -1,71 +1,223 @@
-// One frame step with 10,000 per-frame components beside a bare loop of virtual calls over as many
-// objects, in the same run; the "per_component_ratio" counter is frame cost / bare cost.
+// The engine core beside bare references, at 1,000, 10,000 and 100,000 objects, in one run:
+//  - a frame step over per-frame components of two types, beside a loop of virtual calls over as many
+//    plain objects of two types;
+//  - destroying a parent of N children, beside freeing as many plain objects;
+//  - hiding and showing a parent of N children with 1,000 routines running elsewhere, beside a loop of
+//    two virtual calls per plain object.
+// The ratios printed at the end (host / reference, per object) come from the median rows when the
+// run has repetitions (--benchmark_repetitions=N), else from the single rows.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/game_object.h"
 #include "engine/player.h"
 
-namespace {
-
-constexpr int kCount = 10000;
-
-class Ticker : public engine::Component {
+// Outside an anonymous namespace and not inlined, so neither loop's dispatch can be resolved at
+// compile time.
+class TickerA : public engine::Component {
 public:
     int ticks = 0;
-    void Update() override { benchmark::DoNotOptimize(++ticks); }
+    __attribute__((noinline)) void Update() override { benchmark::DoNotOptimize(++ticks); }
+};
+class TickerB : public engine::Component {
+public:
+    int ticks = 0;
+    __attribute__((noinline)) void Update() override { benchmark::DoNotOptimize(ticks += 2); }
+};
+class Toggled : public engine::Component {
+public:
+    int flips = 0;
+    __attribute__((noinline)) void OnEnable() override { benchmark::DoNotOptimize(++flips); }
+    __attribute__((noinline)) void OnDisable() override { benchmark::DoNotOptimize(++flips); }
+};
+class RoutineHost : public engine::Component {
+public:
+    engine::Routine Loop() {
+        for (;;) co_await engine::NextFrame{};
+    }
 };
 
 struct Plain {
     virtual ~Plain() = default;
     virtual void Update() = 0;
+    virtual void Disable() = 0;
 };
-struct PlainTicker : Plain {
+struct PlainA : Plain {
     int ticks = 0;
-    void Update() override { benchmark::DoNotOptimize(++ticks); }
+    __attribute__((noinline)) void Update() override { benchmark::DoNotOptimize(++ticks); }
+    __attribute__((noinline)) void Disable() override { benchmark::DoNotOptimize(--ticks); }
+};
+struct PlainB : Plain {
+    int ticks = 0;
+    __attribute__((noinline)) void Update() override { benchmark::DoNotOptimize(ticks += 2); }
+    __attribute__((noinline)) void Disable() override { benchmark::DoNotOptimize(ticks -= 2); }
 };
 
-double g_bareNs = 0;
+namespace {
+
+std::vector<std::unique_ptr<Plain>> MakePlain(int n) {
+    std::vector<std::unique_ptr<Plain>> objects;
+    objects.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (i % 2)
+            objects.push_back(std::make_unique<PlainB>());
+        else
+            objects.push_back(std::make_unique<PlainA>());
+    }
+    benchmark::DoNotOptimize(objects.data());
+    return objects;
+}
 
 void BM_BareVirtualLoop(benchmark::State& state) {
-    std::vector<std::unique_ptr<Plain>> objects;
-    for (int i = 0; i < kCount; ++i) objects.push_back(std::make_unique<PlainTicker>());
-    for (auto _ : state)
+    const int n = static_cast<int>(state.range(0));
+    auto objects = MakePlain(n);
+    for (auto _ : state) {
         for (auto& o : objects) o->Update();
-    state.SetItemsProcessed(state.iterations() * kCount);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
 }
 
 void BM_FrameStep(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
     engine::Player player;
-    for (int i = 0; i < kCount; ++i) engine::GameObject::Create("t")->AddComponent<Ticker>();
+    for (int i = 0; i < n; ++i) {
+        engine::GameObject* go = engine::GameObject::Create("t");
+        if (i % 2)
+            go->AddComponent<TickerB>();
+        else
+            go->AddComponent<TickerA>();
+    }
     player.Step(0.016);
     for (auto _ : state) player.Step(0.016);
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_BareFree(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto objects = MakePlain(n);
+        state.ResumeTiming();
+        objects.clear();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_DestroyParent(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    engine::Player player;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::GameObject* parent = engine::GameObject::Create("parent");
+        for (int i = 0; i < n; ++i) {
+            engine::GameObject* child = engine::GameObject::Create("child");
+            child->transform()->SetParent(parent->transform(), false);
+            child->AddComponent<TickerA>();
+        }
+        player.Step(0.016);
+        state.ResumeTiming();
+        // The destroy and the frame end that frees it.
+        engine::Object::DestroyImmediate(parent);
+        player.Step(0.016);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_BareToggle(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto objects = MakePlain(n);
+    for (auto _ : state) {
+        for (auto& o : objects) o->Disable();
+        for (auto& o : objects) o->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_HideShow(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    engine::Player player;
+    engine::GameObject* parent = engine::GameObject::Create("parent");
+    for (int i = 0; i < n; ++i) {
+        engine::GameObject* child = engine::GameObject::Create("widget");
+        child->transform()->SetParent(parent->transform(), false);
+        child->AddComponent<Toggled>();
+    }
+    for (int i = 0; i < 1000; ++i) {
+        auto* host = engine::GameObject::Create("routines")->AddComponent<RoutineHost>();
+        host->StartCoroutine(host->Loop());
+    }
+    player.Step(0.016);
+    for (auto _ : state) {
+        parent->SetActive(false);
+        parent->SetActive(true);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+constexpr int kSizes[] = {1000, 10000, 100000};
+
+// Host benchmark -> its reference.
+const std::map<std::string, std::string> kPairs = {
+    {"BM_FrameStep", "BM_BareVirtualLoop"},
+    {"BM_DestroyParent", "BM_BareFree"},
+    {"BM_HideShow", "BM_BareToggle"},
+};
+
+struct Reporter : benchmark::ConsoleReporter {
+    // (function, size) -> seconds per object, from the median row when there is one.
+    std::map<std::pair<std::string, std::string>, double> single, median;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (auto& r : runs) {
+            if (r.error_occurred || r.iterations == 0) continue;
+            auto items = r.counters.find("items_per_second");
+            if (items == r.counters.end() || items->second.value <= 0) continue;
+            auto key = std::make_pair(r.run_name.function_name, r.run_name.args);
+            double perItem = 1.0 / items->second.value;
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") median[key] = perItem;
+            } else {
+                single[key] = perItem;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Summary() {
+        auto& table = median.empty() ? single : median;
+        std::printf("\nratios per object (host / reference), from the %s rows:\n", median.empty() ? "single" : "median");
+        for (auto& [host, ref] : kPairs)
+            for (int size : kSizes) {
+                std::string args = std::to_string(size);
+                auto h = table.find({host, args});
+                auto b = table.find({ref, args});
+                if (h == table.end() || b == table.end()) continue;
+                std::printf("  %-18s %7d: %8.2f ns vs %8.2f ns  ratio %.2f\n", host.c_str(), size, h->second * 1e9,
+                            b->second * 1e9, h->second / b->second);
+            }
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    // Run both in one process and report the ratio.
-    struct Reporter : benchmark::ConsoleReporter {
-        double bare = 0, frame = 0;
-        void ReportRuns(const std::vector<Run>& runs) override {
-            for (auto& r : runs) {
-                if (r.benchmark_name().find("Bare") != std::string::npos) bare = r.GetAdjustedRealTime();
-                if (r.benchmark_name().find("FrameStep") != std::string::npos) frame = r.GetAdjustedRealTime();
-            }
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
-    benchmark::RegisterBenchmark("BM_BareVirtualLoop/10000", BM_BareVirtualLoop);
-    benchmark::RegisterBenchmark("BM_FrameStep/10000", BM_FrameStep);
+    for (auto fn : {std::make_pair("BM_BareVirtualLoop", &BM_BareVirtualLoop), std::make_pair("BM_FrameStep", &BM_FrameStep),
+                    std::make_pair("BM_BareFree", &BM_BareFree), std::make_pair("BM_DestroyParent", &BM_DestroyParent),
+                    std::make_pair("BM_BareToggle", &BM_BareToggle), std::make_pair("BM_HideShow", &BM_HideShow)}) {
+        auto* b = benchmark::RegisterBenchmark(fn.first, fn.second);
+        for (int size : kSizes) b->Arg(size);
+        b->Unit(benchmark::kMicrosecond);
+    }
+    Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.bare > 0)
-        std::printf("per-component cost ratio (frame step / bare virtual loop): %.2f\n", reporter.frame / reporter.bare);
+    reporter.Summary();
     benchmark::Shutdown();
-    (void)g_bareNs;
     return 0;
 }

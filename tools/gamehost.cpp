@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
 #include "engine/player.h"
+#include "engine/type_registry.h"
 #include "host/game_root.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +117,10 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    if (!engine::TypeRegistry::Get().CheckNames()) {
+        std::cerr << "gamehost: the type registry has clashing names\n";
+        return 1;
+    }
     int status = 0;
     {
         engine::Player player;

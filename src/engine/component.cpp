@@ -19,6 +19,10 @@ ENGINE_REGISTER_TYPE(Component, "Component") {
         });
 }
 
+// The per-frame gate, the vtable pointer and a component's first fields share a 64-byte pool slot's
+// first cache line.
+static_assert(sizeof(Component) <= 56);
+
 Component::Component() = default;
 Component::~Component() = default;
 
@@ -34,13 +38,13 @@ void Component::set_name(std::string n) {
 }
 
 bool Component::isActiveAndEnabled() const {
-    return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !IsDestroyed();
+    return componentEnabled_ && gameObject_ && gameObject_->activeInHierarchy() && !IsDestroyed();
 }
 
 void Component::set_enabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
-    if (IsDestroyed() || !gameObject_ || !gameObject_->activeInHierarchy() || !awoken_) return;
+    if (componentEnabled_ == on) return;
+    componentEnabled_ = on;
+    if (IsDestroyed() || !gameObject_ || !gameObject_->activeInHierarchy() || !componentAwoken_) return;
     if (on && !enableCalled()) {
         SetEnableCalled(true);
         Player::Guarded([&] { OnEnable(); });

@@ -22,7 +22,7 @@ public:
     const std::string& name() const override;
     void set_name(std::string n) override;
 
-    bool enabled() const { return enabled_; }
+    bool enabled() const { return componentEnabled_; }
     void set_enabled(bool on);
     bool isActiveAndEnabled() const;
 
@@ -43,13 +43,19 @@ public:
     virtual void OnApplicationQuit() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // Hierarchy changes, sent to the awake components of the objects concerned: before and after the
+    // object or one of its ancestors gets a new parent; after a child is added, removed, moved to
+    // another sibling index, or activated or deactivated (SetActive on the child).
+    virtual void OnBeforeTransformParentChanged() {}
+    virtual void OnTransformParentChanged() {}
+    virtual void OnTransformChildrenChanged() {}
 
     // Routines hosted by this component; they stop when it is destroyed or its object deactivated.
     RoutineHandle StartCoroutine(Routine routine);
     void StopCoroutine(const RoutineHandle& handle);
     void StopAllCoroutines();
 
-    bool awoken() const { return awoken_; }
+    bool awoken() const { return componentAwoken_; }
     bool started() const { return callGate_ & kGateStarted; }
     // Between OnEnable and OnDisable.
     bool enableCalled() const { return callGate_ & kGateEnabled; }
@@ -64,10 +70,7 @@ private:
     void SetStarted(bool on) { callGate_ = on ? (callGate_ | kGateStarted) : (callGate_ & ~kGateStarted); }
     void SetEnableCalled(bool on) { callGate_ = on ? (callGate_ | kGateEnabled) : (callGate_ & ~kGateEnabled); }
     GameObject* gameObject_ = nullptr;
-    bool enabled_ = true;
-    bool awoken_ = false;
-    int slot_ = -1;                // position in the player's creation-ordered list
-    int phaseSlot_[4] = {-1, -1, -1, -1};  // positions in the per-phase call lists
+    RoutineState* routines_ = nullptr;  // the routines this component hosts, linked through their states
 };
 
 }  // namespace engine

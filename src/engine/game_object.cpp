@@ -51,31 +51,34 @@ ENGINE_REGISTER_TYPE(GameObject, "GameObject") {
         .StaticMethod("Find", +[](const std::string& name) { return GameObject::Find(name); })
         .StaticMethod("Create", +[](const std::string& name) { return GameObject::Create(name); });
 }
-ENGINE_REGISTER_TYPE(Transform, "Transform") {
-    type.Base<Component>()
-        .Property("parent", &Transform::parent)
-        .Property("childCount", &Transform::childCount)
-        .Method("GetChild", &Transform::GetChild)
-        .Method("Find", +[](Transform* t, const std::string& path) { return t->Find(path); })
-        .Method("SetParent", +[](Transform* t, Transform* parent) { t->SetParent(parent); })
-        .Method("SetParent", +[](Transform* t, Transform* parent, bool stays) { t->SetParent(parent, stays); })
-        .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
-        .Method("SetSiblingIndex", &Transform::SetSiblingIndex);
-}
-
 // ---- GameObject ----
 
 GameObject::GameObject() = default;
 GameObject::~GameObject() = default;
 
-GameObject* GameObject::Create(std::string name) {
+GameObject* GameObject::Create(std::string name) { return CreateWith(std::move(name), New<Transform>()); }
+
+GameObject* GameObject::Create(std::string name, const TypeInfo& transformType) {
+    if (!transformType.IsSubclassOf(TypeOf<Transform>()) || !transformType.factory) {
+        Debug::LogError("GameObject.Create: '" + transformType.fullName + "' is not a transform type");
+        return nullptr;
+    }
+    auto t = std::dynamic_pointer_cast<Transform>(transformType.factory());
+    if (!t) {
+        Debug::LogError("GameObject.Create: '" + transformType.fullName + "' is not a transform type");
+        return nullptr;
+    }
+    return CreateWith(std::move(name), std::move(t));
+}
+
+GameObject* GameObject::CreateWith(std::string name, std::shared_ptr<Transform> transform) {
     Player& p = RequirePlayer();
-    auto obj = std::make_shared<GameObject>();
+    auto obj = New<GameObject>();
     obj->set_name(std::move(name));
-    obj->Attach(std::make_shared<Transform>());
+    obj->Attach(std::move(transform));
     obj->scene_ = p.activeScene();
     GameObject* raw = obj.get();
-    p.activeScene()->roots_.push_back(std::move(obj));
+    p.activeScene()->roots_.Add(std::move(obj));
     return raw;
 }
 
@@ -85,23 +88,55 @@ Scene* GameObject::scene() const {
     return root->scene_;
 }
 
-void GameObject::Attach(std::shared_ptr<Component> c) {
+bool GameObject::ReplaceTransform(const std::shared_ptr<Transform>& t) {
+    const TypeInfo* have = transform_->GetTypeInfo();
+    const TypeInfo* want = t->GetTypeInfo();
+    if (!have || !want || !want->IsSubclassOf(have)) {
+        Debug::LogError("Can't add component '" + (want ? want->fullName : std::string("Transform")) + "' to " +
+                        name() + " because it already has a transform of type '" +
+                        (have ? have->fullName : std::string("Transform")) + "'");
+        return false;
+    }
+    std::shared_ptr<Component> old = components_.front();
+    Transform* oldTransform = transform_;
+    t->TakePlaceOf(*oldTransform);
+    components_.front() = t;
+    transform_ = t.get();
+    // The old transform is no longer this object's, so it goes like any other component.
+    Object::DestroyImmediate(oldTransform);
+    if (Player* p = Player::Current()) p->Bury(std::move(old));
+    return true;
+}
+
+Component* GameObject::Attach(std::shared_ptr<Component> c) {
     Player& p = RequirePlayer();
     Component* raw = c.get();
     raw->gameObject_ = this;
-    if (!transform_)
-        if (auto* t = dynamic_cast<Transform*>(raw)) transform_ = t;
-    components_.push_back(std::move(c));
+    if (auto* t = dynamic_cast<Transform*>(raw)) {
+        if (!transform_) {
+            transform_ = t;
+            components_.push_back(std::move(c));
+        } else {
+            const TypeInfo* have = transform_->GetTypeInfo();
+            const TypeInfo* want = t->GetTypeInfo();
+            if (have && want && have->IsSubclassOf(want)) return transform_;
+            if (!ReplaceTransform(std::static_pointer_cast<Transform>(c))) return nullptr;
+        }
+    } else {
+        components_.push_back(std::move(c));
+    }
     p.RegisterComponent(raw);
-    if (p.instantiateDepth > 0 || !activeInHierarchy_) return;
-    raw->awoken_ = true;
+    if (p.instantiateDepth > 0 || !activeInHierarchy_) return raw;
+    Ref<Component> alive(raw);
+    raw->componentAwoken_ = true;
     Player::Guarded([&] { raw->Awake(); });
-    if (raw->IsDestroyed() || IsDestroyed()) return;
-    if (raw->enabled_ && activeInHierarchy_ && !raw->enableCalled()) {
+    if (!alive || IsDestroyed()) return alive.get();
+    if (raw->componentEnabled_ && activeInHierarchy_ && !raw->enableCalled()) {
         raw->SetEnableCalled(true);
         Player::Guarded([&] { raw->OnEnable(); });
     }
     p.QueueStart(raw);
+    return raw;
 }
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
@@ -112,9 +147,7 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
     auto obj = type.factory();
     auto c = std::dynamic_pointer_cast<Component>(obj);
     if (!c) return nullptr;
-    Component* raw = c.get();
-    Attach(std::move(c));
-    return raw;
+    return Attach(std::move(c));
 }
 
 Component* GameObject::GetComponent(const TypeInfo& type) const {
@@ -135,10 +168,26 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     return AddComponent(*type);
 }
 
+void GameObject::Notify(void (Component::*hook)(), bool subtree) {
+    // Breadth first, so a deep chain costs no stack.
+    std::vector<std::shared_ptr<GameObject>> queue{std::static_pointer_cast<GameObject>(shared_from_this())};
+    for (size_t next = 0; next < queue.size(); ++next) {
+        GameObject* g = queue[next].get();
+        if (g->IsDestroyed()) continue;
+        std::vector<std::shared_ptr<Component>> comps = g->components_;
+        for (auto& c : comps)
+            if (!c->IsDestroyed() && c->componentAwoken_) Player::Guarded([&] { (c.get()->*hook)(); });
+        if (subtree && !g->IsDestroyed())
+            for (auto& child : g->transform_->children_.items()) queue.push_back(child);
+    }
+}
+
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active || IsDestroyed()) return;
     activeSelf_ = active;
     UpdateActiveInHierarchy();
+    if (Transform* parent = transform_->parent_; parent && !IsDestroyed() && !IsNull(parent->gameObject()))
+        parent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
 }
 
 void GameObject::UpdateActiveInHierarchy() {
@@ -152,7 +201,7 @@ void GameObject::UpdateActiveInHierarchy() {
     } else {
         Deactivated();
     }
-    std::vector<std::shared_ptr<GameObject>> children = transform_->children_;
+    std::vector<std::shared_ptr<GameObject>> children = transform_->children_.items();
     for (auto& child : children)
         if (!child->IsDestroyed()) child->UpdateActiveInHierarchy();
 }
@@ -162,11 +211,11 @@ void GameObject::WakeComponents() {
     std::vector<std::shared_ptr<Component>> comps = components_;
     for (auto& c : comps) {
         if (c->IsDestroyed() || !activeInHierarchy_) continue;
-        if (!c->awoken_) {
-            c->awoken_ = true;
+        if (!c->componentAwoken_) {
+            c->componentAwoken_ = true;
             Player::Guarded([&] { c->Awake(); });
         }
-        if (!c->IsDestroyed() && c->enabled_ && !c->enableCalled() && activeInHierarchy_) {
+        if (!c->IsDestroyed() && c->componentEnabled_ && !c->enableCalled() && activeInHierarchy_) {
             c->SetEnableCalled(true);
             Player::Guarded([&] { c->OnEnable(); });
         }
@@ -190,7 +239,7 @@ void GameObject::Deactivated() {
 void GameObject::WakeHierarchy() {
     if (!activeInHierarchy_ || IsDestroyed()) return;
     WakeComponents();
-    std::vector<std::shared_ptr<GameObject>> children = transform_->children_;
+    std::vector<std::shared_ptr<GameObject>> children = transform_->children_.items();
     for (auto& child : children) child->WakeHierarchy();
 }
 
@@ -201,17 +250,14 @@ void GameObject::DestroyNow() {
     std::shared_ptr<GameObject> self = std::static_pointer_cast<GameObject>(shared_from_this());
     std::vector<std::shared_ptr<Component>> comps = components_;
     for (auto& c : comps) Object::DestroyImmediate(c.get());
-    std::vector<std::shared_ptr<GameObject>> children = transform_->children_;
+    std::vector<std::shared_ptr<GameObject>> children = transform_->children_.items();
     for (auto& child : children) Object::DestroyImmediate(child.get());
+    transform_->children_.Clear();
     // Detach from the parent or the scene; the object lives on in the graveyard until the frame ends.
-    if (Transform* parent = transform_->parent_) {
-        auto& list = parent->children_;
-        list.erase(std::remove(list.begin(), list.end(), self), list.end());
-        transform_->parent_ = nullptr;
-    } else if (scene_) {
-        auto& list = scene_->roots_;
-        list.erase(std::remove(list.begin(), list.end(), self), list.end());
-    }
+    Transform* parent = transform_->parent_;
+    if (SiblingList* list = transform_->Siblings()) list->Remove(this);
+    transform_->parent_ = nullptr;
+    if (parent && !IsNull(parent->gameObject())) parent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
     if (p) p->Bury(std::move(self));
 }
 
@@ -270,135 +316,10 @@ void DontDestroyOnLoad(GameObject* obj) {
     Scene* from = obj->scene_;
     Scene* to = p->dontDestroyScene();
     if (from == to || !from) return;
-    auto& list = from->roots_;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& g) { return g.get() == obj; });
-    if (it == list.end()) return;
-    to->roots_.push_back(*it);
-    list.erase(it);
+    std::shared_ptr<GameObject> held = from->roots_.Remove(obj);
+    if (!held) return;
+    to->roots_.Add(std::move(held));
     obj->scene_ = to;
-}
-
-// ---- Transform ----
-
-Transform::Transform() = default;
-
-Transform* Transform::GetChild(int index) const {
-    if (index < 0 || index >= childCount()) return nullptr;
-    return children_[index]->transform();
-}
-
-int Transform::GetSiblingIndex() const {
-    const auto& list = parent_ ? parent_->children_ : gameObject()->scene_->roots_;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == gameObject()) return static_cast<int>(i);
-    return 0;
-}
-
-void Transform::SetSiblingIndex(int index) {
-    GameObject* go = gameObject();
-    auto& list = parent_ ? parent_->children_ : go->scene()->roots_;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& g) { return g.get() == go; });
-    if (it == list.end()) return;
-    auto self = *it;
-    list.erase(it);
-    index = std::clamp(index, 0, static_cast<int>(list.size()));
-    list.insert(list.begin() + index, std::move(self));
-}
-
-void Transform::SetAsLastSibling() {
-    const auto& list = parent_ ? parent_->children_ : gameObject()->scene()->roots_;
-    SetSiblingIndex(static_cast<int>(list.size()));
-}
-
-Transform* Transform::Find(std::string_view path) const {
-    const Transform* t = this;
-    for (std::string_view part : SplitPath(path)) {
-        const Transform* next = nullptr;
-        for (auto& child : t->children_)
-            if (child->name() == part) {
-                next = child->transform();
-                break;
-            }
-        if (!next) return nullptr;
-        t = next;
-    }
-    return const_cast<Transform*>(t);
-}
-
-bool Transform::IsChildOf(const Transform* other) const {
-    for (const Transform* t = this; t; t = t->parent_)
-        if (t == other) return true;
-    return false;
-}
-
-Transform* Transform::root() {
-    Transform* t = this;
-    while (t->parent_) t = t->parent_;
-    return t;
-}
-
-void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-    GameObject* go = gameObject();
-    if (parent == parent_ || IsNull(go)) return;
-    if (parent && parent->IsChildOf(this)) {
-        Debug::LogError("SetParent: '" + go->name() + "' cannot become a child of its own descendant");
-        return;
-    }
-    Vector3 worldPos = position();
-    Quaternion worldRot = rotation();
-    Vector3 worldScale = lossyScale();
-    std::shared_ptr<GameObject> self = std::static_pointer_cast<GameObject>(go->shared_from_this());
-    Scene* scene = go->scene();
-    if (parent_) {
-        auto& list = parent_->children_;
-        list.erase(std::remove(list.begin(), list.end(), self), list.end());
-    } else if (go->scene_) {
-        auto& list = go->scene_->roots_;
-        list.erase(std::remove(list.begin(), list.end(), self), list.end());
-    }
-    parent_ = parent;
-    if (parent) {
-        parent->children_.push_back(self);
-        go->scene_ = nullptr;
-    } else {
-        go->scene_ = scene;
-        scene->roots_.push_back(self);
-    }
-    if (worldPositionStays) {
-        set_position(worldPos);
-        set_rotation(worldRot);
-        Vector3 ps = parent ? parent->lossyScale() : Vector3::one();
-        auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
-    }
-    go->UpdateActiveInHierarchy();
-}
-
-Vector3 Transform::position() const {
-    return parent_ ? parent_->localToWorldMatrix().MultiplyPoint(localPosition_) : localPosition_;
-}
-
-void Transform::set_position(Vector3 p) {
-    localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint(p) : p;
-}
-
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-
-void Transform::set_rotation(Quaternion q) { localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q; }
-
-Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
-}
-
-void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
-    Vector3 dir = worldPosition - position();
-    if (dir.magnitude() < 1e-6f) return;
-    set_rotation(Quaternion::LookRotation(dir, worldUp));
-}
-
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
 }  // namespace engine

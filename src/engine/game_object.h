@@ -1,13 +1,15 @@
-// Scene objects and their transforms: ordered children, active flags, layers, tags, placement.
+// Scene objects: components in order, the transform first; active flags, layers, tags.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/transform.h"
 
 namespace engine {
 
@@ -21,6 +23,14 @@ public:
 
     // A new active root object in the active scene.
     static GameObject* Create(std::string name = "New Game Object");
+    // The same with a transform of a registered Transform subclass; null with a console error when
+    // `transformType` is not one.
+    static GameObject* Create(std::string name, const TypeInfo& transformType);
+    template <class T>
+    static GameObject* Create(std::string name) {
+        static_assert(std::is_base_of_v<Transform, T>);
+        return CreateWith(std::move(name), New<T>());
+    }
 
     Transform* transform() const { return transform_; }
     bool activeSelf() const { return activeSelf_; }
@@ -33,12 +43,11 @@ public:
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     Scene* scene() const;
 
+    // A Transform subclass replaces a plain transform (keeping its place and placement); adding the
+    // transform's own type or a base of it gives the transform back; another transform type is refused.
     template <class T>
     T* AddComponent() {
-        auto c = std::make_shared<T>();
-        T* raw = c.get();
-        Attach(std::move(c));
-        return raw;
+        return static_cast<T*>(Attach(New<T>()));
     }
     // By registered type; null (with a console error) when the type is unknown or not a component.
     Component* AddComponent(const TypeInfo& type);
@@ -84,7 +93,12 @@ private:
     friend class Scene;
     friend class Component;
     friend void DontDestroyOnLoad(GameObject* obj);
-    void Attach(std::shared_ptr<Component> c);
+    static GameObject* CreateWith(std::string name, std::shared_ptr<Transform> transform);
+    // The component attached: `c`, the transform when `c` repeats its type, or null when refused.
+    Component* Attach(std::shared_ptr<Component> c);
+    bool ReplaceTransform(const std::shared_ptr<Transform>& t);
+    // Calls `hook` on the awake components of this object (of its subtree when `subtree`).
+    void Notify(void (Component::*hook)(), bool subtree = false);
     void UpdateActiveInHierarchy();
     void Deactivated();     // stops hosted routines, runs OnDisable
     void WakeComponents();  // Awake (once), OnEnable, and a start queued, for an active object
@@ -98,64 +112,6 @@ private:
     Scene* scene_ = nullptr;
 };
 
-class Transform : public Component {
-public:
-    Transform();
-
-    Transform* parent() const { return parent_; }
-    // Keeps the world placement by default.
-    void SetParent(Transform* parent, bool worldPositionStays = true);
-    int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int index) const;
-    int GetSiblingIndex() const;
-    void SetSiblingIndex(int index);
-    void SetAsFirstSibling() { SetSiblingIndex(0); }
-    void SetAsLastSibling();
-    // A descendant by relative path ("a/b"), inactive ones included.
-    Transform* Find(std::string_view path) const;
-    bool IsChildOf(const Transform* other) const;
-    Transform* root();
-
-    Vector3 localPosition() const { return localPosition_; }
-    void set_localPosition(Vector3 p) { localPosition_ = p; }
-    Quaternion localRotation() const { return localRotation_; }
-    void set_localRotation(Quaternion q) { localRotation_ = q; }
-    Vector3 localScale() const { return localScale_; }
-    void set_localScale(Vector3 s) { localScale_ = s; }
-    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void set_localEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
-
-    Vector3 position() const;
-    void set_position(Vector3 p);
-    Quaternion rotation() const;
-    void set_rotation(Quaternion q);
-    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
-    void set_eulerAngles(Vector3 e) { set_rotation(Quaternion::Euler(e)); }
-    Vector3 lossyScale() const;
-    Vector3 forward() const { return rotation() * Vector3::forward(); }
-    Vector3 up() const { return rotation() * Vector3::up(); }
-    Vector3 right() const { return rotation() * Vector3::right(); }
-    void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
-
-    Matrix4x4 localToWorldMatrix() const;
-    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
-    Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
-    Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
-    Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
-    Vector3 InverseTransformDirection(Vector3 d) const { return rotation().Inverse() * d; }
-    Vector3 TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
-
-private:
-    friend class GameObject;
-    friend class Player;
-    friend class Scene;
-    Transform* parent_ = nullptr;
-    std::vector<std::shared_ptr<GameObject>> children_;
-    Vector3 localPosition_{};
-    Quaternion localRotation_{};
-    Vector3 localScale_{1, 1, 1};
-};
-
 template <class T>
 T* Component::GetComponent() const {
     return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
@@ -165,7 +121,7 @@ template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return nullptr;
     if (auto* c = GetComponent<T>()) return c;
-    for (auto& child : transform_->children_)
+    for (auto& child : transform_->children_.items())
         if (auto* c = child->GetComponentInChildren<T>(includeInactive)) return c;
     return nullptr;
 }
@@ -175,7 +131,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     std::vector<T*> out;
     if (!includeInactive && !activeInHierarchy_) return out;
     for (auto* c : GetComponents<T>()) out.push_back(c);
-    for (auto& child : transform_->children_)
+    for (auto& child : transform_->children_.items())
         for (auto* c : child->GetComponentsInChildren<T>(includeInactive)) out.push_back(c);
     return out;
 }

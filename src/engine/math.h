@@ -1,4 +1,4 @@
-// Vector, quaternion and matrix types of the scene graph (single precision, like the engine they stand in for).
+// Vector, quaternion and matrix types of the scene graph, in single precision.
 #pragma once
 
 #include <array>

@@ -2,6 +2,15 @@
 
 #include <atomic>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ENGINE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ENGINE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ENGINE_POISON(p, n) ((void)(p), (void)(n))
+#define ENGINE_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 #include "engine/player.h"
 #include "engine/type_registry.h"
 
@@ -13,6 +22,55 @@ std::atomic<int> g_nextInstanceId{1};
 
 Object::Object() : instanceId_(g_nextInstanceId.fetch_add(1)) {}
 Object::~Object() = default;
+
+const std::string& Object::name() const {
+    static const std::string empty;
+    return name_ ? *name_ : empty;
+}
+
+void Object::set_name(std::string n) {
+    if (name_)
+        *name_ = std::move(n);
+    else
+        name_ = std::make_unique<std::string>(std::move(n));
+}
+
+namespace detail {
+
+ObjectPool::ObjectPool(std::size_t size, std::size_t align) {
+    align_ = align < 64 ? 64 : align;
+    stride_ = (size + align_ - 1) / align_ * align_;
+}
+
+void* ObjectPool::Allocate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    void* slot = nullptr;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        if (next_ == end_) {
+            // Chunks grow to 1024 slots; they are kept for reuse, never returned.
+            next_ = static_cast<char*>(::operator new(stride_ * chunkSlots_, std::align_val_t(align_)));
+            chunks_.push_back(next_);
+            end_ = next_ + stride_ * chunkSlots_;
+            ENGINE_POISON(next_, stride_ * chunkSlots_);
+            if (chunkSlots_ < 1024) chunkSlots_ *= 2;
+        }
+        slot = next_;
+        next_ += stride_;
+    }
+    ENGINE_UNPOISON(slot, stride_);
+    return slot;
+}
+
+void ObjectPool::Free(void* slot) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ENGINE_POISON(slot, stride_);
+    free_.push_back(slot);
+}
+
+}  // namespace detail
 
 void Object::Destroy(Object* obj) {
     if (IsNull(obj)) return;

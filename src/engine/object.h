@@ -2,9 +2,13 @@
 // liveness. Handles (Ref<T>) read as none once the object is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -18,8 +22,8 @@ public:
     Object& operator=(const Object&) = delete;
 
     int GetInstanceID() const { return instanceId_; }
-    virtual const std::string& name() const { return name_; }
-    virtual void set_name(std::string n) { name_ = std::move(n); }
+    virtual const std::string& name() const;
+    virtual void set_name(std::string n);
     bool IsDestroyed() const { return destroyed_; }
 
     // The registered type of this object (the most derived registered one), or null.
@@ -36,20 +40,74 @@ protected:
 
 public:
     // Components' per-frame call gate: bits 1-8 mark callbacks a component lacks; kGateStarted and
-    // kGateEnabled are set once started and while enabled in an active tree. It sits beside the vtable
-    // pointer so the frame loop reads one cache line per component.
+    // kGateEnabled are set once started and while enabled in an active tree. It sits in the first
+    // cache line with the vtable pointer and the component's own first fields.
     static constexpr unsigned char kGateStarted = 16, kGateEnabled = 32;
-
-protected:
-    unsigned char callGate_ = 0;
 
 private:
     friend class Player;
     int instanceId_;
-    bool destroyed_ = false;
-    bool destroyQueued_ = false;
-    std::string name_;
+
+protected:
+    unsigned char callGate_ = 0;
+    // Component flags, kept here to keep the component base small.
+    bool componentEnabled_ = true;
+    bool componentAwoken_ = false;
+
+private:
+    bool destroyed_ : 1 = false;
+    bool destroyQueued_ : 1 = false;
+    std::unique_ptr<std::string> name_;  // components take their object's name and store none
 };
+
+namespace detail {
+
+// Fixed-size slots for the objects of one type, in chunks, so that objects of a type that the frame
+// loop walks together sit together in memory. Slots are 64-byte aligned; freed slots are reused.
+class ObjectPool {
+public:
+    ObjectPool(std::size_t size, std::size_t align);
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+    void* Allocate();
+    void Free(void* slot);
+
+private:
+    std::mutex mutex_;
+    std::size_t stride_, align_;
+    std::size_t chunkSlots_ = 16;
+    std::vector<void*> free_;
+    std::vector<void*> chunks_;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
+template <class T>
+ObjectPool& PoolOf() {
+    // Never destroyed: objects may outlive static destruction.
+    static ObjectPool* pool = new ObjectPool(sizeof(T), alignof(T));
+    return *pool;
+}
+
+}  // namespace detail
+
+// A new engine object of type T in its type's pool.
+template <class T, class... Args>
+std::shared_ptr<T> New(Args&&... args) {
+    detail::ObjectPool& pool = detail::PoolOf<T>();
+    void* slot = pool.Allocate();
+    T* obj = nullptr;
+    try {
+        obj = ::new (slot) T(std::forward<Args>(args)...);
+    } catch (...) {
+        pool.Free(slot);
+        throw;
+    }
+    return std::shared_ptr<T>(obj, [](T* p) {
+        p->~T();
+        detail::PoolOf<T>().Free(p);
+    });
+}
 
 // True for a null pointer or a destroyed object.
 inline bool IsNull(const Object* o) { return o == nullptr || o->IsDestroyed(); }

@@ -22,9 +22,10 @@ void LogCallbackException() {
 }
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
+    const auto& items = roots_.items();
     std::vector<GameObject*> out;
-    out.reserve(roots_.size());
-    for (auto& r : roots_) out.push_back(r.get());
+    out.reserve(items.size());
+    for (auto& r : items) out.push_back(r.get());
     return out;
 }
 
@@ -33,6 +34,7 @@ Player::Player() {
     current_ = this;
     ddolScene_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     activeScene_ = CreateScene("Untitled");
+    BuildPhases();
 }
 
 Player::~Player() {
@@ -67,19 +69,89 @@ void Player::Step(double dt) {
     realtime_ += dt;
 
     RunFixedSteps();
-    RunHooks(Phase::Input);
-    RunStarts();
-    CallPhase<0>([](Component* c) { c->Update(); });
-    CompleteAsyncOperations();
-    ResumeRoutines(WaitKind::NextFrame);
-    RunHooks(Phase::Tweens);
-    CallPhase<1>([](Component* c) { c->LateUpdate(); });
-    RunHooks(Phase::CanvasRebuild);
-    RunHooks(Phase::PreRender);
-    CallPhase<3>([](Component* c) { c->OnGUI(); });
-    ResumeRoutines(WaitKind::EndOfFrame);
-    RunHooks(Phase::EndOfFrame);
+    RunPhases(framePhases_);
     EndOfFrame();
+}
+
+void Player::BuildPhases() {
+    auto entry = [](const char* name, std::function<void()> work = nullptr) {
+        return PhaseEntry{name, std::move(work), {}};
+    };
+    fixedPhases_.clear();
+    fixedPhases_.push_back(entry(Phase::FixedUpdate, [this] {
+        RunStarts();
+        CallPhase<2>([](Component* c) { c->FixedUpdate(); });
+    }));
+    fixedPhases_.push_back(entry(Phase::Physics));
+    fixedPhases_.push_back(entry(Phase::FixedRoutines, [this] { ResumeRoutines(WaitKind::FixedStep); }));
+    framePhases_.clear();
+    framePhases_.push_back(entry(Phase::Input));
+    framePhases_.push_back(entry(Phase::Start, [this] { RunStarts(); }));
+    framePhases_.push_back(entry(Phase::Update, [this] { CallPhase<0>([](Component* c) { c->Update(); }); }));
+    framePhases_.push_back(entry(Phase::Routines, [this] {
+        CompleteAsyncOperations();
+        ResumeRoutines(WaitKind::NextFrame);
+    }));
+    framePhases_.push_back(entry(Phase::Tweens));
+    framePhases_.push_back(entry(Phase::LateUpdate, [this] { CallPhase<1>([](Component* c) { c->LateUpdate(); }); }));
+    framePhases_.push_back(entry(Phase::CanvasRebuild));
+    framePhases_.push_back(entry(Phase::Audio));
+    framePhases_.push_back(entry(Phase::PreRender));
+    framePhases_.push_back(entry(Phase::GUI, [this] { CallPhase<3>([](Component* c) { c->OnGUI(); }); }));
+    framePhases_.push_back(entry(Phase::EndOfFrameRoutines, [this] { ResumeRoutines(WaitKind::EndOfFrame); }));
+    framePhases_.push_back(entry(Phase::EndOfFrame));
+}
+
+void Player::RunPhases(std::vector<PhaseEntry>& phases) {
+    // By index: a hook may add a phase.
+    for (size_t i = 0; i < phases.size(); ++i) {
+        if (phases[i].work) phases[i].work();
+        if (phases[i].hooks.empty()) continue;
+        std::vector<std::function<void()>> run;
+        run.reserve(phases[i].hooks.size());
+        for (auto& [id, hook] : phases[i].hooks) run.push_back(hook);
+        for (auto& h : run) Guarded(h);
+    }
+}
+
+int Player::AddPhaseHook(std::string_view phase, std::function<void()> hook) {
+    for (auto* list : {&fixedPhases_, &framePhases_})
+        for (auto& entry : *list)
+            if (entry.name == phase) {
+                entry.hooks.emplace_back(nextHandlerId_, std::move(hook));
+                return nextHandlerId_++;
+            }
+    Debug::LogError("AddPhaseHook: there is no phase '" + std::string(phase) + "'");
+    return 0;
+}
+
+void Player::RemovePhaseHook(int id) {
+    for (auto* list : {&fixedPhases_, &framePhases_})
+        for (auto& entry : *list) std::erase_if(entry.hooks, [id](auto& h) { return h.first == id; });
+}
+
+bool Player::AddPhase(std::string name, std::string_view after) {
+    for (auto* list : {&fixedPhases_, &framePhases_})
+        for (auto& entry : *list)
+            if (entry.name == name) {
+                Debug::LogError("AddPhase: the phase '" + name + "' exists already");
+                return false;
+            }
+    for (auto* list : {&fixedPhases_, &framePhases_})
+        for (size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i].name == after) {
+                list->insert(list->begin() + static_cast<std::ptrdiff_t>(i) + 1, PhaseEntry{std::move(name), nullptr, {}});
+                return true;
+            }
+    Debug::LogError("AddPhase: there is no phase '" + std::string(after) + "' to follow");
+    return false;
+}
+
+std::vector<std::string> Player::PhaseNames() const {
+    std::vector<std::string> out;
+    for (auto* list : {&fixedPhases_, &framePhases_})
+        for (auto& entry : *list) out.push_back(entry.name);
+    return out;
 }
 
 void Player::RunRealtime(const std::function<bool()>& keepRunning, double targetFrameTime) {
@@ -104,10 +176,7 @@ void Player::RunFixedSteps() {
         fixedTime_ += fixedDeltaTime_;
         inFixedStep_ = true;
         deltaTime_ = fixedDeltaTime_;
-        RunStarts();
-        CallPhase<2>([](Component* c) { c->FixedUpdate(); });
-        RunHooks(Phase::Physics);
-        ResumeRoutines(WaitKind::FixedStep);
+        RunPhases(fixedPhases_);
         inFixedStep_ = false;
     }
     if (guard >= 1000) fixedTime_ = time_;
@@ -120,7 +189,7 @@ void Player::RunStarts() {
     pendingStarts_.clear();
     for (auto& ref : pending) {
         Component* c = ref.get();
-        if (!c || c->started() || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        if (!c || c->started() || !c->componentAwoken_ || !c->isActiveAndEnabled()) continue;
         c->SetStarted(true);
         Guarded([&] { c->Start(); });
     }
@@ -130,7 +199,7 @@ template <class F>
 static inline void CallEach(std::vector<Component*>& list, F&& f) {
     for (size_t i = 0, n = list.size(); i < n; ++i) {
         Component* c = list[i];
-        if (!c || !c->started() || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
+        if (!c || c->IsDestroyed() || !c->started() || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
         try {
             f(c);
         } catch (...) {
@@ -157,52 +226,19 @@ void Player::CallPhase(F&& f) {
         } catch (...) {
             LogCallbackException();
         }
-        if (c->callGate_ & bit) phaseListsDirty_ = true;
+        if (c->callGate_ & bit) listsDirty_ = true;
     }
 }
-
-void Player::RunHooks(Phase phase) {
-    if (hooks_.empty()) return;
-    std::vector<std::function<void()>> run;
-    for (auto& [id, hook] : hooks_)
-        if (hook.first == phase) run.push_back(hook.second);
-    for (auto& h : run) Guarded(h);
-}
-
-int Player::AddPhaseHook(Phase phase, std::function<void()> hook) {
-    hooks_[nextHandlerId_] = {phase, std::move(hook)};
-    return nextHandlerId_++;
-}
-
-void Player::RemovePhaseHook(int id) { hooks_.erase(id); }
 
 // ---- components ----
 
 void Player::RegisterComponent(Component* c) {
-    c->slot_ = static_cast<int>(components_.size());
     components_.push_back(c);
-    ++liveComponents_;
-    for (int p = 0; p < 4; ++p) {
-        c->phaseSlot_[p] = static_cast<int>(phaseLists_[p].size());
-        phaseLists_[p].push_back(c);
-    }
+    for (auto& list : phaseLists_) list.push_back(c);
 }
 
-void Player::UnregisterComponent(Component* c) {
-    if (c->slot_ >= 0 && c->slot_ < static_cast<int>(components_.size()) && components_[c->slot_] == c) {
-        components_[c->slot_] = nullptr;
-        --liveComponents_;
-    }
-    c->slot_ = -1;
-    for (int p = 0; p < 4; ++p) {
-        int i = c->phaseSlot_[p];
-        if (i >= 0 && i < static_cast<int>(phaseLists_[p].size()) && phaseLists_[p][i] == c) {
-            phaseLists_[p][i] = nullptr;
-            phaseListsDirty_ = true;
-        }
-        c->phaseSlot_[p] = -1;
-    }
-}
+// The lists drop the component at the end of the frame; until then its gate keeps it from being called.
+void Player::UnregisterComponent(Component*) { listsDirty_ = true; }
 
 void Player::QueueStart(Component* c) { pendingStarts_.emplace_back(c); }
 
@@ -222,9 +258,30 @@ RoutineHandle Player::StartRoutine(Component* host, Routine::Handle h) {
     state->handle = h;
     state->host = host;
     h.promise().state = state.get();
+    if (host) {
+        state->nextOfHost = host->routines_;
+        if (host->routines_) host->routines_->prevOfHost = state.get();
+        host->routines_ = state.get();
+    }
     routines_.push_back(state);
     Resume(state);
     return RoutineHandle(state);
+}
+
+void Player::Finish(RoutineState& r) {
+    r.done = true;
+    Unlink(r);
+}
+
+void Player::Unlink(RoutineState& r) {
+    if (!r.host) return;
+    if (r.prevOfHost)
+        r.prevOfHost->nextOfHost = r.nextOfHost;
+    else if (r.host->routines_ == &r)
+        r.host->routines_ = r.nextOfHost;
+    if (r.nextOfHost) r.nextOfHost->prevOfHost = r.prevOfHost;
+    r.prevOfHost = r.nextOfHost = nullptr;
+    r.host = nullptr;
 }
 
 void Player::SetWait(RoutineState& r, WaitKind kind, double seconds) {
@@ -247,7 +304,7 @@ void Player::Resume(const std::shared_ptr<RoutineState>& r) {
         if (auto error = r->handle.promise().error) Debug::LogException(error);
         r->handle.destroy();
         r->handle = {};
-        r->done = true;
+        Finish(*r);
         // A routine waiting on this one goes on at once.
         for (size_t i = 0; i < routines_.size(); ++i) {
             auto waiter = routines_[i];
@@ -259,7 +316,7 @@ void Player::Resume(const std::shared_ptr<RoutineState>& r) {
     } else if (r->stopped) {
         r->handle.destroy();
         r->handle = {};
-        r->done = true;
+        Finish(*r);
     }
 }
 
@@ -268,15 +325,19 @@ void Player::StopRoutine(RoutineState& r) {
     r.stopped = true;
     if (!r.running && r.handle) {
         auto h = std::exchange(r.handle, {});
-        r.done = true;
+        Finish(r);
         h.destroy();
     }
 }
 
 void Player::StopRoutines(Component* host) {
-    for (size_t i = 0; i < routines_.size(); ++i) {
-        auto r = routines_[i];
-        if (r->host == host && !r->done) StopRoutine(*r);
+    if (!host || !host->routines_) return;
+    // The states stay owned by the routine list until the frame ends, so these pointers hold.
+    std::vector<RoutineState*> hosted;
+    for (RoutineState* r = host->routines_; r; r = r->nextOfHost) hosted.push_back(r);
+    for (RoutineState* r : hosted) {
+        StopRoutine(*r);
+        Unlink(*r);  // one still running ends when it returns, without its host
     }
 }
 
@@ -331,37 +392,17 @@ void Player::EndOfFrame() {
         std::string name = std::move(pendingScene_);
         LoadSceneNow(name);
     }
+    CompactLists();
     graveyard_.clear();
-    if (components_.size() > 64 && liveComponents_ * 2 < components_.size()) {
-        std::erase(components_, nullptr);
-        for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = static_cast<int>(i);
-    }
-    CompactPhaseLists();
     std::erase_if(routines_, [](auto& r) { return r->done; });
 }
 
-void Player::CompactPhaseLists() {
-    if (!phaseListsDirty_) return;
-    phaseListsDirty_ = false;
-    for (int p = 0; p < 4; ++p) {
-        auto& list = phaseLists_[p];
-        size_t out = 0;
-        bool changed = false;
-        for (size_t i = 0; i < list.size(); ++i) {
-            Component* c = list[i];
-            if (!c || (c->callGate_ & kPhaseMissingBit[p])) {
-                if (c) c->phaseSlot_[p] = -1;
-                changed = true;
-                continue;
-            }
-            if (changed) {
-                list[out] = c;
-                c->phaseSlot_[p] = static_cast<int>(out);
-            }
-            ++out;
-        }
-        list.resize(out);
-    }
+void Player::CompactLists() {
+    if (!listsDirty_) return;
+    listsDirty_ = false;
+    std::erase_if(components_, [](Component* c) { return c->IsDestroyed(); });
+    for (int p = 0; p < 4; ++p)
+        std::erase_if(phaseLists_[p], [p](Component* c) { return c->IsDestroyed() || (c->callGate_ & kPhaseMissingBit[p]); });
 }
 
 void Player::LoadScene(const std::string& name) {
@@ -450,6 +491,7 @@ void Player::DestroyAll() {
     asyncOps_.clear();
     pendingStarts_.clear();
     destroyQueue_.clear();
+    CompactLists();
     graveyard_.clear();
 }
 

@@ -1,11 +1,15 @@
 // The player: scenes, the creation-ordered component list, the frame loop and the clocks.
-// Step(dt) runs one frame: clocks; fixed steps (fixed calls, physics hooks, fixed-step routines);
-// input hooks; pending starts; per-frame calls; routine resumes; tween hooks; late calls; canvas
-// hooks; pre-render hooks; GUI pass; end-of-frame routines; deferred destroys and scene loads.
+// Step(dt) runs one frame as a sequence of named phases (Phase below): clocks; fixed steps
+// (FixedUpdate, Physics, FixedRoutines, once per fixed step due); Input; Start; Update; Routines
+// (finished operations, then next-frame, scaled and real-time waits); Tweens; LateUpdate;
+// CanvasRebuild; Audio; PreRender; GUI; EndOfFrameRoutines; EndOfFrame; then deferred destroys and
+// scene loads. Audio runs after the canvas rebuild, so sources started anywhere earlier in the frame
+// advance in it. A phase runs its own work, then its hooks in the order added.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +33,27 @@ private:
     friend void DontDestroyOnLoad(GameObject* obj);
     std::string name_;
     int handle_;
-    std::vector<std::shared_ptr<GameObject>> roots_;
+    SiblingList roots_;
 };
 
-// Places in the frame where later subsystems run their own work.
-enum class Phase { Physics, Input, Tweens, CanvasRebuild, PreRender, EndOfFrame };
+// The names of the frame's phases, in step order; the first three run once per fixed step.
+struct Phase {
+    static constexpr const char* FixedUpdate = "FixedUpdate";
+    static constexpr const char* Physics = "Physics";
+    static constexpr const char* FixedRoutines = "FixedRoutines";
+    static constexpr const char* Input = "Input";
+    static constexpr const char* Start = "Start";
+    static constexpr const char* Update = "Update";
+    static constexpr const char* Routines = "Routines";
+    static constexpr const char* Tweens = "Tweens";
+    static constexpr const char* LateUpdate = "LateUpdate";
+    static constexpr const char* CanvasRebuild = "CanvasRebuild";
+    static constexpr const char* Audio = "Audio";
+    static constexpr const char* PreRender = "PreRender";
+    static constexpr const char* GUI = "GUI";
+    static constexpr const char* EndOfFrameRoutines = "EndOfFrameRoutines";
+    static constexpr const char* EndOfFrame = "EndOfFrame";
+};
 
 class Player {
 public:
@@ -93,8 +113,15 @@ public:
     int AddQuitHandler(std::function<void()> h);
     void RemoveHandler(int id);
 
-    int AddPhaseHook(Phase phase, std::function<void()> hook);
+    // Runs `hook` in the named phase, after the phase's own work and earlier hooks; 0 with a
+    // console error when there is no such phase.
+    int AddPhaseHook(std::string_view phase, std::function<void()> hook);
     void RemovePhaseHook(int id);
+    // A new, empty phase right after `after` (in the same sequence, per frame or per fixed step);
+    // false with a console error when `after` is unknown or `name` is taken.
+    bool AddPhase(std::string name, std::string_view after);
+    // The phase names in step order: the fixed-step ones, then the per-frame ones.
+    std::vector<std::string> PhaseNames() const;
 
     // Internal to the engine layer.
     void RegisterComponent(Component* c);
@@ -113,16 +140,24 @@ public:
     static void Guarded(F&& f);
 
 private:
+    struct PhaseEntry {
+        std::string name;
+        std::function<void()> work;
+        std::vector<std::pair<int, std::function<void()>>> hooks;
+    };
+    void BuildPhases();
+    void RunPhases(std::vector<PhaseEntry>& phases);
     void RunFixedSteps();
     void RunStarts();
     template <int Phase, class F>
     void CallPhase(F&& f);
     void ResumeRoutines(WaitKind kind);
     void Resume(const std::shared_ptr<RoutineState>& r);
+    void Finish(RoutineState& r);
+    void Unlink(RoutineState& r);
     void CompleteAsyncOperations();
-    void RunHooks(Phase phase);
     void EndOfFrame();
-    void CompactPhaseLists();
+    void CompactLists();
     void DestroyAll();
 
     static Player* current_;
@@ -132,11 +167,12 @@ private:
     bool inFixedStep_ = false;
     unsigned long long waitSerial_ = 0;
 
+    // Creation order; destroyed components and, per call list (update, late, fixed, GUI), those that
+    // lack the callback drop out at the end of the frame, before the destroyed are freed.
     std::vector<Component*> components_;
-    size_t liveComponents_ = 0;
-    // Per-phase call lists (update, late, fixed, GUI); components that lack a callback drop out.
     std::vector<Component*> phaseLists_[4];
-    bool phaseListsDirty_ = false;
+    bool listsDirty_ = false;
+    std::vector<PhaseEntry> fixedPhases_, framePhases_;
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Ref<Object>> destroyQueue_;
     std::vector<std::shared_ptr<Object>> graveyard_;
@@ -153,7 +189,6 @@ private:
     bool sceneLoadPending_ = false;
 
     int nextHandlerId_ = 1;
-    std::map<int, std::pair<Phase, std::function<void()>>> hooks_;
     std::map<int, std::function<void()>> lowMemoryHandlers_;
     std::map<int, std::function<void()>> quitHandlers_;
     std::map<int, std::function<void(Scene&)>> sceneLoadedHandlers_;

@@ -152,6 +152,9 @@ struct RoutineState {
     bool running = false;
     bool done = false;
     bool stopped = false;
+    // The host's other unfinished routines, so stopping a host's routines visits only those.
+    RoutineState* prevOfHost = nullptr;
+    RoutineState* nextOfHost = nullptr;
 };
 
 }  // namespace engine

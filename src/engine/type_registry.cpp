@@ -2,7 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "engine/log.h"
 
 namespace engine {
 
@@ -62,15 +65,39 @@ TypeInfo& TypeRegistry::Add(std::type_index type, std::string fullName) {
     info.fullName = fullName;
     auto dot = fullName.rfind('.');
     info.name = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
-    byName_[info.fullName] = &info;
-    byName_.emplace(info.name, &info);  // a short name keeps its first owner
-    byFullName_[info.fullName] = &info;
+    auto [it, added] = byFullName_.emplace(info.fullName, &info);
+    if (!added && it->second != &info) fullNameClashes_.push_back({info.fullName, it->second->fullName, info.fullName});
+    if (info.name != info.fullName) byShortName_.emplace(info.name, &info);
     return info;
 }
 
+std::vector<TypeRegistry::NameClash> TypeRegistry::Clashes() const {
+    std::vector<NameClash> out = fullNameClashes_;
+    // A class name shared by types of different namespaces finds one of them by chance, unless a type
+    // of that very full name (which a lookup prefers) exists.
+    std::map<std::string, const TypeInfo*, std::less<>> owner;
+    for (auto& [t, info] : byType_) {
+        if (info->fullName.empty() || info->name == info->fullName || byFullName_.count(info->name)) continue;
+        auto [it, added] = owner.emplace(info->name, info.get());
+        if (!added && it->second->fullName != info->fullName) {
+            const auto& [a, b] = std::minmax(it->second->fullName, info->fullName);
+            out.push_back({info->name, a, b});
+        }
+    }
+    return out;
+}
+
+bool TypeRegistry::CheckNames() const {
+    auto clashes = Clashes();
+    for (auto& c : clashes)
+        Debug::LogError("Type registry: the name '" + c.name + "' belongs to both '" + c.first + "' and '" + c.second + "'");
+    return clashes.empty();
+}
+
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second;
+    if (auto it = byFullName_.find(name); it != byFullName_.end()) return it->second;
+    auto it = byShortName_.find(name);
+    return it == byShortName_.end() ? nullptr : it->second;
 }
 
 const TypeInfo* TypeRegistry::FindFull(std::string_view fullName) const {

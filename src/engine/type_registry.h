@@ -234,7 +234,7 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<PropertyInfo> properties;  // static fields and static properties included
     std::vector<MethodInfo> methods;
-    // Free-form per-type data for later layers.
+    // Free-form per-type data that the layers above the registry attach.
     std::map<std::string, std::any> extras;
 
     TypeKind kind = TypeKind::Class;
@@ -278,6 +278,15 @@ public:
     const TypeInfo* Find(std::type_index type) const;
     std::vector<const TypeInfo*> All() const;
 
+    // Two types under one full name, or under one class name that no type has as its full name: the
+    // name then finds one of them by chance, so the player refuses to start (CheckNames) on a clash.
+    struct NameClash {
+        std::string name, first, second;  // the name, then the full names of the two owners
+    };
+    std::vector<NameClash> Clashes() const;
+    // Logs each clash as an error; false when there is one.
+    bool CheckNames() const;
+
     // How a std::any holding a value of `type` reaches the scripts.
     using AnyWriter = void (*)(const std::any&, ValueWriter&);
     void AddAnyWriter(std::type_index type, AnyWriter writer);
@@ -285,9 +294,10 @@ public:
 
 private:
     std::map<std::type_index, std::unique_ptr<TypeInfo>> byType_;
-    std::map<std::string, TypeInfo*, std::less<>> byName_;
     std::map<std::string, TypeInfo*, std::less<>> byFullName_;
+    std::map<std::string, TypeInfo*, std::less<>> byShortName_;  // the first owner of each class name
     std::unordered_map<std::type_index, AnyWriter> anyWriters_;
+    std::vector<NameClash> fullNameClashes_;
 };
 
 template <class T>
@@ -520,7 +530,7 @@ struct ObjectArg {
 }  // namespace detail
 
 // ----- Marshal<V>: how one host type crosses to the scripts. Read, Write and Match (2 exact, 1
-// convertible, 0 no) are all a conversion needs. Later layers specialise it for their own types.
+// convertible, 0 no) are all a conversion needs. Layers above specialise it for their own types.
 
 template <>
 struct Marshal<bool> {
@@ -1312,7 +1322,7 @@ public:
         : info_(TypeRegistry::Get().Add(std::type_index(typeid(T)), std::move(fullName))) {
         if constexpr (detail::kEngineType<T>) {
             if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-                info_.factory = [] { return std::static_pointer_cast<Object>(std::make_shared<T>()); };
+                info_.factory = [] { return std::static_pointer_cast<Object>(New<T>()); };
             info_.engineObject = true;
             info_.fromObject = [](Object* o) -> void* { return dynamic_cast<T*>(o); };
             info_.toAny = [](void* p, const std::shared_ptr<void>&) { return std::any(Ref<T>(static_cast<T*>(p))); };

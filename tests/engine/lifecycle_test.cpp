@@ -214,3 +214,36 @@ TEST_F(LifecycleTest, QuitRunsQuitCallbacksThenDestroysEverything) {
     EXPECT_EQ(g_events, (Events{"quit", "destroy"}));
     EXPECT_TRUE(player.hasQuit());
 }
+
+namespace {
+
+TEST_F(LifecycleTest, NamedPhasesRunInStepOrderAndNewOnesSlotIn) {
+    std::vector<std::string> order;
+    for (const std::string& name : player.PhaseNames())
+        EXPECT_NE(player.AddPhaseHook(name, [&order, name] { order.push_back(name); }), 0) << name;
+    const std::vector<std::string> expected = {
+        "FixedUpdate", "Physics", "FixedRoutines", "Input", "Start", "Update", "Routines", "Tweens", "LateUpdate",
+        "CanvasRebuild", "Audio", "PreRender", "GUI", "EndOfFrameRoutines", "EndOfFrame"};
+    EXPECT_EQ(player.PhaseNames(), expected);
+    player.Step(0.02);  // one fixed step due
+    EXPECT_EQ(order, expected);
+
+    ASSERT_TRUE(player.AddPhase("Mixer", Phase::Audio));
+    EXPECT_FALSE(player.AddPhase("Mixer", Phase::GUI));
+    EXPECT_FALSE(player.AddPhase("Echo", "NoSuchPhase"));
+    EXPECT_EQ(player.AddPhaseHook("NoSuchPhase", [] {}), 0);
+    int mixed = 0;
+    int id = player.AddPhaseHook("Mixer", [&] {
+        EXPECT_EQ(order.back(), "Audio");
+        ++mixed;
+    });
+    order.clear();
+    player.Step(0.001);  // no fixed step due
+    EXPECT_EQ(mixed, 1);
+    EXPECT_EQ(order.front(), "Input");
+    player.RemovePhaseHook(id);
+    player.Step(0.001);
+    EXPECT_EQ(mixed, 1);
+}
+
+}  // namespace

@@ -43,7 +43,7 @@ struct ApplicationSettings {
     int screenHeight = 1080;
     float screenDpi = 320;
     Rect safeArea{0, 0, 1920, 1080};
-    Json extra = Json::object();  // the services' settings and any others, by name
+    Json extra = Json::object();  // the other settings of the settings file, by name
 };
 
 class Application {
@@ -67,7 +67,7 @@ public:
     static const std::string& temporaryCachePath() { return settings().temporaryCachePath; }
     static const std::string& version() { return settings().version; }
     static const std::string& productName() { return settings().productName; }
-    // A setting kept in `extra` (a service's), or the fallback.
+    // A setting outside the fields above, by name, or the fallback.
     static Json Setting(const std::string& key, const Json& fallback = nullptr);
 
     static std::string clipboard();

@@ -1,5 +1,5 @@
-// Stand-ins for platform packages the boot starts: they record what they are given so the player and
-// tests can see it.
+// The platform packages the boot starts (analytics, debugger window, log console), as recorders: each
+// keeps what it is given so the player and tests can see it.
 #pragma once
 
 #include <string>

@@ -1,0 +1,277 @@
+#include "engine/transform.h"
+
+#include <algorithm>
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/player.h"
+#include "engine/type_registry.h"
+
+namespace engine {
+
+ENGINE_REGISTER_TYPE(Transform, "Transform") {
+    type.Base<Component>()
+        .Property("parent", &Transform::parent)
+        .Property("childCount", &Transform::childCount)
+        .Method("GetChild", &Transform::GetChild)
+        .Method("Find", +[](Transform* t, const std::string& path) { return t->Find(path); })
+        .Method("SetParent", +[](Transform* t, Transform* parent) { t->SetParent(parent); })
+        .Method("SetParent", +[](Transform* t, Transform* parent, bool stays) { t->SetParent(parent, stays); })
+        .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+        .Method("SetSiblingIndex", &Transform::SetSiblingIndex);
+}
+
+// ---- SiblingList ----
+
+SiblingList::SiblingList(SiblingList&& o) noexcept
+    : items_(std::move(o.items_)), holes_(std::exchange(o.holes_, 0)) {
+    o.items_.clear();
+}
+
+SiblingList& SiblingList::operator=(SiblingList&& o) noexcept {
+    items_ = std::move(o.items_);
+    o.items_.clear();
+    holes_ = std::exchange(o.holes_, 0);
+    return *this;
+}
+
+void SiblingList::Compact() const {
+    if (holes_ == 0) return;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i]) continue;
+        if (out != i) items_[out] = std::move(items_[i]);
+        items_[out]->transform()->siblingSlot_ = static_cast<int>(out);
+        ++out;
+    }
+    items_.resize(out);
+    holes_ = 0;
+}
+
+const std::vector<std::shared_ptr<GameObject>>& SiblingList::items() const {
+    Compact();
+    return items_;
+}
+
+GameObject* SiblingList::at(int index) const {
+    Compact();
+    return index >= 0 && index < static_cast<int>(items_.size()) ? items_[index].get() : nullptr;
+}
+
+int SiblingList::SlotOf(const GameObject* g) const {
+    if (!g || !g->transform()) return -1;
+    int slot = g->transform()->siblingSlot_;
+    if (slot >= 0 && slot < static_cast<int>(items_.size()) && items_[slot].get() == g) return slot;
+    return -1;
+}
+
+int SiblingList::IndexOf(const GameObject* g) const {
+    Compact();
+    return SlotOf(g);
+}
+
+void SiblingList::Add(std::shared_ptr<GameObject> g) {
+    g->transform()->siblingSlot_ = static_cast<int>(items_.size());
+    items_.push_back(std::move(g));
+}
+
+std::shared_ptr<GameObject> SiblingList::Remove(const GameObject* g) {
+    int slot = SlotOf(g);
+    if (slot < 0) return nullptr;
+    std::shared_ptr<GameObject> out = std::move(items_[slot]);
+    items_[slot] = nullptr;
+    out->transform()->siblingSlot_ = -1;
+    if (slot + 1 == static_cast<int>(items_.size())) {
+        items_.pop_back();
+    } else {
+        ++holes_;
+        // Keeps the holes below half the list, so each hole is passed over a bounded number of times.
+        if (holes_ > 16 && holes_ * 2 > items_.size()) Compact();
+    }
+    return out;
+}
+
+bool SiblingList::Move(const GameObject* g, int index) {
+    Compact();
+    int from = SlotOf(g);
+    if (from < 0) return false;
+    int to = std::clamp(index, 0, static_cast<int>(items_.size()) - 1);
+    if (to == from) return false;
+    auto first = items_.begin();
+    if (to < from)
+        std::rotate(first + to, first + from, first + from + 1);
+    else
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    for (int i = std::min(from, to), end = std::max(from, to); i <= end; ++i) items_[i]->transform()->siblingSlot_ = i;
+    return true;
+}
+
+void SiblingList::Clear() {
+    items_.clear();
+    holes_ = 0;
+}
+
+// ---- Transform ----
+
+namespace {
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+Transform::Transform() = default;
+Transform::~Transform() = default;
+
+SiblingList* Transform::Siblings() const {
+    if (parent_) return &parent_->children_;
+    Scene* scene = gameObject() ? gameObject()->scene_ : nullptr;
+    return scene ? &scene->roots_ : nullptr;
+}
+
+void Transform::TakePlaceOf(Transform& from) {
+    parent_ = std::exchange(from.parent_, nullptr);
+    children_ = std::move(from.children_);
+    siblingSlot_ = std::exchange(from.siblingSlot_, -1);
+    localPosition_ = from.localPosition_;
+    localRotation_ = from.localRotation_;
+    localScale_ = from.localScale_;
+    for (auto& child : children_.items()) child->transform()->parent_ = this;
+}
+
+Transform* Transform::GetChild(int index) const {
+    GameObject* child = children_.at(index);
+    return child ? child->transform() : nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+    SiblingList* list = Siblings();
+    int index = list ? list->IndexOf(gameObject()) : -1;
+    return index < 0 ? 0 : index;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    GameObject* go = gameObject();
+    if (IsNull(go)) return;
+    SiblingList* list = Siblings();
+    if (!list || !list->Move(go, index)) return;
+    if (parent_) parent_->gameObject()->Notify(&Component::OnTransformChildrenChanged);
+}
+
+void Transform::SetAsLastSibling() {
+    SiblingList* list = Siblings();
+    if (list) SetSiblingIndex(list->size());
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* t = this;
+    for (std::string_view part : SplitPath(path)) {
+        const Transform* next = nullptr;
+        for (auto& child : t->children_.items())
+            if (child->name() == part) {
+                next = child->transform();
+                break;
+            }
+        if (!next) return nullptr;
+        t = next;
+    }
+    return const_cast<Transform*>(t);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == other) return true;
+    return false;
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    GameObject* go = gameObject();
+    if (parent == parent_ || IsNull(go)) return;
+    if (parent && (IsNull(parent) || IsNull(parent->gameObject()))) {
+        Debug::LogError("SetParent: the new parent of '" + go->name() + "' is destroyed");
+        return;
+    }
+    if (parent && parent->IsChildOf(this)) {
+        Debug::LogError("SetParent: '" + go->name() + "' cannot become a child of its own descendant");
+        return;
+    }
+    Ref<GameObject> alive(go);
+    Ref<Transform> newParent(parent);
+    go->Notify(&Component::OnBeforeTransformParentChanged, true);
+    // A hook may have destroyed the object or its new parent, or moved it already.
+    if (!alive || transform() != this || (parent && !newParent) || parent == parent_ ||
+        (parent && parent->IsChildOf(this)))
+        return;
+    Vector3 worldPos = position();
+    Quaternion worldRot = rotation();
+    Vector3 worldScale = lossyScale();
+    Scene* scene = go->scene();
+    Transform* oldParent = parent_;
+    std::shared_ptr<GameObject> self;
+    if (SiblingList* list = Siblings()) self = list->Remove(go);
+    if (!self) self = std::static_pointer_cast<GameObject>(go->shared_from_this());
+    parent_ = parent;
+    if (parent) {
+        parent->children_.Add(std::move(self));
+        go->scene_ = nullptr;
+    } else {
+        go->scene_ = scene;
+        if (scene) scene->roots_.Add(std::move(self));
+    }
+    if (worldPositionStays) {
+        set_position(worldPos);
+        set_rotation(worldRot);
+        Vector3 ps = parent ? parent->lossyScale() : Vector3::one();
+        auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    }
+    go->UpdateActiveInHierarchy();
+    if (!alive) return;
+    go->Notify(&Component::OnTransformParentChanged, true);
+    if (oldParent && !IsNull(oldParent->gameObject())) oldParent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
+    if (newParent && !IsNull(newParent->gameObject())) newParent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
+}
+
+Vector3 Transform::position() const {
+    return parent_ ? parent_->localToWorldMatrix().MultiplyPoint(localPosition_) : localPosition_;
+}
+
+void Transform::set_position(Vector3 p) {
+    localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint(p) : p;
+}
+
+Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void Transform::set_rotation(Quaternion q) { localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q; }
+
+Vector3 Transform::lossyScale() const {
+    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
+    Vector3 dir = worldPosition - position();
+    if (dir.magnitude() < 1e-6f) return;
+    set_rotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
+}  // namespace engine
