@@ -344,7 +344,7 @@ constexpr bool InRange(std::int64_t v) {
     else if constexpr (sizeof(I) < sizeof(std::int64_t))
         return v >= 0 && v <= static_cast<std::int64_t>(std::numeric_limits<I>::max());
     else
-        return v >= 0;
+        return true;  // a 64-bit unsigned value crosses as the integer of the same bits, both ways
 }
 
 template <class V>

@@ -63,7 +63,7 @@ TEST_F(BindingTest, EveryIntegerKindTakesWhatItHoldsAndRejectsTheRest) {
         {"Int8", "int8", {false, false, false}},      {"UInt8", "uint8", {false, false, false}},
         {"Int16", "int16", {false, false, false}},    {"UInt16", "uint16", {false, false, false}},
         {"Int32", "int32", {false, false, false}},    {"UInt32", "uint32", {true, false, false}},
-        {"Int64", "int64", {true, true, true}},       {"UInt64", "uint64", {true, true, false}},
+        {"Int64", "int64", {true, true, true}},       {"UInt64", "uint64", {true, true, true}},  // the same 64 bits both ways
         {"Enum", "int32", {false, false, false}},     {"SmallEnum", "uint8", {false, false, false}},
     };
     for (const auto& k : kinds) {
@@ -95,6 +95,8 @@ TEST_F(BindingTest, EveryIntegerKindTakesWhatItHoldsAndRejectsTheRest) {
     // 2^63 as a float has no int64 value; math.maxinteger does.
     EXPECT_NE(Run("return Host.BindTest.Ints.Int64(2^63)").find("has no integer representation"), std::string::npos);
     EXPECT_TRUE(Eval<bool>("Host.BindTest.Ints.Int64(math.maxinteger) == math.maxinteger"));
+    // A value above 2^63 the host hands out reads as a negative integer and comes back unchanged.
+    EXPECT_TRUE(Eval<bool>("Host.BindTest.Ints.UInt64(math.mininteger) == math.mininteger"));
 }
 
 TEST_F(BindingTest, RangeErrorsNameTheParameterWhereverAnIntegerGoes) {

@@ -140,6 +140,7 @@ public:
         }
         persistent_ = fs::temp_directory_path() / ("gh-surface-" + std::to_string(::getpid()));
         fs::remove_all(persistent_);
+        fs::create_directories(persistent_);  // as on a device, the app's persistent folder exists
         ResetStatics();
         auto& s = engine::Application::settings();
         s.dataPath = app.string();
