@@ -543,11 +543,17 @@ struct Marshal<bool> {
 };
 
 namespace detail {
+template <class I>
+[[noreturn, gnu::cold, gnu::noinline]] void RejectInteger(ValueReader& r, int s, std::int64_t v) {
+    r.Reject(s, std::to_string(v) + " is out of range for " + IntegerName<I>());
+}
+
 // A script integer as I: a value I cannot hold is an error, never a wrap.
 template <class I>
 I ReadInteger(ValueReader& r, int s) {
     const std::int64_t v = r.ToInteger(s);
-    if (!InRange<I>(v)) r.Reject(s, std::to_string(v) + " is out of range for " + IntegerName<I>());
+    if (!InRange<I>(v)) [[unlikely]]
+        RejectInteger<I>(r, s, v);
     return static_cast<I>(v);
 }
 

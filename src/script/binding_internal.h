@@ -31,8 +31,8 @@ bool SetMember(const engine::TypeInfo* type, void* self, const std::string& name
 int IsNullFunction(lua_State* L);
 int BoxGc(lua_State* L);
 int BoxToString(lua_State* L);
-// Calls the overload of `g` that fits the arguments from `base` on.
-int Dispatch(lua_State* L, const MethodGroup& g, void* self, int base);
+// Calls the constructor overload of `g` that fits the arguments after the class table.
+int DispatchConstructor(lua_State* L, const MethodGroup& g);
 MethodGroup& NewGroup(EnvCore& core, const engine::TypeInfo* cls, const std::string& name, bool isStatic);
 // Fills the table on top with `name -> closure or member entry` for the instance (or static) members
 // of `type` and its bases; derived members hide base members of the same name, overloads combine.

@@ -44,9 +44,9 @@ int ClassIndex(lua_State* L) {
         lua_pop(L, 1);
         return Guarded(L, [L, e] {
             StackWriter w(L);
-            const int top = lua_gettop(L);
+            const StackMark mark(L);
             e->property->bindGet(nullptr, nullptr, w);
-            CheckTop(L, top + 1, e->display.c_str());
+            mark.Expect(L, 1, e->display.c_str());
             return 1;
         });
     }
@@ -95,7 +95,7 @@ int ClassNewIndex(lua_State* L) {
 int Construct(lua_State* L) {
     return Guarded(L, [L] {
         const auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
-        if (const auto* g = static_cast<const MethodGroup*>(lua_touserdata(L, lua_upvalueindex(1)))) return Dispatch(L, *g, nullptr, 2);
+        if (const auto* g = static_cast<const MethodGroup*>(lua_touserdata(L, lua_upvalueindex(1)))) return DispatchConstructor(L, *g);
         if (type->noConstructor || type->engineObject || !type->create)
             throw BindingError(type->fullName + " cannot be constructed from Lua");
         if (lua_gettop(L) > 1) throw BindingError(type->fullName + "'s constructor takes no arguments");

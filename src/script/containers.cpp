@@ -285,9 +285,9 @@ int CallableCall(lua_State* L) {
         int n = lua_gettop(L) - 1;
         StackReader r(L, 2, n, "callback");
         StackWriter w(L);
-        const int top = lua_gettop(L);
+        const StackMark mark(L);
         const int results = b->ops->invoke(b->ptr, r, 2, n, w);
-        CheckTop(L, top + results, "callback");
+        mark.Expect(L, results, "callback");
         return results;
     });
 }

@@ -104,16 +104,12 @@ int Traceback(lua_State* L) {
     return 1;
 }
 
-void ProtectedCall(lua_State* L, int nargs, int nresults) {
+void ThrowCallError(lua_State* L) {
     EnvCore& core = EnvCore::Of(L);
-    int handler = lua_gettop(L) - nargs - 1;
-    core.lastTraceback.clear();
-    if (lua_pcall(L, nargs, nresults, handler) != LUA_OK) {
-        std::string message = ErrorText(L, -1);
-        std::string traceback = std::move(core.lastTraceback);
-        lua_pop(L, 1);
-        throw LuaException(std::move(message), std::move(traceback));
-    }
+    std::string message = ErrorText(L, -1);
+    std::string traceback = std::move(core.lastTraceback);
+    lua_pop(L, 1);
+    throw LuaException(std::move(message), std::move(traceback));
 }
 
 #ifndef NDEBUG

@@ -61,7 +61,7 @@ engine::ValueReader& RefHandle::RunCall(int nargs, int nresults, int& first) {
     EnvCore& core = *core_;
     const EnvCore::PendingCall call = core.calls.back();
     CheckTop(call.L, call.top + 2 + nargs, "the arguments of a Lua callback");
-    ProtectedCall(call.L, nargs, nresults);
+    ProtectedCall(call.L, nargs, nresults, call.top + 1);
     first = call.top + 2;
     core.callReader.L = call.L;
     return core.callReader;

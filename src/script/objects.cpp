@@ -117,21 +117,17 @@ int Call(lua_State* L, const MethodGroup::Candidate& c, void* self, StackReader&
     StackWriter w(L);
     // A member registered for reflection only has no script call.
     if (!c.method->call) throw BindingError("'" + c.method->name + "' cannot be called from scripts");
-    const int top = lua_gettop(L);
+    const StackMark mark(L);
     const int results = c.method->call(self, r, base, w);
-    CheckTop(L, top + results, c.method->name.c_str());
+    mark.Expect(L, results, c.method->name.c_str());
     return results;
 }
-
-}  // namespace
 
 int Dispatch(lua_State* L, const MethodGroup& g, void* self, int base) {
     int n = lua_gettop(L) - base + 1;
     StackReader r(L, base, n, g.display.c_str());
     return Call(L, Choose(g, r, base, n), self, r, base, n);
 }
-
-namespace {
 
 int InstanceMethod(lua_State* L) {
     return Guarded(L, [L] {
@@ -172,12 +168,12 @@ int ObjectIndex(lua_State* L) {
             if (!b->Alive()) throw BindingError(DestroyedText(b, e->display));
             void* self = SelfAs(b, e->owner);
             StackWriter w(L);
-            const int top = lua_gettop(L);
+            const StackMark mark(L);
             if (e->field)
                 e->field->bindGet(self, b->Owner(), w);
             else
                 e->property->bindGet(self, b->Owner(), w);
-            CheckTop(L, top + 1, e->display.c_str());
+            mark.Expect(L, 1, e->display.c_str());
             return 1;
         });
     }
@@ -208,6 +204,8 @@ int ObjectNewIndex(lua_State* L) {
 }
 
 }  // namespace
+
+int DispatchConstructor(lua_State* L, const MethodGroup& g) { return Dispatch(L, g, nullptr, 2); }
 
 MethodGroup& NewGroup(EnvCore& core, const TypeInfo* cls, const std::string& name, bool isStatic) {
     MethodGroup& g = core.groups.emplace_back();

@@ -209,9 +209,18 @@ class EnvCore : public std::enable_shared_from_this<EnvCore> {
 int Traceback(lua_State* L);
 // The error at the top of the stack as text (without calling metamethods).
 std::string ErrorText(lua_State* L, int idx);
+[[noreturn, gnu::cold]] void ThrowCallError(lua_State* L);
+
 // Every call from the host into Lua: calls the function below `nargs` arguments in protected mode,
 // the message handler just below the function; throws LuaException with the message and traceback.
-void ProtectedCall(lua_State* L, int nargs, int nresults);
+// `handler` is the message handler's slot when the caller knows it.
+inline void ProtectedCall(lua_State* L, int nargs, int nresults, int handler) {
+    EnvCore::Of(L).lastTraceback.clear();
+    if (lua_pcall(L, nargs, nresults, handler) != LUA_OK) ThrowCallError(L);
+}
+inline void ProtectedCall(lua_State* L, int nargs, int nresults) {
+    ProtectedCall(L, nargs, nresults, lua_gettop(L) - nargs - 1);
+}
 
 // Debug builds check that the binding left the stack as it counted: otherwise a call would run the
 // wrong slot, or a result would come from the wrong one. A mismatch throws, naming `where`.
@@ -220,6 +229,21 @@ inline void CheckTop(lua_State*, int, const char*) {}
 #else
 void CheckTop(lua_State* L, int expected, const char* where);
 #endif
+
+// The stack top when made (debug builds only), to check what was pushed since.
+class StackMark {
+  public:
+#ifdef NDEBUG
+    explicit StackMark(lua_State*) {}
+    void Expect(lua_State*, int, const char*) const {}
+#else
+    explicit StackMark(lua_State* L) : top_(lua_gettop(L)) {}
+    void Expect(lua_State* L, int pushed, const char* where) const { CheckTop(L, top_ + pushed, where); }
+
+  private:
+    int top_;
+#endif
+};
 
 // Runs a host function called from Lua: C++ exceptions become Lua errors, raised only after every
 // C++ object of the call is gone.
