@@ -2,7 +2,26 @@
 
 #include <algorithm>
 
+#include "engine/type_registry.h"
+
 namespace engine {
+
+ENGINE_REGISTER_TYPE(Color, "Color") {
+    type.Constructor<>()
+        .Constructor([](float r, float g, float b, float a) { return std::make_shared<Color>(Color{r, g, b, a}); })
+        .Field("r", &Color::r)
+        .Field("g", &Color::g)
+        .Field("b", &Color::b)
+        .Field("a", &Color::a);
+}
+ENGINE_REGISTER_TYPE(Rect, "Rect") {
+    type.Constructor<>()
+        .Constructor([](float x, float y, float w, float h) { return std::make_shared<Rect>(Rect{x, y, w, h}); })
+        .Field("x", &Rect::x)
+        .Field("y", &Rect::y)
+        .Field("width", &Rect::width)
+        .Field("height", &Rect::height);
+}
 
 Vector3 Quaternion::operator*(Vector3 v) const {
     Vector3 u{x, y, z};

@@ -49,7 +49,7 @@ ENGINE_REGISTER_TYPE(MemoryManager, "MemoryManager") {
         .StaticMethod("Init", &MemoryManager::Init)
         .StaticMethod("Update", &MemoryManager::Update)
         .StaticMethod("MonitorMemorySize", &MemoryManager::MonitorMemorySize)
-        .StaticProperty("NeedReleaseMemory", [] { return MemoryManager::NeedReleaseMemory(); })
+        .StaticMethod("NeedReleaseMemory", &MemoryManager::NeedReleaseMemory)
         .StaticMethod("OnLowMemoryCallBack", &MemoryManager::OnLowMemoryCallBack)
         .StaticMethod("FreeMemory", &MemoryManager::FreeMemory)
         .StaticMethod("FreeHeapMemory", &MemoryManager::FreeHeapMemory)

@@ -105,6 +105,7 @@ return {
   { "Host.GameSetting.Instance", "encryptLua", false },
   { "Host.GameSetting.Instance", "TakeDamageColor", "userdata" },
   { lua = "return Host.GameSetting.Instance == Host.GameSetting.Instance" },
+  { lua = "local c = Host.GameSetting.Instance.TakeDamageColor; return c.r == 1 and c.g == 0 and c.b == 0 and c.a == 1" },
   { "Host.Yielders", "Enabled", true },
   { "Host.Yielders", "EndOfFrame", "userdata" },
   { "Host.Yielders", "FixedStep", "userdata" },
