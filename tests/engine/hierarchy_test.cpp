@@ -75,7 +75,7 @@ TEST_F(HierarchyTest, SiblingOrderAndIndicesFollowEveryChange) {
         auto& list = model[p];
         int op = static_cast<int>(rng() % 5);
         if (list.size() < 4 || op == 0) {
-            list.push_back(Make("c" + std::to_string(made++), parents[p]));
+            list.push_back(Make(std::to_string(made++), parents[p]));
         } else if (op == 1) {  // destroy
             size_t i = rng() % list.size();
             Object::DestroyImmediate(list[i]);
