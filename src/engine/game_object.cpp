@@ -29,13 +29,24 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
     return parts;
 }
 
-GameObject* FindActiveByName(GameObject* obj, std::string_view name) {
-    if (!obj->activeInHierarchy()) return nullptr;
-    if (obj->name() == name) return obj;
-    Transform* t = obj->transform();
-    for (int i = 0; i < t->childCount(); ++i)
-        if (GameObject* found = FindActiveByName(t->GetChild(i)->gameObject(), name)) return found;
+// Depth first, self first, over the active part of the tree, without recursion (trees may be deep);
+// `visit` returns true to stop.
+template <class F>
+GameObject* WalkActive(GameObject* root, F&& visit) {
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (!g->activeInHierarchy()) continue;
+        if (visit(g)) return g;
+        Transform* t = g->transform();
+        for (int i = t->childCount() - 1; i >= 0; --i) stack.push_back(t->GetChild(i)->gameObject());
+    }
     return nullptr;
+}
+
+GameObject* FindActiveByName(GameObject* obj, std::string_view name) {
+    return WalkActive(obj, [&](GameObject* g) { return g->name() == name; });
 }
 
 }  // namespace
@@ -191,19 +202,26 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::UpdateActiveInHierarchy() {
-    bool parentActive = !transform_->parent_ || transform_->parent_->gameObject_->activeInHierarchy_;
-    bool now = activeSelf_ && parentActive;
-    if (now == activeInHierarchy_) return;
-    activeInHierarchy_ = now;
-    Player* p = Player::Current();
-    if (now) {
-        if (!p || p->instantiateDepth == 0) WakeComponents();
-    } else {
-        Deactivated();
+    // Depth first, parents before children, without recursion (trees may be deep).
+    std::vector<std::shared_ptr<GameObject>> stack{std::static_pointer_cast<GameObject>(shared_from_this())};
+    while (!stack.empty()) {
+        std::shared_ptr<GameObject> g = std::move(stack.back());
+        stack.pop_back();
+        if (g->IsDestroyed()) continue;
+        Transform* parent = g->transform_->parent_;
+        bool now = g->activeSelf_ && (!parent || parent->gameObject_->activeInHierarchy_);
+        if (now == g->activeInHierarchy_) continue;
+        g->activeInHierarchy_ = now;
+        Player* p = Player::Current();
+        if (now) {
+            if (!p || p->instantiateDepth == 0) g->WakeComponents();
+        } else {
+            g->Deactivated();
+        }
+        if (g->IsDestroyed()) continue;
+        const auto& children = g->transform_->children_.items();
+        stack.insert(stack.end(), children.rbegin(), children.rend());
     }
-    std::vector<std::shared_ptr<GameObject>> children = transform_->children_.items();
-    for (auto& child : children)
-        if (!child->IsDestroyed()) child->UpdateActiveInHierarchy();
 }
 
 void GameObject::WakeComponents() {
@@ -237,28 +255,44 @@ void GameObject::Deactivated() {
 }
 
 void GameObject::WakeHierarchy() {
-    if (!activeInHierarchy_ || IsDestroyed()) return;
-    WakeComponents();
-    std::vector<std::shared_ptr<GameObject>> children = transform_->children_.items();
-    for (auto& child : children) child->WakeHierarchy();
+    std::vector<std::shared_ptr<GameObject>> stack{std::static_pointer_cast<GameObject>(shared_from_this())};
+    while (!stack.empty()) {
+        std::shared_ptr<GameObject> g = std::move(stack.back());
+        stack.pop_back();
+        if (!g->activeInHierarchy_ || g->IsDestroyed()) continue;
+        g->WakeComponents();
+        if (g->IsDestroyed()) continue;
+        const auto& children = g->transform_->children_.items();
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
 }
 
 void GameObject::DestroyNow() {
     if (IsDestroyed()) return;
-    MarkDestroyed();
     Player* p = Player::Current();
-    std::shared_ptr<GameObject> self = std::static_pointer_cast<GameObject>(shared_from_this());
-    std::vector<std::shared_ptr<Component>> comps = components_;
-    for (auto& c : comps) Object::DestroyImmediate(c.get());
-    std::vector<std::shared_ptr<GameObject>> children = transform_->children_.items();
-    for (auto& child : children) Object::DestroyImmediate(child.get());
-    transform_->children_.Clear();
-    // Detach from the parent or the scene; the object lives on in the graveyard until the frame ends.
     Transform* parent = transform_->parent_;
-    if (SiblingList* list = transform_->Siblings()) list->Remove(this);
-    transform_->parent_ = nullptr;
+    // Parents before children, depth first, without recursion (trees may be deep). Each object goes
+    // to the graveyard and lives until the frame ends.
+    std::vector<std::shared_ptr<GameObject>> stack{std::static_pointer_cast<GameObject>(shared_from_this())};
+    while (!stack.empty()) {
+        std::shared_ptr<GameObject> g = std::move(stack.back());
+        stack.pop_back();
+        if (g->IsDestroyed()) continue;
+        g->MarkDestroyed();
+        std::vector<std::shared_ptr<Component>> comps = g->components_;
+        for (auto& c : comps) Object::DestroyImmediate(c.get());
+        const auto& children = g->transform_->children_.items();
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+        g->transform_->children_.Clear();
+        if (g.get() == this) {
+            if (SiblingList* list = transform_->Siblings()) list->Remove(this);
+        } else {
+            g->transform_->siblingSlot_ = -1;
+        }
+        g->transform_->parent_ = nullptr;
+        if (p) p->Bury(std::move(g));
+    }
     if (parent && !IsNull(parent->gameObject())) parent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
-    if (p) p->Bury(std::move(self));
 }
 
 GameObject* GameObject::Find(std::string_view nameOrPath) {
@@ -295,13 +329,11 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
     std::vector<GameObject*> out;
     Player* p = Player::Current();
     if (!p) return out;
-    std::function<void(GameObject*)> walk = [&](GameObject* g) {
-        if (!g->activeInHierarchy()) return;
-        if (g->tag() == tag) out.push_back(g);
-        for (int i = 0; i < g->transform()->childCount(); ++i) walk(g->transform()->GetChild(i)->gameObject());
-    };
     for (Scene* s : p->scenes())
-        for (GameObject* root : s->GetRootGameObjects()) walk(root);
+        for (GameObject* root : s->GetRootGameObjects()) WalkActive(root, [&](GameObject* g) {
+                if (g->tag() == tag) out.push_back(g);
+                return false;
+            });
     return out;
 }
 

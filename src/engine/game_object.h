@@ -99,6 +99,8 @@ private:
     bool ReplaceTransform(const std::shared_ptr<Transform>& t);
     // Calls `hook` on the awake components of this object (of its subtree when `subtree`).
     void Notify(void (Component::*hook)(), bool subtree = false);
+    template <class F>
+    void ForEachInTree(bool includeInactive, F&& visit) const;
     void UpdateActiveInHierarchy();
     void Deactivated();     // stops hosted routines, runs OnDisable
     void WakeComponents();  // Awake (once), OnEnable, and a start queued, for an active object
@@ -117,22 +119,34 @@ T* Component::GetComponent() const {
     return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
 }
 
+template <class F>
+void GameObject::ForEachInTree(bool includeInactive, F&& visit) const {
+    // Depth first, self first, without recursion (trees may be deep); `visit` returns true to stop.
+    std::vector<const GameObject*> stack{this};
+    while (!stack.empty()) {
+        const GameObject* g = stack.back();
+        stack.pop_back();
+        if (!includeInactive && !g->activeInHierarchy_) continue;
+        if (visit(g)) return;
+        const auto& children = g->transform_->children_.items();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
+    }
+}
+
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return nullptr;
-    if (auto* c = GetComponent<T>()) return c;
-    for (auto& child : transform_->children_.items())
-        if (auto* c = child->GetComponentInChildren<T>(includeInactive)) return c;
-    return nullptr;
+    T* found = nullptr;
+    ForEachInTree(includeInactive, [&](const GameObject* g) { return (found = g->GetComponent<T>()) != nullptr; });
+    return found;
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeInHierarchy_) return out;
-    for (auto* c : GetComponents<T>()) out.push_back(c);
-    for (auto& child : transform_->children_.items())
-        for (auto* c : child->GetComponentsInChildren<T>(includeInactive)) out.push_back(c);
+    ForEachInTree(includeInactive, [&](const GameObject* g) {
+        for (auto* c : g->GetComponents<T>()) out.push_back(c);
+        return false;
+    });
     return out;
 }
 

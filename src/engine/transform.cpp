@@ -206,7 +206,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Debug::LogError("SetParent: the new parent of '" + go->name() + "' is destroyed");
         return;
     }
-    if (parent && parent->IsChildOf(this)) {
+    // Only an object with children can be an ancestor of the new parent.
+    if (parent && !children_.empty() && parent->IsChildOf(this)) {
         Debug::LogError("SetParent: '" + go->name() + "' cannot become a child of its own descendant");
         return;
     }
@@ -215,12 +216,16 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     go->Notify(&Component::OnBeforeTransformParentChanged, true);
     // A hook may have destroyed the object or its new parent, or moved it already.
     if (!alive || transform() != this || (parent && !newParent) || parent == parent_ ||
-        (parent && parent->IsChildOf(this)))
+        (parent && !children_.empty() && parent->IsChildOf(this)))
         return;
-    Vector3 worldPos = position();
-    Quaternion worldRot = rotation();
-    Vector3 worldScale = lossyScale();
-    Scene* scene = go->scene();
+    Vector3 worldPos, worldScale;
+    Quaternion worldRot;
+    if (worldPositionStays) {
+        worldPos = position();
+        worldRot = rotation();
+        worldScale = lossyScale();
+    }
+    Scene* scene = parent ? nullptr : go->scene();
     Transform* oldParent = parent_;
     std::shared_ptr<GameObject> self;
     if (SiblingList* list = Siblings()) self = list->Remove(go);
@@ -247,6 +252,28 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (newParent && !IsNull(newParent->gameObject())) newParent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
 }
 
+namespace {
+
+// Calls `f` on each transform from the root down to `t`, without recursion (chains may be deep).
+template <class F>
+void FromRoot(const Transform* t, F&& f) {
+    const Transform* small[32];
+    std::vector<const Transform*> large;
+    int depth = 0;
+    for (const Transform* x = t; x; x = x->parent()) {
+        if (depth < 32)
+            small[depth] = x;
+        else {
+            if (large.empty()) large.assign(small, small + 32);
+            large.push_back(x);
+        }
+        ++depth;
+    }
+    for (int i = depth - 1; i >= 0; --i) f(depth <= 32 ? small[i] : large[i]);
+}
+
+}  // namespace
+
 Vector3 Transform::position() const {
     return parent_ ? parent_->localToWorldMatrix().MultiplyPoint(localPosition_) : localPosition_;
 }
@@ -255,12 +282,26 @@ void Transform::set_position(Vector3 p) {
     localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint(p) : p;
 }
 
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quaternion Transform::rotation() const {
+    Quaternion q;
+    bool first = true;
+    FromRoot(this, [&](const Transform* t) {
+        q = first ? t->localRotation_ : q * t->localRotation_;
+        first = false;
+    });
+    return q;
+}
 
 void Transform::set_rotation(Quaternion q) { localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q; }
 
 Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    Vector3 s;
+    bool first = true;
+    FromRoot(this, [&](const Transform* t) {
+        s = first ? t->localScale_ : Vector3::Scale(s, t->localScale_);
+        first = false;
+    });
+    return s;
 }
 
 void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
@@ -270,8 +311,14 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    Matrix4x4 m;
+    bool first = true;
+    FromRoot(this, [&](const Transform* t) {
+        Matrix4x4 local = Matrix4x4::TRS(t->localPosition_, t->localRotation_, t->localScale_);
+        m = first ? local : m * local;
+        first = false;
+    });
+    return m;
 }
 
 }  // namespace engine

@@ -75,7 +75,7 @@ TEST_F(HierarchyTest, SiblingOrderAndIndicesFollowEveryChange) {
         auto& list = model[p];
         int op = static_cast<int>(rng() % 5);
         if (list.size() < 4 || op == 0) {
-            list.push_back(Make("c" + std::to_string(made++), parents[p]));
+            list.push_back(Make(std::to_string(made++), parents[p]));
         } else if (op == 1) {  // destroy
             size_t i = rng() % list.size();
             Object::DestroyImmediate(list[i]);
@@ -271,6 +271,41 @@ TEST_F(HierarchyTest, WideTreesTearDownAndDeactivateWholly) {
     player.Step(0.016);
     EXPECT_EQ(outside->steps, 4);
     EXPECT_EQ(player.activeScene()->GetRootGameObjects().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A chain far deeper than the call stack could follow by recursion.
+TEST_F(HierarchyTest, DeepChainsAreWalkedWithoutRecursion) {
+    struct Leaf : Component {};
+    constexpr int kDepth = 100000;
+    GameObject* root = Make("root");
+    GameObject* last = root;
+    for (int i = 1; i < kDepth; ++i) {
+        GameObject* g = GameObject::Create(i + 1 == kDepth ? "leaf" : "n");
+        g->transform()->SetParent(last->transform(), false);
+        last = g;
+    }
+    last->AddComponent<Leaf>();
+    last->transform()->set_localPosition({1, 0, 0});
+    root->transform()->set_localPosition({0, 2, 0});
+    EXPECT_EQ(last->transform()->position(), Vector3(1, 2, 0));
+    EXPECT_EQ(last->transform()->lossyScale(), Vector3(1, 1, 1));
+    EXPECT_TRUE(root->GetComponentInChildren<Leaf>());
+    EXPECT_EQ(GameObject::Find("leaf"), last);
+    root->SetActive(false);
+    EXPECT_FALSE(last->activeInHierarchy());
+    EXPECT_FALSE(root->GetComponentInChildren<Leaf>());
+    EXPECT_EQ(root->GetComponentsInChildren<Leaf>(true).size(), 1u);
+    root->SetActive(true);
+    EXPECT_TRUE(last->activeInHierarchy());
+    Ref<GameObject> leaf(last);
+    Object::DestroyImmediate(root);
+    EXPECT_FALSE(leaf);
+    player.Step(0.016);
+    EXPECT_TRUE(player.activeScene()->GetRootGameObjects().empty());
 }
 
 }  // namespace
