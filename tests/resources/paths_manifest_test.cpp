@@ -72,6 +72,28 @@ TEST(ResourceCommonTest, UpdateAndPackagedPathsPerPlatform) {
     engine::Application::Reset();
 }
 
+TEST(ResourceCommonTest, TheBundleFileIsTheUpdateFileWhenThereElseThePackagedOne) {
+    TempDir dir;
+    engine::Application::Reset();
+    auto& s = engine::Application::settings();
+    s.platform = RuntimePlatform::Android;
+    s.persistentDataPath = (dir.path() / "p").string();
+    s.dataPath = (dir.path() / "d").string();
+    s.version = "1.0";
+    const std::string update = s.persistentDataPath + "/Updates/1.0/StreamingResources/";
+    const std::string packaged = s.dataPath + "!assets/StreamingResources/";
+    // The Lua module bundles are looked for with a lower-case file name, their folders kept.
+    EXPECT_EQ(ResourceCommon::GetBundleFile("LuaCode/LuaConfig"), packaged + "LuaCode/LuaConfig.bytes");
+    EXPECT_EQ(ResourceCommon::GetBundleFile("LuaCode/LuaConfig", true), packaged + "LuaCode/luaconfig.bytes");
+    WriteFile(update + "LuaCode/luaconfig.bytes", "x");
+    EXPECT_EQ(ResourceCommon::GetBundleFile("LuaCode/LuaConfig", true), update + "LuaCode/luaconfig.bytes");
+    EXPECT_EQ(ResourceCommon::GetBundleFile("LuaCode/LuaConfig"), packaged + "LuaCode/LuaConfig.bytes")
+        << "without lower-casing the update file of that exact name is missing";
+    WriteFile(update + "art/icon/3fa1.bytes", "x");
+    EXPECT_EQ(ResourceCommon::GetBundleFile("art/icon/3fa1"), update + "art/icon/3fa1.bytes");
+    engine::Application::Reset();
+}
+
 TEST(ResourceCommonTest, NameHelpers) {
     GameLog::Init(std::make_shared<EngineLoggerUtility>(""), GameLog::LogLevel::All);
     engine::LogCapture log;

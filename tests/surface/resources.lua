@@ -110,6 +110,14 @@ local rows = {
             local ok = type(r.release) == "function" and type(r.ReleaseImmediate) == "function"
             r:release()
             return ok and r.isRelease]] },
+  -- a keeper, on a second instance of the manifest's template
+  { lua = [[local m = Host.EngineBridge.Resource.ResourcesManager.Instance
+            local k = m:LoadImmediate("mainfest", Host.GameObject)
+            local ok = k ~= nil and k.isDirty == false and k.ReleaseRefImmediate == true and type(k.RefID) == "number"
+              and k.ResRef ~= nil and k.RefID == k.ResRef:GetHashCode() and type(k.Debug) == "function"
+            k:Debug()
+            k.isDirty = true
+            return ok and type(k.DebugLabel) == "string" and #k.DebugLabel > 0 and k.isDirty == true]] },
   { R .. "AsyncState", "Nostart", 0 },
   { R .. "AsyncState", "LoadEnd", 2 },
   { R .. "AsyncState", "Reading", 3 },
