@@ -220,7 +220,10 @@ void ResourcesManager::GetAssetInfo(const std::vector<std::vector<std::string>*>
         }
         auto info = std::make_shared<AssetInfo>(paths[i], guids[i]);
         // The manifest comes with downloads: its rows must name files inside the bundle folders.
-        if (PathUtils::HasNul(paths[i]) || PathUtils::SafeRelativePath(info->LoadPath()).empty()) {
+        // Each part on its own too: a file name that climbs out of its folder is refused even where
+        // the joined path would land inside.
+        if (PathUtils::HasNul(paths[i]) || PathUtils::SafeRelativePath(info->LoadPath()).empty() ||
+            PathUtils::SafeRelativePath(paths[i]).empty() || PathUtils::SafeRelativePath(guids[i]).empty()) {
             Debug::LogError("ResourcesManager: manifest row " + std::to_string(i) +
                             " refused: its load path would leave the bundle folders");
             continue;
