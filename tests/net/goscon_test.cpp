@@ -279,10 +279,9 @@ namespace {
 std::vector<std::string> Bodies(size_t count, size_t size, char first) {
     std::vector<std::string> out;
     for (size_t i = 0; i < count; ++i) {
-        std::string b(size, static_cast<char>(first + static_cast<char>(i)));
         std::string tag = std::to_string(i) + ":";
-        b.replace(0, tag.size(), tag);
-        out.push_back(std::move(b));
+        const size_t fill = size > tag.size() ? size - tag.size() : 0;
+        out.push_back(tag + std::string(fill, static_cast<char>(first + static_cast<char>(i))));
     }
     return out;
 }
