@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_bundle_builder.h"
 #include "engine/player.h"
 
 namespace fs = std::filesystem;

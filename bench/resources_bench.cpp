@@ -26,6 +26,7 @@
 #include "core/game_log.h"
 #include "engine/platform/application.h"
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_bundle_builder.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "resources/asset_data_storage.h"

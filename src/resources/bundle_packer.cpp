@@ -11,6 +11,7 @@
 
 #include "core/quil_io.h"
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_bundle_builder.h"
 #include "resources/asset_info.h"
 #include "resources/crypt_utils.h"
 #include "resources/resource_common.h"

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_bundle_builder.h"
 #include "engine/json_types.h"
 
 namespace fs = std::filesystem;
