@@ -1,0 +1,56 @@
+// A sound source on a scene object: clip, volume, pitch, loop, play position and state, advanced in
+// its own per-frame step by the unscaled frame time times its pitch. Nothing is heard; what a source
+// does is state only, and one-shot sounds at a point are recorded.
+#pragma once
+
+#include <vector>
+
+#include "engine/assets/assets.h"
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace engine {
+
+class AudioSource : public Component {
+public:
+    AudioClip* clip() const { return clip_.get(); }
+    void set_clip(AudioClip* c) { clip_ = Ref<AudioClip>(c); }
+    float volume() const { return volume_; }
+    void set_volume(float v) { volume_ = v < 0 ? 0 : v > 1 ? 1 : v; }
+    float pitch() const { return pitch_; }
+    void set_pitch(float p) { pitch_ = p; }
+    bool loop() const { return loop_; }
+    void set_loop(bool l) { loop_ = l; }
+    // Seconds into the clip.
+    float time() const { return time_; }
+    void set_time(float t);
+    float spatialBlend() const { return spatialBlend_; }
+    void set_spatialBlend(float b) { spatialBlend_ = b < 0 ? 0 : b > 1 ? 1 : b; }
+    // Playing includes the wait of a delayed start.
+    bool isPlaying() const { return playing_; }
+
+    void Play();
+    void PlayDelayed(float delay);
+    // Keeps the position.
+    void Pause();
+    void UnPause();
+    // Back to the clip's beginning.
+    void Stop();
+
+    struct PointPlay {
+        Ref<AudioClip> clip;
+        Vector3 position;
+        float volume;
+    };
+    static void PlayClipAtPoint(AudioClip* clip, Vector3 position, float volume = 1);
+    static std::vector<PointPlay>& PlayedAtPoint();
+
+    void Update() override;
+
+private:
+    Ref<AudioClip> clip_;
+    float volume_ = 1, pitch_ = 1, time_ = 0, spatialBlend_ = 0, delay_ = 0;
+    bool loop_ = false, playing_ = false, paused_ = false;
+};
+
+}  // namespace engine
