@@ -110,8 +110,9 @@ void AudioPlayerBase::PauseMusicControl(const std::shared_ptr<AudioAsset>& au, b
         // A replaced cross-fade's clip switch may have set it playing again.
         au->SetPlayState(AudioPlayState::Pause);
     } else if (!isPause && au->playState == AudioPlayState::Pause) {
-        au->Play(0);
+        // The fade first: the pause it replaces must not pause the resumed clip.
         AddFade(au, VolumeFadeType::FadeIn, fadeTime);
+        au->Play(0);
     }
 }
 
@@ -119,7 +120,10 @@ void AudioPlayerBase::StopMusicControl(const std::shared_ptr<AudioAsset>& au, fl
     if (au->playState == AudioPlayState::Stop) return;
     au->SetPlayState(AudioPlayState::Stoping);
     AddFade(au, VolumeFadeType::FadeOut, fadeTime, 0, std::nullopt,
-            FadeCallBack([](std::shared_ptr<AudioAsset> a) { a->Stop(); }));
+            FadeCallBack([](std::shared_ptr<AudioAsset> a) {
+                // The clip may have ended during the fade, and its stop been reported already.
+                if (a->playState != AudioPlayState::Stop) a->Stop();
+            }));
     // A replaced cross-fade's clip switch may have set it playing again.
     au->SetPlayState(AudioPlayState::Stoping);
 }
