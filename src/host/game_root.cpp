@@ -127,7 +127,10 @@ engine::Routine GameRoot::StartIE() {
 }
 
 void GameRoot::CreateManager() {
-    // Seam (animation stepper): AnimatorCtr::CreateInstance(transform());
+    // The animation stepper is a later library; it registers how it is made under the boot object.
+    if (const engine::TypeInfo* stepper = engine::TypeRegistry::Get().Find("AnimatorCtr"))
+        if (auto it = stepper->extras.find("CreateInstance"); it != stepper->extras.end())
+            if (auto* make = std::any_cast<std::function<void(engine::Transform*)>>(&it->second)) (*make)(transform());
 }
 
 void GameRoot::LuaBegin() {
