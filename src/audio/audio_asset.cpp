@@ -1,6 +1,7 @@
 #include "audio/audio_asset.h"
 
 #include "audio/audio_play_manager.h"
+#include "audio/live_ref.h"
 
 void AudioAsset::Play(float delay) {
     engine::AudioSource* src = audioSource.get();
@@ -36,26 +37,27 @@ void AudioAsset::Stop() {
 
 void AudioAsset::CheckState() {
     if (playState == AudioPlayState::Stop) return;
-    engine::AudioSource* src = audioSource.get();
-    if (src && !src->clip()) return;
+    engine::AudioSource* src = LiveOf(audioSource);
     if (src) {
-        float length = src->clip()->length();
+        engine::AudioClip* clip = src->clip();
+        if (!clip) return;
+        float length = clip->length();
         if (length > 1 && src->time() >= length - 1 && !isCallPreStop) {
             isCallPreStop = true;
             AudioPlayManager::RaiseMusicPreStop(AssetName(), musicChannel, flag);
+            src = LiveOf(audioSource);  // the callback may have destroyed it
         }
     }
-    src = audioSource.get();
     if (!src || (!src->isPlaying() && playState != AudioPlayState::Pause)) Stop();
 }
 
 float AudioAsset::Volume() const {
-    engine::AudioSource* src = audioSource.get();
+    engine::AudioSource* src = LiveOf(audioSource);
     return src ? src->volume() : 0;
 }
 
 void AudioAsset::SetVolume(float v) {
-    if (engine::AudioSource* src = audioSource.get()) src->set_volume(v);
+    if (engine::AudioSource* src = LiveOf(audioSource)) src->set_volume(v);
 }
 
 void AudioAsset::SetTotleVolume(float v) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "audio/audio_player.h"
+#include "audio/live_ref.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "resources/resources_manager.h"
@@ -181,7 +182,7 @@ void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeT
 
 bool AudioPlayerBase::FadeIn(VolumeFadeData& d, float dt) {
     AudioAsset& au = *d.au;
-    engine::AudioSource* src = au.audioSource.get();
+    engine::AudioSource* src = LiveOf(au.audioSource);
     if (!src) return true;
     float max = au.GetMaxRealVolume();
     if (!src->clip()) {
@@ -201,7 +202,7 @@ bool AudioPlayerBase::FadeIn(VolumeFadeData& d, float dt) {
 
 bool AudioPlayerBase::FadeOut(VolumeFadeData& d, float dt) {
     AudioAsset& au = *d.au;
-    engine::AudioSource* src = au.audioSource.get();
+    engine::AudioSource* src = LiveOf(au.audioSource);
     if (!src) return true;
     if (!src->clip()) {
         src->set_volume(0);

@@ -70,11 +70,12 @@ void Audio2DPlayer::PauseSFXAll(bool isPause) {
 }
 
 void Audio2DPlayer::ClearMoreAudioAsset() {
-    auto snapshot = sfxList;
     clearList.clear();
-    for (auto& au : snapshot) {
+    // Callbacks may append effects (checked from the next frame); none leaves the list before the end.
+    for (size_t i = 0, n = sfxList.size(); i < n && i < sfxList.size(); ++i) {
+        std::shared_ptr<AudioAsset> au = sfxList[i];
         au->CheckState();
-        if (au->playState == AudioPlayState::Stop) clearList.push_back(au);
+        if (au->playState == AudioPlayState::Stop) clearList.push_back(std::move(au));
     }
     for (auto& au : clearList) {
         auto it = std::find(sfxList.begin(), sfxList.end(), au);
@@ -83,8 +84,8 @@ void Audio2DPlayer::ClearMoreAudioAsset() {
         DestroyAudioAssetByPool(au);
     }
     clearList.clear();
-    auto channels = bgMusicDic;
-    for (auto& [channel, au] : channels) au->CheckState();
+    // Channels are never removed, and adding one keeps the map's iterators valid.
+    for (auto& [channel, au] : bgMusicDic) au->CheckState();
 }
 
 void Audio2DPlayer::SetMusicVolume(float level) {

@@ -66,7 +66,7 @@ std::vector<AudioSource::PointPlay>& AudioSource::PlayedAtPoint() {
 
 void AudioSource::Update() {
     if (!playing_) return;
-    AudioClip* c = clip_.get();
+    AudioClip* c = clip();
     if (!c) {
         Stop();
         return;

@@ -13,7 +13,11 @@ namespace engine {
 
 class AudioSource : public Component {
 public:
-    AudioClip* clip() const { return clip_.get(); }
+    // Main thread only, like every use of a source; so a handle that has not expired is live.
+    AudioClip* clip() const {
+        AudioClip* c = clip_.raw();
+        return c && !clip_.weak().expired() && !c->IsDestroyed() ? c : nullptr;
+    }
     void set_clip(AudioClip* c) { clip_ = Ref<AudioClip>(c); }
     float volume() const { return volume_; }
     void set_volume(float v) { volume_ = v < 0 ? 0 : v > 1 ? 1 : v; }
