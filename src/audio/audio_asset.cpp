@@ -39,9 +39,8 @@ void AudioAsset::CheckState() {
     if (playState == AudioPlayState::Stop) return;
     engine::AudioSource* src = LiveOf(audioSource);
     if (src) {
-        engine::AudioClip* clip = src->clip();
-        if (!clip) return;
-        float length = clip->length();
+        if (!src->clip()) return;
+        float length = src->clipLength();
         if (length > 1 && src->time() >= length - 1 && !isCallPreStop) {
             isCallPreStop = true;
             AudioPlayManager::RaiseMusicPreStop(AssetName(), musicChannel, flag);

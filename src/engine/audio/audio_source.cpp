@@ -23,8 +23,18 @@ ENGINE_REGISTER_TYPE(AudioSource, "AudioSource") {
         .Method("Stop", &AudioSource::Stop);
 }
 
+void AudioSource::set_clip(Asset* c) {
+    clip_ = Ref<Asset>(c);
+    clipLength_ = 0;
+    if (!c || !c->GetTypeInfo()) return;
+    if (const PropertyInfo* p = c->GetTypeInfo()->FindProperty("length"); p && p->get) {
+        Variant v = p->get(c);
+        if (auto* d = std::get_if<double>(&v)) clipLength_ = *d > 0 ? static_cast<float>(*d) : 0;
+    }
+}
+
 void AudioSource::set_time(float t) {
-    float length = clip_ ? clip_->length() : 0;
+    float length = clipLength();
     time_ = !(t > 0) ? 0 : (t > length ? length : t);
 }
 
@@ -54,9 +64,9 @@ void AudioSource::Stop() {
     time_ = delay_ = 0;
 }
 
-void AudioSource::PlayClipAtPoint(AudioClip* clip, Vector3 position, float volume) {
+void AudioSource::PlayClipAtPoint(Asset* clip, Vector3 position, float volume) {
     if (!clip) return;
-    PlayedAtPoint().push_back({Ref<AudioClip>(clip), position, volume});
+    PlayedAtPoint().push_back({Ref<Asset>(clip), position, volume});
 }
 
 std::vector<AudioSource::PointPlay>& AudioSource::PlayedAtPoint() {
@@ -66,8 +76,7 @@ std::vector<AudioSource::PointPlay>& AudioSource::PlayedAtPoint() {
 
 void AudioSource::Update() {
     if (!playing_) return;
-    AudioClip* c = clip();
-    if (!c) {
+    if (!clip()) {
         Stop();
         return;
     }
@@ -80,7 +89,7 @@ void AudioSource::Update() {
         delay_ = 0;
     }
     time_ += dt * pitch_;
-    float length = c->length();
+    float length = clipLength_;
     if (time_ >= length) {
         if (loop_ && length > 0)
             time_ = std::fmod(time_, length);

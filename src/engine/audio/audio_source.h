@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/assets/assets.h"
+#include "engine/asset.h"
 #include "engine/component.h"
 #include "engine/math.h"
 
@@ -13,12 +13,15 @@ namespace engine {
 
 class AudioSource : public Component {
 public:
-    // Main thread only, like every use of a source; so a handle that has not expired is live.
-    AudioClip* clip() const {
-        AudioClip* c = clip_.raw();
+    // The audio clip. Main thread only, like every use of a source; so a handle that has not expired
+    // is live.
+    Asset* clip() const {
+        Asset* c = clip_.raw();
         return c && !clip_.weak().expired() && !c->IsDestroyed() ? c : nullptr;
     }
-    void set_clip(AudioClip* c) { clip_ = Ref<AudioClip>(c); }
+    // Any asset with a registered "length" (an audio clip); the length is read once, here.
+    void set_clip(Asset* c);
+    float clipLength() const { return clip() ? clipLength_ : 0; }
     float volume() const { return volume_; }
     void set_volume(float v) { volume_ = v < 0 ? 0 : v > 1 ? 1 : v; }
     float pitch() const { return pitch_; }
@@ -42,17 +45,18 @@ public:
     void Stop();
 
     struct PointPlay {
-        Ref<AudioClip> clip;
+        Ref<Asset> clip;
         Vector3 position;
         float volume;
     };
-    static void PlayClipAtPoint(AudioClip* clip, Vector3 position, float volume = 1);
+    static void PlayClipAtPoint(Asset* clip, Vector3 position, float volume = 1);
     static std::vector<PointPlay>& PlayedAtPoint();
 
     void Update() override;
 
 private:
-    Ref<AudioClip> clip_;
+    Ref<Asset> clip_;
+    float clipLength_ = 0;
     float volume_ = 1, pitch_ = 1, time_ = 0, spatialBlend_ = 0, delay_ = 0;
     bool loop_ = false, playing_ = false, paused_ = false;
 };
