@@ -20,6 +20,8 @@ set(expected
   "[Log] boots before this one (read from the store): 0"
   "[Log] item table rows: 2"
   "[Log] masked: 我从不开**"
+  "[Log] animated model heard: Hit, LoopEnd"
+  "[Log] audio heard: UI/normal_click stopped; bgm_town playing at volume 0.50; groups: town"
   "[Log] frame 30"
   "[Log] frame 60"
   "[Log] GameMain.Dispose after")

@@ -173,7 +173,12 @@ engine::Routine GameRoot::StartIE() {
     }
 }
 
-void GameRoot::CreateManager() {}
+void GameRoot::CreateManager() {
+    // The animation stepper's library sits above this one: it registers how it is made under the boot object.
+    if (const engine::TypeInfo* stepper = engine::TypeRegistry::Get().Find("AnimatorCtr"))
+        if (auto it = stepper->extras.find("CreateInstance"); it != stepper->extras.end())
+            if (auto* make = std::any_cast<std::function<void(engine::Transform*)>>(&it->second)) (*make)(transform());
+}
 
 void GameRoot::LuaBegin() {
     // A second host would start the game again in a VM of its own.

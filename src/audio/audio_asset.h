@@ -1,0 +1,47 @@
+// One playing sound: an engine audio source with its clip name, caller's flag, volume levels and play
+// state. An asset whose source was destroyed is inert and stops at its next state check.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_source.h"
+#include "engine/game_object.h"
+
+enum class AudioSourceType { Music = 0, SFX = 1 };
+enum class AudioPlayState { Playing = 0, Pause = 1, Stoping = 2, Stop = 3 };
+
+class AudioAsset : public std::enable_shared_from_this<AudioAsset> {
+public:
+    engine::Ref<engine::AudioSource> audioSource;
+    AudioSourceType sourceType = AudioSourceType::Music;
+    std::string flag;
+    std::string assetName;
+    int musicChannel = 0;
+    float totleVolume = 1;
+    float volumeScale = 1;
+    AudioPlayState playState = AudioPlayState::Stop;
+    bool isCallPreStop = false;
+    // The object the asset was made for; pooled 3D assets go back only to it.
+    engine::Ref<engine::GameObject> owner;
+
+    // Starts the clip from its beginning after `delay` seconds.
+    void Play(float delay);
+    void Pause();
+    // Reports the stop through the facade's stop callbacks.
+    void Stop();
+    void CheckState();
+
+    float Volume() const;
+    void SetVolume(float v);
+    void SetTotleVolume(float v);
+    void SetVolumeScale(float v);
+    void ResetVolume() { SetVolume(GetMaxRealVolume()); }
+    float GetMaxRealVolume() const { return totleVolume * volumeScale; }
+    bool IsPlay() const;
+    AudioPlayState PlayState() const { return playState; }
+    void SetPlayState(AudioPlayState s) { playState = s; }
+    std::string AssetName();
+    void SetAssetName(std::string n) { assetName = std::move(n); }
+    void ResetData();
+};
