@@ -50,7 +50,8 @@ return {
   { "Host.LuaManager", "CreateInstance", "function" },
   { lua = "return not pcall(function() return Host.LuaManager.Instance.DestroySelf end)" },
   { "Host.LuaManager", "PostToMainThread", "function" },
-  { "Host.LuaManager", "OnLuaEvnDispose", "nil" },
+  -- An event reads as none while nobody listens, else as its delegate (the animation events listen).
+  { lua = "local e = Host.LuaManager.OnLuaEvnDispose; return e == nil or type(e) == 'userdata'" },
   { "Host.LuaManager.Instance", "loader", "userdata" },
   { "Host.LuaManager.Instance", "luaUpdater", "userdata" },
   { "Host.LuaManager.Instance", "Env", "userdata" },
