@@ -2,6 +2,7 @@
 // class's objects.
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 #include "script/binding_internal.h"
 
@@ -272,6 +273,40 @@ int BoxEq(lua_State* L) {
     return 1;
 }
 
+// Lua operators on values of a class that defines them as static op_* methods: a + b calls
+// op_Addition(a, b) with the overloads of the class (a number on either side included).
+struct OperatorName {
+    const char* method;
+    const char* metamethod;
+};
+constexpr OperatorName kOperators[] = {
+    {"op_Addition", "__add"}, {"op_Subtraction", "__sub"},    {"op_Multiply", "__mul"},
+    {"op_Division", "__div"}, {"op_Modulus", "__mod"},        {"op_UnaryNegation", "__unm"},
+    {"op_Equality", "__eq"},  {"op_LessThan", "__lt"},        {"op_LessThanOrEqual", "__le"},
+};
+
+// Lua hands a unary metamethod its operand twice.
+int UnaryOperator(lua_State* L) {
+    lua_settop(L, 1);
+    return StaticMethod(L);
+}
+
+// True when an operator was installed under `op.metamethod` in the table on top of the stack.
+bool AddOperator(lua_State* L, EnvCore& core, const TypeInfo* type, const OperatorName& op) {
+    MethodGroup* g = nullptr;
+    for (const TypeInfo* t = type; t; t = t->base)
+        for (const auto& m : t->methods)
+            if (m.isStatic && m.name == op.method) {
+                if (!g) g = &NewGroup(core, type, m.name, true);
+                g->candidates.push_back({&m, t});
+            }
+    if (!g) return false;
+    lua_pushlightuserdata(L, g);
+    lua_pushcclosure(L, std::string_view(op.metamethod) == "__unm" ? UnaryOperator : StaticMethod, 1);
+    lua_setfield(L, -2, op.metamethod);
+    return true;
+}
+
 void BuildObjectMetatable(lua_State* L, EnvCore& core, const TypeInfo* type) {
     lua_createtable(L, 0, 8);
     lua_newtable(L);
@@ -285,7 +320,10 @@ void BuildObjectMetatable(lua_State* L, EnvCore& core, const TypeInfo* type) {
     lua_setfield(L, -2, "__gc");
     lua_pushcfunction(L, BoxToString);
     lua_setfield(L, -2, "__tostring");
-    if (type->equals) {
+    bool ownEquality = false;
+    for (const OperatorName& op : kOperators)
+        if (AddOperator(L, core, type, op) && std::string_view(op.metamethod) == "__eq") ownEquality = true;
+    if (type->equals && !ownEquality) {
         lua_pushcfunction(L, BoxEq);
         lua_setfield(L, -2, "__eq");
     }

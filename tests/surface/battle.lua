@@ -24,6 +24,11 @@ local rows = {
   { lua = "local V = Host.FixVector3; return V.Cross(V.right, V.up):Equals(V.forward) and V.CheckDotThreshold(V.forward, V.forward)" },
   { lua = "local v = Host.FixVector2(Host.Fix64.One, Host.Fix64.FromRaw(-32768)); return v:ToString() == 'x:1.0000000 y:-0.5000000'" },
   { lua = "local v = Host.FixVector2(1, 2); v:set_Item(5, Host.Fix64.Zero); return v.y.RawValue == 0 and v:get_Item(0).RawValue == 65536" },
+  -- Operators work on the values themselves, a number on either side included.
+  { lua = "local F = Host.Fix64; local h = F.Half; return (h + h) == F.One and (F.One - h) == h and (h * 2) == F.One and (3 * h).RawValue == 98304" },
+  { lua = "local F = Host.Fix64; return (F.One / 3).RawValue == 21845 and (F.PI % F.One).RawValue == 205887 - 3 * 65536 and (-F.One).RawValue == -65536" },
+  { lua = "local F = Host.Fix64; return F.Half < F.One and F.One <= F.One and F.Half < 1 and not (F.One < 0.5) and F.Zero ~= F.One" },
+  { lua = "local V = Host.FixVector3; return (V.right + V.up - V.up) == V.right and (-V.left) == V.right and (V.one * Host.Fix64.Half).x == Host.Fix64.Half" },
 }
 for _, name in ipairs({ "One", "Half", "MaxValue", "Zero", "PI", "HalfCircle", "Circle", "Rad2Deg", "Deg2Rad", "DotThreshold" }) do
   rows[#rows + 1] = { "Host.Fix64", name, "userdata" }
