@@ -85,11 +85,11 @@ BENCHMARK(BM_BareFadeLoop)->Arg(100)->Arg(1000)->Arg(10000);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    MedianRatioReporter reporter;
+    MedianRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nper playing source and frame, frame step / bare loop (medians, same run):\n");
     for (const char* n : {"100", "1000", "10000"})
-        reporter.PrintRatio(std::string("sources ") + n, std::string("BM_AudioFrame/") + n,
+        reporter.PrintTimeRatio(std::string("sources ") + n, std::string("BM_AudioFrame/") + n,
                             std::string("BM_BareFadeLoop/") + n);
     benchmark::Shutdown();
     return 0;

@@ -81,12 +81,12 @@ BENCHMARK(BM_FloatSin) SIZES;
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    MedianRatioReporter reporter;
+    MedianRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nper call, fixed / float (medians, same run):\n");
     for (const char* op : {"Mul", "Div", "Sqrt", "Sin"})
         for (const char* n : {"1000", "10000", "100000"})
-            reporter.PrintRatio(std::string(op) + " at " + n, std::string("BM_Fix64") + op + "/" + n,
+            reporter.PrintTimeRatio(std::string(op) + " at " + n, std::string("BM_Fix64") + op + "/" + n,
                                 std::string("BM_Float") + op + "/" + n);
     benchmark::Shutdown();
     return 0;

@@ -17,18 +17,6 @@ Player& RequirePlayer() {
     return *p;
 }
 
-std::vector<std::string_view> SplitPath(std::string_view path) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
-
 // Depth first, self first, over the active part of the tree, without recursion (trees may be deep);
 // `visit` returns true to stop.
 template <class F>
@@ -300,7 +288,7 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
     if (!p) return nullptr;
     std::vector<Scene*> scenes = p->scenes();
     if (nameOrPath.find('/') != std::string_view::npos) {
-        auto parts = SplitPath(nameOrPath);
+        auto parts = detail::SplitPath(nameOrPath);
         if (parts.empty()) return nullptr;
         for (Scene* s : scenes)
             for (GameObject* root : s->GetRootGameObjects()) {

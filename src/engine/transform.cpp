@@ -113,7 +113,7 @@ void SiblingList::Clear() {
 
 // ---- Transform ----
 
-namespace {
+namespace detail {
 
 std::vector<std::string_view> SplitPath(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -127,7 +127,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
     return parts;
 }
 
-}  // namespace
+}  // namespace detail
 
 Transform::Transform() = default;
 Transform::~Transform() = default;
@@ -174,7 +174,7 @@ void Transform::SetAsLastSibling() {
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* t = this;
-    for (std::string_view part : SplitPath(path)) {
+    for (std::string_view part : detail::SplitPath(path)) {
         const Transform* next = nullptr;
         for (auto& child : t->children_.items())
             if (child->name() == part) {

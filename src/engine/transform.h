@@ -110,5 +110,9 @@ private:
     Vector3 localScale_{1, 1, 1};
 };
 
+namespace detail {
+// The names of a slash-separated object path, empty parts dropped ("a//b/" is a, b).
+std::vector<std::string_view> SplitPath(std::string_view path);
+}  // namespace detail
 
 }  // namespace engine
