@@ -8,10 +8,92 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/path_utils.h"
 #include "core/quil_io.h"
 #include "engine/log.h"
+#include "engine/type_registry.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Scripts reach files only inside the persistent and streaming folders; a refused call does nothing
+// and answers its empty result.
+bool ScriptMayUse(const char* member, const std::string& path) {
+    if (PathUtils::IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets}))
+        return true;
+    std::string shown;
+    for (char c : path) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    engine::Debug::LogError(std::string("FileTool.") + member + ": " + shown +
+                            " is outside the persistent and streaming folders; refused");
+    return false;
+}
+
+}  // namespace
+
+ENGINE_REGISTER_ENUM(TextEncoding, "TextEncoding") {
+    type.Value("UTF8", TextEncoding::UTF8)
+        .Value("UTF16LE", TextEncoding::UTF16LE)
+        .Value("UTF16BE", TextEncoding::UTF16BE)
+        .Value("Default", TextEncoding::Default);
+}
+
+ENGINE_REGISTER_TYPE(FileTool, "FileTool") {
+    using S = const std::string&;
+    using Names = std::optional<std::vector<std::string>>;
+    type.NoConstructor()
+        .StaticMethod("CreatFilePath", +[](S p) { if (ScriptMayUse("CreatFilePath", p)) FileTool::CreatFilePath(p); })
+        .StaticMethod("CreatPath", +[](S p) { if (ScriptMayUse("CreatPath", p)) FileTool::CreatPath(p); })
+        .StaticMethod("DeleteDirectory", +[](S p) { if (ScriptMayUse("DeleteDirectory", p)) FileTool::DeleteDirectory(p); })
+        .StaticMethod("SafeDeleteDirectory",
+                      +[](S p) { if (ScriptMayUse("SafeDeleteDirectory", p)) FileTool::SafeDeleteDirectory(p); })
+        .StaticMethod("CopyDirectory", +[](S from, S to) {
+            if (ScriptMayUse("CopyDirectory", from) && ScriptMayUse("CopyDirectory", to)) FileTool::CopyDirectory(from, to);
+        })
+        .StaticMethod("SafeCopyDirectory", +[](S from, S to) {
+            if (ScriptMayUse("SafeCopyDirectory", from) && ScriptMayUse("SafeCopyDirectory", to))
+                FileTool::SafeCopyDirectory(from, to);
+        })
+        .StaticMethod("RemoveExpandName", &FileTool::RemoveExpandName)
+        .StaticMethod("GetExpandName", &FileTool::GetExpandName)
+        .StaticMethod("GetFileNameByPath", &FileTool::GetFileNameByPath)
+        .StaticMethod("GetFileNameBySring", &FileTool::GetFileNameBySring)
+        .StaticMethod("GetUpperPath", &FileTool::GetUpperPath)
+        .StaticMethod("ChangeFileName", +[](S p, S newName) {
+            if (ScriptMayUse("ChangeFileName", p) && ScriptMayUse("ChangeFileName", newName))
+                FileTool::ChangeFileName(p, newName);
+        })
+        .StaticMethod("ConvertFileEncoding", +[](S source, S dest, TextEncoding target) {
+            if (ScriptMayUse("ConvertFileEncoding", source) &&
+                (dest.empty() || ScriptMayUse("ConvertFileEncoding", dest)))
+                FileTool::ConvertFileEncoding(source, dest, target);
+        })
+        .StaticMethod("GetEncodingType", +[](S p) -> std::optional<TextEncoding> {
+            if (!ScriptMayUse("GetEncodingType", p)) return std::nullopt;
+            return FileTool::GetEncodingType(p);
+        })
+        .StaticMethod("IsUTF8Bytes", &FileTool::IsUTF8Bytes)
+        .StaticMethod("RecursionFileExecute", +[](S p, S expandName, const FileExecuteHandle& handle) {
+            if (ScriptMayUse("RecursionFileExecute", p)) FileTool::RecursionFileExecute(p, expandName, handle);
+        })
+        .StaticMethod("GetAllFileNamesByPath", +[](S p, const Names& expandNames) {
+            if (!ScriptMayUse("GetAllFileNamesByPath", p)) return std::vector<std::string>();
+            return expandNames ? FileTool::GetAllFileNamesByPath(p, *expandNames) : FileTool::GetAllFileNamesByPath(p);
+        })
+        .StaticMethod("GetAllFileNamesByPath", +[](S p) {
+            if (!ScriptMayUse("GetAllFileNamesByPath", p)) return std::vector<std::string>();
+            return FileTool::GetAllFileNamesByPath(p);
+        })
+        .StaticMethod("ExpandFilter", +[](S name, const Names& expandNames) {
+            return expandNames ? FileTool::ExpandFilter(name, *expandNames) : FileTool::ExpandFilter(name);
+        })
+        .StaticMethod("ExpandFilter", +[](S name) { return FileTool::ExpandFilter(name); });
+}
 
 namespace {
 
@@ -170,7 +252,16 @@ void FileTool::SafeDeleteDirectory(const std::string& path) {
     }
 }
 
+namespace {
+// A destination inside the source would be listed and copied into itself again, level after level.
+bool CopiesIntoItself(const std::string& sourcePath, const std::string& destinationPath) {
+    return PathUtils::IsWithinFolder(sourcePath, destinationPath);
+}
+}  // namespace
+
 void FileTool::CopyDirectory(const std::string& sourcePath, const std::string& destinationPath) {
+    if (CopiesIntoItself(sourcePath, destinationPath))
+        throw std::invalid_argument("FileTool.CopyDirectory: " + destinationPath + " lies inside " + sourcePath);
     fs::create_directories(destinationPath);
     Listing l = List(sourcePath);
     for (auto& d : l.folders) {
@@ -182,6 +273,10 @@ void FileTool::CopyDirectory(const std::string& sourcePath, const std::string& d
 }
 
 void FileTool::SafeCopyDirectory(const std::string& sourcePath, const std::string& destinationPath) {
+    if (CopiesIntoItself(sourcePath, destinationPath)) {
+        engine::Debug::LogError("FileTool.SafeCopyDirectory: " + destinationPath + " lies inside " + sourcePath);
+        return;
+    }
     Listing l;
     try {
         fs::create_directories(destinationPath);

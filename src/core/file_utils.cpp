@@ -6,10 +6,72 @@
 
 #include "core/path_utils.h"
 #include "core/quil_io.h"
+#include "core/routine_root.h"
 #include "core/yielders.h"
 #include "engine/log.h"
+#include "engine/type_registry.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Scripts reach files only inside the persistent and streaming folders; a refused call does nothing
+// and answers its empty result.
+bool ScriptMayUse(const char* member, const std::string& path) {
+    if (PathUtils::IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets}))
+        return true;
+    std::string shown;
+    for (char c : path) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    engine::Debug::LogError(std::string("FileUtils.") + member + ": " + shown +
+                            " is outside the persistent and streaming folders; refused");
+    return false;
+}
+
+}  // namespace
+
+ENGINE_REGISTER_TYPE(FileUtils, "FileUtils") {
+    using S = const std::string&;
+    type.NoConstructor()
+        .StaticMethod("CopyDirectory", +[](S from, S to, bool overwrite) {
+            if (ScriptMayUse("CopyDirectory", from) && ScriptMayUse("CopyDirectory", to))
+                FileUtils::CopyDirectory(from, to, overwrite);
+        })
+        .StaticMethod("MoveFile", +[](S from, S to, bool overwrite) {
+            if (ScriptMayUse("MoveFile", from) && ScriptMayUse("MoveFile", to)) FileUtils::MoveFile(from, to, overwrite);
+        })
+        .StaticMethod("DeleteFile", +[](S p) { return ScriptMayUse("DeleteFile", p) && FileUtils::DeleteFile(p); })
+        .StaticMethod("LoadTextFileByPath", +[](S p) {
+            return ScriptMayUse("LoadTextFileByPath", p) ? FileUtils::LoadTextFileByPath(p) : std::string();
+        })
+        .StaticMethod("LoadByteFileByPath", +[](S p) -> std::optional<std::string> {
+            if (!ScriptMayUse("LoadByteFileByPath", p)) return std::nullopt;
+            return FileUtils::LoadByteFileByPath(p);
+        })
+        .StaticMethod("LoadTextFileLineByPath", +[](S p) -> std::optional<std::vector<std::string>> {
+            if (!ScriptMayUse("LoadTextFileLineByPath", p)) return std::nullopt;
+            return FileUtils::LoadTextFileLineByPath(p);
+        })
+        .StaticMethod("CreateTextFile",
+                      +[](S p, S data) { return ScriptMayUse("CreateTextFile", p) && FileUtils::CreateTextFile(p, data); })
+        .StaticMethod("CreateFile",
+                      +[](S p, S data) { return ScriptMayUse("CreateFile", p) && FileUtils::CreateFile(p, data); })
+        // A script cannot step a host routine itself, so the call runs it on the routine host.
+        .StaticMethod("LoadTxtFileRoutine", +[](S p, const CallBack<std::string>& callback) {
+            std::string local = p.rfind("file://", 0) == 0 ? p.substr(7) : p;
+            if (!ScriptMayUse("LoadTxtFileRoutine", local)) return;
+            engine::Ref<RoutineRoot> root = RoutineRoot::Instance();
+            if (!root) {
+                engine::Debug::LogError("FileUtils.LoadTxtFileRoutine: no RoutineRoot in the scene; " + p + " is not read");
+                return;
+            }
+            root->StartCoroutine(FileUtils::LoadTxtFileRoutine(p, callback));
+        });
+}
 
 namespace {
 

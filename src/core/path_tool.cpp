@@ -4,6 +4,23 @@
 
 #include "engine/platform/application.h"
 #include "engine/log.h"
+#include "engine/type_registry.h"
+
+ENGINE_REGISTER_ENUM(ResLoadLocation, "ResLoadLocation") {
+    type.Value("Resource", ResLoadLocation::Resource)
+        .Value("Streaming", ResLoadLocation::Streaming)
+        .Value("Persistent", ResLoadLocation::Persistent)
+        .Value("Catch", ResLoadLocation::Catch);
+}
+
+ENGINE_REGISTER_TYPE(PathTool, "PathTool") {
+    type.NoConstructor()
+        .StaticMethod("GetPath", &PathTool::GetPath)
+        .StaticMethod("GetAbsolutePath", &PathTool::GetAbsolutePath)
+        .StaticMethod("GetRelativelyPath", &PathTool::GetRelativelyPath)
+        .StaticMethod("GetDirectoryRelativePath", &PathTool::GetDirectoryRelativePath)
+        .StaticMethod("GetAssetsBundlePersistentPath", &PathTool::GetAssetsBundlePersistentPath);
+}
 
 const char* EnumName(ResLoadLocation e) {
     switch (e) {

@@ -3,12 +3,80 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 
 #include "core/file_tool.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
+#include "engine/type_registry.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Scripts list folders only inside the persistent and streaming folders; a refused listing is empty.
+bool ScriptMayList(const char* member, const std::string& path) {
+    if (PathUtils::IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets}))
+        return true;
+    std::string shown;
+    for (char c : path) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    engine::Debug::LogError(std::string("PathUtils.") + member + ": " + shown +
+                            " is outside the persistent and streaming folders; refused");
+    return false;
+}
+
+using Texts = std::vector<std::string>;
+
+// None reads as no filter, the same as an empty list.
+Texts FilePaths(const std::string& p, const std::optional<Texts>& endsWith, bool children) {
+    if (!ScriptMayList("GetDirectoryFilePath", p)) return {};
+    return PathUtils::GetDirectoryFilePath(p, endsWith.value_or(Texts{}), children);
+}
+
+Texts FileNames(const std::string& p, const std::optional<Texts>& endsWith, bool extension, bool children) {
+    if (!ScriptMayList("GetDirectoryFileNames", p)) return {};
+    return PathUtils::GetDirectoryFileNames(p, endsWith.value_or(Texts{}), extension, children);
+}
+
+Texts Folders(const std::string& p, bool children) {
+    if (!ScriptMayList("GetDirectorys", p)) return {};
+    return PathUtils::GetDirectorys(p, children);
+}
+
+}  // namespace
+
+ENGINE_REGISTER_ENUM(SpecialPathType, "SpecialPathType") {
+    type.Value("Resources", SpecialPathType::Resources)
+        .Value("Persistent", SpecialPathType::Persistent)
+        .Value("StreamingAssets", SpecialPathType::StreamingAssets);
+}
+
+ENGINE_REGISTER_TYPE(PathUtils, "PathUtils") {
+    using S = const std::string&;
+    using E = const std::optional<Texts>&;
+    type.NoConstructor()
+        .StaticMethod("CreatePlatformPath", &PathUtils::CreatePlatformPath)
+        .StaticMethod("CutPath", &PathUtils::CutPath)
+        .StaticMethod("GetSpecialPath", &PathUtils::GetSpecialPath)
+        .StaticMethod("RemoveExtension", &PathUtils::RemoveExtension)
+        .StaticMethod("RemovePathWithEnds", &PathUtils::RemovePathWithEnds)
+        .StaticMethod("GetDirectoryFilePath", +[](S p) { return FilePaths(p, std::nullopt, true); })
+        .StaticMethod("GetDirectoryFilePath", +[](S p, E ends) { return FilePaths(p, ends, true); })
+        .StaticMethod("GetDirectoryFilePath", +[](S p, E ends, bool children) { return FilePaths(p, ends, children); })
+        .StaticMethod("GetDirectoryFileNames", +[](S p) { return FileNames(p, std::nullopt, true, true); })
+        .StaticMethod("GetDirectoryFileNames", +[](S p, E ends) { return FileNames(p, ends, true, true); })
+        .StaticMethod("GetDirectoryFileNames", +[](S p, E ends, bool ext) { return FileNames(p, ends, ext, true); })
+        .StaticMethod("GetDirectoryFileNames",
+                      +[](S p, E ends, bool ext, bool children) { return FileNames(p, ends, ext, children); })
+        .StaticMethod("GetDirectorys", +[](S p) { return Folders(p, true); })
+        .StaticMethod("GetDirectorys", +[](S p, bool children) { return Folders(p, children); })
+        .StaticMethod("GetFileName", &PathUtils::GetFileName);
+}
 
 namespace {
 
