@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "engine/game_object.h"
 #include "engine/player.h"
 
@@ -171,39 +172,6 @@ const std::map<std::string, std::string> kPairs = {
     {"BM_HideShow", "BM_BareToggle"},
 };
 
-struct Reporter : benchmark::ConsoleReporter {
-    // (function, size) -> seconds per object, from the median row when there is one.
-    std::map<std::pair<std::string, std::string>, double> single, median;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (auto& r : runs) {
-            if (r.error_occurred || r.iterations == 0) continue;
-            auto items = r.counters.find("items_per_second");
-            if (items == r.counters.end() || items->second.value <= 0) continue;
-            auto key = std::make_pair(r.run_name.function_name, r.run_name.args);
-            double perItem = 1.0 / items->second.value;
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") median[key] = perItem;
-            } else {
-                single[key] = perItem;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Summary() {
-        auto& table = median.empty() ? single : median;
-        std::printf("\nratios per object (host / reference), from the %s rows:\n", median.empty() ? "single" : "median");
-        for (auto& [host, ref] : kPairs)
-            for (int size : kSizes) {
-                std::string args = std::to_string(size);
-                auto h = table.find({host, args});
-                auto b = table.find({ref, args});
-                if (h == table.end() || b == table.end()) continue;
-                std::printf("  %-18s %7d: %8.2f ns vs %8.2f ns  ratio %.2f\n", host.c_str(), size, h->second * 1e9,
-                            b->second * 1e9, h->second / b->second);
-            }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,9 +183,15 @@ int main(int argc, char** argv) {
         for (int size : kSizes) b->Arg(size);
         b->Unit(benchmark::kMicrosecond);
     }
-    Reporter reporter;
+    MedianRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Summary();
+    std::printf("\nper object (host / reference), from the median rows when repeated:\n");
+    for (auto& [host, ref] : kPairs)
+        for (int size : kSizes) {
+            std::string arg = "/";
+            arg += std::to_string(size);
+            reporter.PrintTimeRatio(host + arg, host + arg, ref + arg);
+        }
     benchmark::Shutdown();
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "host/lua_manager.h"
 #include "net/frame_cutter.h"
 #include "net/tcp_connect.h"
@@ -319,51 +320,29 @@ void BM_BurstReference_BlockingSocket(benchmark::State& state) {
 }
 BENCHMARK(BM_BurstReference_BlockingSocket)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
 
-// Prints each path's rate as a share of its reference's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            // Medians when repeated, else the single run.
-            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && !median) continue;
-            auto it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end()) it = r.counters.find("items_per_second");
-            if (it == r.counters.end()) continue;
-            std::string name = r.run_name.str();
-            if (median || !rates_.count(name)) rates_[name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* n : {"1024", "16384", "65536"})
-            Ratio(std::string("BM_FrameCutting/") + n, std::string("BM_FrameCuttingReference_memcpy/") + n, 1e6, "MB/s");
-        for (const char* n : {"64", "4096", "60000"})
-            Ratio(std::string("BM_RoundTrip_TcpConnect/") + n + "/real_time",
-                  std::string("BM_RoundTripReference_BlockingSocket/") + n + "/real_time", 1, "round trips/s");
-        for (const char* n : {"1000", "10000", "100000"})
-            Ratio(std::string("BM_Burst_TcpConnect/") + n + "/real_time",
-                  std::string("BM_BurstReference_BlockingSocket/") + n + "/real_time", 1, "messages/s");
-    }
-
-private:
-    void Ratio(const std::string& ours, const std::string& reference, double unit, const char* what) {
-        auto a = rates_.find(ours), b = rates_.find(reference);
-        if (a == rates_.end() || b == rates_.end() || b->second == 0) return;
-        std::printf("%-44s %12.1f %s vs reference %12.1f  -> %.2f of the reference\n", ours.c_str(),
-                    a->second / unit, what, b->second / unit, a->second / b->second);
-    }
-    std::map<std::string, double> rates_;
-};
+// Each path's rate as a share of its reference's.
+void PrintRatio(const MedianRateReporter& r, const std::string& ours, const std::string& reference, double unit,
+                const char* what) {
+    double a = r.Rate(ours), b = r.Rate(reference);
+    if (a <= 0 || b <= 0) return;
+    std::printf("%-44s %12.1f %s vs reference %12.1f  -> %.2f of the reference\n", ours.c_str(), a / unit, what, b / unit, a / b);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    MedianRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* n : {"1024", "16384", "65536"})
+        PrintRatio(reporter, std::string("BM_FrameCutting/") + n, std::string("BM_FrameCuttingReference_memcpy/") + n, 1e6, "MB/s");
+    for (const char* n : {"64", "4096", "60000"})
+        PrintRatio(reporter, std::string("BM_RoundTrip_TcpConnect/") + n + "/real_time",
+                   std::string("BM_RoundTripReference_BlockingSocket/") + n + "/real_time", 1, "round trips/s");
+    for (const char* n : {"1000", "10000", "100000"})
+        PrintRatio(reporter, std::string("BM_Burst_TcpConnect/") + n + "/real_time",
+                   std::string("BM_BurstReference_BlockingSocket/") + n + "/real_time", 1, "messages/s");
     benchmark::Shutdown();
     return 0;
 }
