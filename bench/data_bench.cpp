@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "../fuzz/filter_reference.h"
 #include "data/filter_sensitive_words.h"
 #include "data/sql_data.h"
@@ -349,25 +350,6 @@ void BM_Filter_NaiveReference(benchmark::State& state) {
 BENCHMARK(BM_Filter_Index)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
 BENCHMARK(BM_Filter_NaiveReference)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
 
-// Keeps each benchmark's median rate (or its only run's) so that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (!median && r.run_type != Run::RT_Iteration) continue;
-            auto it = r.counters.find("items_per_second");
-            if (it == r.counters.end()) it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end()) continue;
-            const std::string name = r.run_name.str();
-            if (median || !medians.count(name)) rates[name] = it->second.value;
-            if (median) medians.insert(name);
-        }
-    }
-    std::map<std::string, double> rates;
-    std::set<std::string> medians;
-};
 
 }  // namespace
 
@@ -389,11 +371,16 @@ int main(int argc, char** argv) {
         if (ours != naive) return 1;
     }
 
-    RatioReporter reporter;
+    MedianRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& r = reporter.rates;
+    // Rates by run name; 0 for a benchmark that did not run.
+    struct Rates {
+        const MedianRateReporter& r;
+        bool count(const std::string& name) const { return r.Rate(name) > 0; }
+        double operator[](const std::string& name) const { return r.Rate(name); }
+    } r{reporter};
     auto ratio = [&](const std::string& what, const std::string& ours, const std::string& ref, const char* goal) {
-        if (r.count(ours) && r.count(ref) && r[ref] > 0) std::printf("%-44s %8.3f   (%s)\n", what.c_str(), r[ours] / r[ref], goal);
+        if (r.count(ours) && r.count(ref)) std::printf("%-44s %8.3f   (%s)\n", what.c_str(), r[ours] / r[ref], goal);
     };
     std::printf("\nratios of median rates (ours / reference, same run):\n");
     for (int n : {64, 10000, 100000}) {
