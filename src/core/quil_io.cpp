@@ -11,32 +11,76 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/path_utils.h"
+#include "engine/log.h"
 #include "engine/type_registry.h"
 
+namespace {
+
+// Scripts reach files only inside the persistent and streaming folders; a refused call does nothing
+// and answers its empty result.
+bool ScriptMayUse(const char* member, const std::string& path) {
+    if (PathUtils::IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets}))
+        return true;
+    std::string shown;
+    for (char c : path) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    engine::Debug::LogError(std::string("QuilIO.") + member + ": " + shown +
+                            " is outside the persistent and streaming folders; refused");
+    return false;
+}
+
+bool ScriptMayCopy(const std::string& from, const std::string& to) {
+    return ScriptMayUse("CopyDirectory", from) && ScriptMayUse("CopyDirectory", to);
+}
+
+}  // namespace
+
 ENGINE_REGISTER_TYPE(QuilIO, "QuilIO") {
+    using S = const std::string&;
     using V = std::vector<std::string>;
+    using Bytes = std::optional<std::string>;
     type.NoConstructor()
         .StaticProperty("encoding", [] { return std::string(QuilIO::encoding); })
         .StaticMethod("getUniPathFormat", &QuilIO::getUniPathFormat)
-        .StaticMethod("CopyDirectory", +[](const std::string& s, const std::string& d) { QuilIO::CopyDirectory(s, d); })
-        .StaticMethod("CopyDirectory", +[](const std::string& s, const std::string& d, const V& ex) { QuilIO::CopyDirectory(s, d, ex); })
-        .StaticMethod("CopyDirectory", +[](const std::string& s, const std::string& d, const V& ex, const QuilIO::CopyCondition& c) {
-            QuilIO::CopyDirectory(s, d, ex, c);
+        .StaticMethod("CopyDirectory", +[](S s, S d) { if (ScriptMayCopy(s, d)) QuilIO::CopyDirectory(s, d); })
+        .StaticMethod("CopyDirectory", +[](S s, S d, const V& ex) { if (ScriptMayCopy(s, d)) QuilIO::CopyDirectory(s, d, ex); })
+        .StaticMethod("CopyDirectory", +[](S s, S d, const V& ex, const QuilIO::CopyCondition& c) {
+            if (ScriptMayCopy(s, d)) QuilIO::CopyDirectory(s, d, ex, c);
         })
-        .StaticMethod("ReadBytesFormFile", &QuilIO::ReadBytesFormFile)
-        .StaticMethod("SaveBytesToFile", +[](const std::string& p, const std::string& data) { return QuilIO::SaveBytesToFile(p, data); })
-        .StaticMethod("ReadStringFormFile", &QuilIO::ReadStringFormFile)
-        .StaticMethod("SaveStringToFile", +[](const std::string& p, const std::string& text) { return QuilIO::SaveStringToFile(p, text); })
-        .StaticMethod("CreateEmptyTxtFile", &QuilIO::CreateEmptyTxtFile)
-        .StaticMethod("ReadAllBytes", &QuilIO::ReadAllBytes)
-        .StaticMethod("CheckFileAndCreateDirWhenNeeded", &QuilIO::CheckFileAndCreateDirWhenNeeded)
-        .StaticMethod("DelFile", &QuilIO::DelFile)
-        .StaticMethod("CreateDirectory", &QuilIO::CreateDirectory)
-        .StaticMethod("ClearDirectory", &QuilIO::ClearDirectory)
-        .StaticMethod("ClearDir", &QuilIO::ClearDir)
+        .StaticMethod("ReadBytesFormFile", +[](S p) -> Bytes {
+            if (!ScriptMayUse("ReadBytesFormFile", p)) return std::nullopt;
+            return QuilIO::ReadBytesFormFile(p);
+        })
+        .StaticMethod("SaveBytesToFile", +[](S p, S data) {
+            return ScriptMayUse("SaveBytesToFile", p) && QuilIO::SaveBytesToFile(p, data);
+        })
+        .StaticMethod("ReadStringFormFile", +[](S p) -> Bytes {
+            if (!ScriptMayUse("ReadStringFormFile", p)) return std::nullopt;
+            return QuilIO::ReadStringFormFile(p);
+        })
+        .StaticMethod("SaveStringToFile", +[](S p, S text) {
+            return ScriptMayUse("SaveStringToFile", p) && QuilIO::SaveStringToFile(p, text);
+        })
+        .StaticMethod("CreateEmptyTxtFile", +[](S p) { return ScriptMayUse("CreateEmptyTxtFile", p) && QuilIO::CreateEmptyTxtFile(p); })
+        .StaticMethod("ReadAllBytes", +[](S p) -> Bytes {
+            if (!ScriptMayUse("ReadAllBytes", p)) return std::nullopt;
+            return QuilIO::ReadAllBytes(p);
+        })
+        .StaticMethod("CheckFileAndCreateDirWhenNeeded", +[](S p, bool needDelFile) {
+            if (ScriptMayUse("CheckFileAndCreateDirWhenNeeded", p)) QuilIO::CheckFileAndCreateDirWhenNeeded(p, needDelFile);
+        })
+        .StaticMethod("DelFile", +[](S p) { return ScriptMayUse("DelFile", p) && QuilIO::DelFile(p); })
+        .StaticMethod("CreateDirectory", +[](S p) { if (ScriptMayUse("CreateDirectory", p)) QuilIO::CreateDirectory(p); })
+        .StaticMethod("ClearDirectory", +[](S p) { if (ScriptMayUse("ClearDirectory", p)) QuilIO::ClearDirectory(p); })
+        .StaticMethod("ClearDir", +[](S p) { if (ScriptMayUse("ClearDir", p)) QuilIO::ClearDir(p); })
         .StaticMethod("GetName", &QuilIO::GetName)
-        .StaticMethod("DelDirectory", &QuilIO::DelDirectory)
-        .StaticMethod("DelOldestFile", &QuilIO::DelOldestFile);
+        .StaticMethod("DelDirectory", +[](S p, bool all) { return ScriptMayUse("DelDirectory", p) && QuilIO::DelDirectory(p, all); })
+        .StaticMethod("DelOldestFile", +[](S p) { if (ScriptMayUse("DelOldestFile", p)) QuilIO::DelOldestFile(p); });
 }
 
 #include "core/game_log.h"

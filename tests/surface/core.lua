@@ -161,6 +161,68 @@ return {
     return saved and back == "hello" and named == "quil" and Q.ReadAllBytes(path) == nil
   ]=] },
   { lua = [=[
+    local Q = Host.QuilIO
+    local root = Host.Application.persistentDataPath .. "/surface/quilio"; Host.FileTool.DeleteDirectory(root)
+    local bytes = Q.SaveBytesToFile(root .. "/b.bin", "x\0y") and Q.ReadBytesFormFile(root .. "/b.bin") == "x\0y"
+      and Q.ReadAllBytes(root .. "/b.bin") == "x\0y" and Q.CreateEmptyTxtFile(root .. "/e.txt")
+      and Q.ReadStringFormFile(root .. "/e.txt") == "\r\n"
+    Q.SaveStringToFile(root .. "/a/1.txt", "one"); Q.SaveStringToFile(root .. "/a/2.txt", "two")
+    Q.SaveStringToFile(root .. "/a/d/3.txt", "three")
+    Q.CopyDirectory(root .. "/a", root .. "/c", { root .. "/a/1.txt" }, function(_, t) return t ~= root .. "/c/d/3.txt" end)
+    local copied = Q.ReadStringFormFile(root .. "/c/2.txt") == "two" and Q.ReadAllBytes(root .. "/c/1.txt") == nil
+      and Q.ReadAllBytes(root .. "/c/d/3.txt") == nil and Q.ReadAllBytes(root .. "/a/d/3.txt") ~= nil
+    Q.DelOldestFile(root .. "/a")
+    local oneLeft = (Q.ReadAllBytes(root .. "/a/1.txt") == nil) ~= (Q.ReadAllBytes(root .. "/a/2.txt") == nil)
+    Q.ClearDirectory(root .. "/a")
+    local cleared = Q.ReadAllBytes(root .. "/a/2.txt") == nil and Q.ReadAllBytes(root .. "/a/d/3.txt") == nil
+      and Q.DelDirectory(root .. "/a", false) and not Q.DelDirectory(root .. "/a", false)
+    Q.CheckFileAndCreateDirWhenNeeded(root .. "/n/f.txt", true); Q.CreateDirectory(root .. "/m")
+    local made = Q.DelDirectory(root .. "/n", false) and Q.DelDirectory(root .. "/m", false)
+    local all = Q.DelDirectory(root, true) and Q.ReadAllBytes(root .. "/b.bin") == nil
+    return bytes and copied and oneLeft and cleared and made and all
+  ]=] },
+  -- Paths that leave the persistent and streaming folders are refused: a NUL byte (the file calls
+  -- would stop at it and reach the file or folder before it), ".." climbing out, absolute paths elsewhere.
+  { lua = [=[
+    local Q = Host.QuilIO
+    local p = Host.Application.persistentDataPath
+    local root = p .. "/surface/quilio-out"; Host.FileTool.DeleteDirectory(root)
+    Q.SaveStringToFile(root .. "/w", "inside"); Q.SaveStringToFile(root .. "/sub/v", "inside")
+    local parent, base = p:match("^(.*)/([^/]+)$")
+    local outside = p .. "/../" .. base .. "-quil-outside.txt"
+    local f = assert(io.open(outside, "wb")); f:write("outside"); f:close()
+    local function read(path) local h = io.open(path, "rb"); if not h then return nil end
+      local t = h:read("a"); h:close(); return t end
+    local function exists(path) local h = io.open(path, "rb"); if h then h:close() end; return h ~= nil end
+    local ok = true
+    for _, b in ipairs({ root .. "/w\0", outside, parent .. "/" .. base .. "-quil-outside.txt" }) do
+      ok = ok and not Q.SaveStringToFile(b, "w") and not Q.SaveBytesToFile(b, "w") and not Q.CreateEmptyTxtFile(b)
+        and not Q.DelFile(b) and Q.ReadStringFormFile(b) == nil and Q.ReadBytesFormFile(b) == nil and Q.ReadAllBytes(b) == nil
+      Q.CheckFileAndCreateDirWhenNeeded(b, true)
+    end
+    -- Folders missing outside would be created; sub would be cleared, deleted or copied.
+    local dirs = { p .. "/../" .. base .. "-quil-dir", parent .. "/" .. base .. "-quil-dir2" }
+    for _, d in ipairs({ root .. "/sub\0", dirs[1], dirs[2] }) do
+      Q.ClearDirectory(d); Q.ClearDir(d); Q.DelOldestFile(d); Q.CreateDirectory(d)
+      Q.CheckFileAndCreateDirWhenNeeded(d .. "/x", false)
+      ok = ok and not Q.DelDirectory(d, true)
+      Q.CopyDirectory(d, root .. "/copied"); Q.CopyDirectory(d, root .. "/copied", {})
+      Q.CopyDirectory(d, root .. "/copied", {}, function() return true end)
+    end
+    Q.CopyDirectory(root, dirs[1]); Q.CopyDirectory(root, dirs[2], {})
+    Q.CopyDirectory(root, dirs[1], {}, function() return true end)
+    -- A folder outside that is not empty: without the refusal the call would fail on it.
+    local quiet, deleted = pcall(Q.DelDirectory, p .. "/..", false)
+    ok = ok and quiet and deleted == false
+    local untouched = read(outside) == "outside" and Q.ReadStringFormFile(root .. "/w") == "inside"
+      and Q.ReadStringFormFile(root .. "/sub/v") == "inside"
+    local nothingMade = not exists(root .. "/copied")
+    for _, d in ipairs(dirs) do nothingMade = nothingMade and not exists(d) end
+    os.remove(outside)
+    Host.FileTool.DeleteDirectory(root)
+    return ok and untouched and nothingMade
+  ]=] },
+  { lua = [=[
     local U = Host.UniqueString
     local s = U.Intern("surface-unique", true)
     local before = U.IsInterned("surface-unique")
