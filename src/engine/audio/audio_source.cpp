@@ -1,6 +1,7 @@
 #include "engine/audio/audio_source.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/player.h"
 #include "engine/type_registry.h"
@@ -21,6 +22,53 @@ ENGINE_REGISTER_TYPE(AudioSource, "AudioSource") {
         .Method("Pause", &AudioSource::Pause)
         .Method("UnPause", &AudioSource::UnPause)
         .Method("Stop", &AudioSource::Stop);
+}
+
+namespace {
+struct AudioWing {
+    std::vector<AudioSource*> live;
+    // Owned by the Audio phase hook: expires with the player that runs it.
+    std::weak_ptr<int> hook;
+};
+// Never freed: players destroyed during static destruction still unlist their sources.
+AudioWing& Wing() {
+    static AudioWing* w = new AudioWing;
+    return *w;
+}
+}  // namespace
+
+AudioSource::~AudioSource() { Unlist(); }
+
+void AudioSource::OnEnable() {
+    AudioWing& w = Wing();
+    if (liveIndex_ < 0) {
+        liveIndex_ = static_cast<int>(w.live.size());
+        w.live.push_back(this);
+    }
+    if (w.hook.expired())
+        if (Player* p = Player::Current()) {
+            auto token = std::make_shared<int>(0);
+            if (p->AddPhaseHook(Phase::Audio, [token] { StepAll(Time::unscaledDeltaTime()); })) w.hook = token;
+        }
+}
+
+void AudioSource::OnDisable() { Unlist(); }
+void AudioSource::OnDestroy() { Unlist(); }
+
+void AudioSource::Unlist() {
+    if (liveIndex_ < 0) return;
+    auto& live = Wing().live;
+    AudioSource* last = live.back();
+    live[liveIndex_] = last;
+    last->liveIndex_ = liveIndex_;
+    live.pop_back();
+    liveIndex_ = -1;
+}
+
+void AudioSource::StepAll(float dt) {
+    // Stepping calls nothing that could enable, disable or destroy a source.
+    for (AudioSource* s : Wing().live)
+        if (s->playing_ && s->started()) s->Step(dt);
 }
 
 void AudioSource::set_clip(Asset* c) {
@@ -74,13 +122,11 @@ std::vector<AudioSource::PointPlay>& AudioSource::PlayedAtPoint() {
     return played;
 }
 
-void AudioSource::Update() {
-    if (!playing_) return;
+void AudioSource::Step(float dt) {
     if (!clip()) {
         Stop();
         return;
     }
-    float dt = Time::unscaledDeltaTime();
     if (delay_ > 0) {
         // The rest of a frame that ends the wait already plays.
         delay_ -= dt;

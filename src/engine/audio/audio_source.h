@@ -1,5 +1,6 @@
-// A sound source on a scene object: clip, volume, pitch, loop, play position and state, advanced in
-// its own per-frame step by the unscaled frame time times its pitch. Nothing is heard; what a source
+// A sound source on a scene object: clip, volume, pitch, loop, play position and state, advanced once
+// per frame in the player's Audio phase by the unscaled frame time times its pitch (all enabled
+// sources in one pass over a dense list). Nothing is heard; what a source
 // does is state only, and one-shot sounds at a point are recorded.
 #pragma once
 
@@ -52,13 +53,23 @@ public:
     static void PlayClipAtPoint(Asset* clip, Vector3 position, float volume = 1);
     static std::vector<PointPlay>& PlayedAtPoint();
 
-    void Update() override;
+    // Advances every enabled, started source by `dt` seconds of unscaled time.
+    static void StepAll(float dt);
+
+    ~AudioSource() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 
 private:
+    void Step(float dt);
+    void Unlist();
+
     Ref<Asset> clip_;
     float clipLength_ = 0;
     float volume_ = 1, pitch_ = 1, time_ = 0, spatialBlend_ = 0, delay_ = 0;
     bool loop_ = false, playing_ = false, paused_ = false;
+    int liveIndex_ = -1;  // in the enabled list, or -1
 };
 
 }  // namespace engine
