@@ -1,6 +1,6 @@
 // Playing audio sources with running volume fades, advanced by whole frame steps (the facade's fade
-// and state step plus the sources' batched advance in the audio phase), beside a bare loop doing the same volume and play
-// position arithmetic over plain arrays, at three sizes; ratios from medians.
+// and state step plus the sources' batched advance in the audio phase), beside a bare loop doing the
+// same volume and play position arithmetic over plain arrays, at three sizes; ratios from medians.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
