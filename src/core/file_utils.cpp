@@ -15,22 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Scripts reach files only inside the persistent and streaming folders; a refused call does nothing
-// and answers its empty result.
-bool ScriptMayUse(const char* member, const std::string& path) {
-    if (PathUtils::IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets}))
-        return true;
-    std::string shown;
-    for (char c : path) {
-        if (c == '\0')
-            shown += "\\0";
-        else
-            shown += c;
-    }
-    engine::Debug::LogError(std::string("FileUtils.") + member + ": " + shown +
-                            " is outside the persistent and streaming folders; refused");
-    return false;
-}
+bool ScriptMayUse(const char* member, const std::string& path) { return PathUtils::ScriptMayUse("FileUtils", member, path); }
 
 }  // namespace
 

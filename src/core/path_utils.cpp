@@ -14,21 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Scripts list folders only inside the persistent and streaming folders; a refused listing is empty.
-bool ScriptMayList(const char* member, const std::string& path) {
-    if (PathUtils::IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets}))
-        return true;
-    std::string shown;
-    for (char c : path) {
-        if (c == '\0')
-            shown += "\\0";
-        else
-            shown += c;
-    }
-    engine::Debug::LogError(std::string("PathUtils.") + member + ": " + shown +
-                            " is outside the persistent and streaming folders; refused");
-    return false;
-}
+bool ScriptMayList(const char* member, const std::string& path) { return PathUtils::ScriptMayUse("PathUtils", member, path); }
 
 using Texts = std::vector<std::string>;
 
@@ -276,4 +262,18 @@ std::string PathUtils::SafeRelativePath(const std::string& name) {
         out += p;
     }
     return out;
+}
+
+bool PathUtils::ScriptMayUse(const char* owner, const char* member, const std::string& path) {
+    if (IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets})) return true;
+    std::string shown;
+    for (char c : path) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    engine::Debug::LogError(std::string(owner) + "." + member + ": " + shown +
+                            " is outside the persistent and streaming folders; refused");
+    return false;
 }

@@ -47,4 +47,7 @@ public:
     // `name` as a relative path ("\\" read as "/", "." and empty parts dropped, ".." resolved), or the
     // empty text when it is absolute, names a drive, climbs out of its folder or holds a NUL byte.
     static std::string SafeRelativePath(const std::string& name);
+    // Whether a script may touch `path` through `owner.member`: only inside the persistent and streaming
+    // folders. A refusal is logged (a NUL shown as \\0) and the caller answers its empty result.
+    static bool ScriptMayUse(const char* owner, const char* member, const std::string& path);
 };
