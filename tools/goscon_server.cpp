@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,11 +43,13 @@ namespace {
 
 std::mutex g_printLock;
 
-template <class... A>
-void Say(const char* who, const char* fmt, A... args) {
+__attribute__((format(printf, 2, 3))) void Say(const char* who, const char* fmt, ...) {
     std::lock_guard l(g_printLock);
     std::printf("[%s] ", who);
-    std::printf(fmt, args...);
+    va_list args;
+    va_start(args, fmt);
+    std::vprintf(fmt, args);
+    va_end(args);
     std::printf("\n");
     std::fflush(stdout);
 }

@@ -152,7 +152,8 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
 Component* GameObject::GetComponent(const TypeInfo& type) const {
     for (auto& c : components_) {
         if (!c || c->IsDestroyed()) continue;
-        const TypeInfo* t = TypeRegistry::Get().Find(std::type_index(typeid(*c)));
+        const Component& component = *c;
+        const TypeInfo* t = TypeRegistry::Get().Find(std::type_index(typeid(component)));
         if (t && t->IsSubclassOf(&type)) return c.get();
     }
     return nullptr;
