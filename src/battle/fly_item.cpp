@@ -31,12 +31,14 @@ void FlyItem::SetTarget(Vector2 newTarget, ArriveCallback newCallback, float new
     target = newTarget;
     callback = std::move(newCallback);
     scale = newScale;
-    if (disposeHandler_) return;
-    engine::Ref<FlyItem> self(this);
-    disposeHandler_ = Delegate<void()>([self] {
-        if (FlyItem* item = self.get()) item->OnLuaDeleteDelegate();
-    });
-    LuaManager::AddLuaEvnDispose(disposeHandler_);
+    if (!disposeHandler_) {
+        engine::Ref<FlyItem> self(this);
+        disposeHandler_ = Delegate<void()>([self] {
+            if (FlyItem* item = self.get()) item->OnLuaDeleteDelegate();
+        });
+    }
+    // A teardown empties the event, so an item bound again under a new VM subscribes again.
+    if (!LuaManager::OnLuaEvnDispose().Contains(disposeHandler_)) LuaManager::AddLuaEvnDispose(disposeHandler_);
 }
 
 void FlyItem::Init() {

@@ -167,12 +167,16 @@ TEST_F(FlyItemTest, TheLuaTeardownDropsTheCallback) {
     item->SetTarget({0, 0}, Counter(), 1);  // subscribes once however often it is set
     EXPECT_EQ(LuaManager::OnLuaEvnDispose().targetCount(), disposeBefore + 1);
     item->gameObject()->SetActive(true);
-    LuaManager::OnLuaEvnDispose()();
+    LuaManager* host = LuaManager::CreateInstance();
+    engine::Object::DestroyImmediate(host->gameObject());  // the Lua host's teardown
     EXPECT_FALSE(item->callback);
     for (int i = 0; i < 600; ++i) player.Step(0.02);
     EXPECT_TRUE(arrivals.empty());
+    // The teardown emptied the event: bound again, the item listens again.
+    item->SetTarget({0, 0}, Counter(), 1);
+    EXPECT_EQ(LuaManager::OnLuaEvnDispose().targetCount(), 1u);
     engine::Object::DestroyImmediate(item->gameObject());
-    EXPECT_EQ(LuaManager::OnLuaEvnDispose().targetCount(), disposeBefore);
+    EXPECT_FALSE(LuaManager::OnLuaEvnDispose());
 }
 
 TEST_F(FlyItemTest, AnArrivalThatDestroysTheItemEndsCleanly) {
