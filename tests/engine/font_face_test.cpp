@@ -21,19 +21,20 @@ int AlphaSum(const FontAtlas& atlas, const GlyphInfo& g) {
 TEST(FontFace, DefaultFaceRendersLatinAndChineseAndSpacesHaveNoBitmap) {
     auto face = FontFace::Default();
     ASSERT_NE(face, nullptr) << "install fonts-wqy-microhei";
-    FontAtlas atlas(face, 24);
-    EXPECT_GT(atlas.ascender(), 0);
-    EXPECT_LT(atlas.descender(), 0);
+    FontAtlas atlas(face);
+    EXPECT_GT(atlas.Metrics(24).ascender, 0);
+    EXPECT_LT(atlas.Metrics(24).descender, 0);
+    EXPECT_GT(atlas.Metrics(48).lineHeight, atlas.Metrics(24).lineHeight);
     for (char32_t cp : {U'A', U'g', U'中', U'文'}) {
-        const GlyphInfo& g = atlas.GetGlyph(cp);
+        const GlyphInfo& g = atlas.GetGlyph(cp, 24);
         EXPECT_TRUE(g.found);
         EXPECT_GT(g.width, 0);
         EXPECT_GT(g.advance, 0);
         EXPECT_GT(AlphaSum(atlas, g), 0);
     }
-    EXPECT_GT(atlas.GetGlyph(U'中').advance, atlas.GetGlyph(U'i').advance);
-    EXPECT_LT(atlas.GetGlyph(U'g').bearingY - atlas.GetGlyph(U'g').height, 0);  // a descender
-    const GlyphInfo& space = atlas.GetGlyph(U' ');
+    EXPECT_GT(atlas.GetGlyph(U'中', 24).advance, atlas.GetGlyph(U'i', 24).advance);
+    EXPECT_LT(atlas.GetGlyph(U'g', 24).bearingY - atlas.GetGlyph(U'g', 24).height, 0);  // a descender
+    const GlyphInfo& space = atlas.GetGlyph(U' ', 24);
     EXPECT_EQ(space.width, 0);
     EXPECT_GT(space.advance, 0);
 }
@@ -41,13 +42,13 @@ TEST(FontFace, DefaultFaceRendersLatinAndChineseAndSpacesHaveNoBitmap) {
 TEST(FontFace, AtlasGrowsAndKeepsEarlierGlyphsWhereTheirUvsPoint) {
     auto face = FontFace::Default();
     ASSERT_NE(face, nullptr);
-    FontAtlas atlas(face, 32);
-    GlyphInfo first = atlas.GetGlyph(U'中');
+    FontAtlas atlas(face);
+    const GlyphInfo& first = atlas.GetGlyph(U'中', 32);
     int before = AlphaSum(atlas, first);
     int startWidth = atlas.width();
-    for (char32_t cp = 0x4E00; cp < 0x4E00 + 600; ++cp) atlas.GetGlyph(cp);
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 600; ++cp) atlas.GetGlyph(cp, 32);
     EXPECT_GT(atlas.width(), startWidth);
-    EXPECT_EQ(AlphaSum(atlas, atlas.GetGlyph(U'中')), before);
+    EXPECT_EQ(AlphaSum(atlas, first), before);  // the same record; its uv moved with the growth
 }
 
 TEST(FontFace, UnreadableFontsFailCleanly) {
@@ -57,10 +58,10 @@ TEST(FontFace, UnreadableFontsFailCleanly) {
     EXPECT_EQ(FontFace::Open(HOST_SOURCE_DIR "/CMakeLists.txt"), nullptr);
     EXPECT_EQ(log.Count("Font could not be read"), 3u);
     // A missing face still lays out: empty glyphs with an advance.
-    FontAtlas atlas(nullptr, 0);
-    EXPECT_EQ(atlas.pixelSize(), 1);
-    EXPECT_GT(atlas.GetGlyph(U'x').advance, 0);
-    EXPECT_FALSE(atlas.GetGlyph(U'x').found);
+    FontAtlas atlas(nullptr);
+    EXPECT_GT(atlas.Metrics(0).lineHeight, 0);
+    EXPECT_GT(atlas.GetGlyph(U'x', -5).advance, 0);
+    EXPECT_FALSE(atlas.GetGlyph(U'x', 12).found);
 }
 
 }  // namespace

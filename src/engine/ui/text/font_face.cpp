@@ -74,25 +74,29 @@ bool FontFace::HasGlyph(char32_t codepoint) const {
     return impl_ && impl_->face && FT_Get_Char_Index(impl_->face, codepoint) != 0;
 }
 
-FontAtlas::FontAtlas(std::shared_ptr<FontFace> face, int pixelSize)
-    : face_(std::move(face)), pixelSize_(std::clamp(pixelSize, 1, 512)) {
+namespace {
+int ClampSize(int px) { return std::clamp(px, 1, 512); }
+std::uint64_t GlyphKey(char32_t cp, int px) { return (static_cast<std::uint64_t>(px) << 32) | cp; }
+}  // namespace
+
+FontAtlas::FontAtlas(std::shared_ptr<FontFace> face) : face_(std::move(face)) {
     rgba_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
     for (std::size_t i = 0; i < rgba_.size(); i += 4) rgba_[i] = rgba_[i + 1] = rgba_[i + 2] = 255;
-    if (face_ && face_->impl_->SetSize(pixelSize_)) {
-        const FT_Size_Metrics& m = face_->impl_->face->size->metrics;
-        ascender_ = static_cast<float>(m.ascender) / 64.0f;
-        descender_ = static_cast<float>(m.descender) / 64.0f;
-        lineHeight_ = static_cast<float>(m.height) / 64.0f;
-    } else {
-        // Without a face every glyph is an empty box of the nominal size.
-        ascender_ = static_cast<float>(pixelSize_) * 0.8f;
-        descender_ = -static_cast<float>(pixelSize_) * 0.2f;
-        lineHeight_ = static_cast<float>(pixelSize_);
-    }
 }
 
-float FontAtlas::Kerning(char32_t left, char32_t right) const {
-    if (!face_ || !FT_HAS_KERNING(face_->impl_->face) || !face_->impl_->SetSize(pixelSize_)) return 0;
+FontMetrics FontAtlas::Metrics(int pixelSize) const {
+    int px = ClampSize(pixelSize);
+    if (face_ && face_->impl_->SetSize(px)) {
+        const FT_Size_Metrics& m = face_->impl_->face->size->metrics;
+        return {static_cast<float>(m.ascender) / 64.0f, static_cast<float>(m.descender) / 64.0f,
+                static_cast<float>(m.height) / 64.0f};
+    }
+    // Without a face every glyph is an empty box of the nominal size.
+    return {static_cast<float>(px) * 0.8f, -static_cast<float>(px) * 0.2f, static_cast<float>(px)};
+}
+
+float FontAtlas::Kerning(char32_t left, char32_t right, int pixelSize) const {
+    if (!face_ || !FT_HAS_KERNING(face_->impl_->face) || !face_->impl_->SetSize(ClampSize(pixelSize))) return 0;
     FT_Face f = face_->impl_->face;
     FT_Vector k{};
     if (FT_Get_Kerning(f, FT_Get_Char_Index(f, left), FT_Get_Char_Index(f, right), FT_KERNING_DEFAULT, &k) != 0) return 0;
@@ -127,7 +131,7 @@ void FontAtlas::Grow() {
     for (int row = 0; row < height_; ++row)
         std::copy_n(rgba_.begin() + static_cast<std::ptrdiff_t>(row) * width_ * 4, width_ * 4,
                     grown.begin() + static_cast<std::ptrdiff_t>(row) * newWidth * 4);
-    for (auto& [cp, g] : glyphs_) {
+    for (auto& [key, g] : glyphs_) {
         if (g.width == 0) continue;
         // uv in old space back to texels (rows counted from the top), then into the new size.
         float left = g.uv.x * static_cast<float>(width_);
@@ -141,21 +145,23 @@ void FontAtlas::Grow() {
     ++version_;
 }
 
-const GlyphInfo& FontAtlas::GetGlyph(char32_t codepoint) {
-    auto it = glyphs_.find(codepoint);
+const GlyphInfo& FontAtlas::GetGlyph(char32_t codepoint, int pixelSize) {
+    int px = ClampSize(pixelSize);
+    std::uint64_t key = GlyphKey(codepoint, px);
+    auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return it->second;
     GlyphInfo g;
     g.codepoint = codepoint;
-    if (!face_ || !face_->impl_->SetSize(pixelSize_)) {
-        g.advance = static_cast<float>(pixelSize_) * 0.5f;
-        return glyphs_.emplace(codepoint, g).first->second;
+    if (!face_ || !face_->impl_->SetSize(px)) {
+        g.advance = static_cast<float>(px) * 0.5f;
+        return glyphs_.emplace(key, g).first->second;
     }
     FT_Face f = face_->impl_->face;
     FT_UInt index = FT_Get_Char_Index(f, codepoint);
     g.found = index != 0;
     if (FT_Load_Glyph(f, index, FT_LOAD_RENDER) != 0) {
-        g.advance = static_cast<float>(pixelSize_) * 0.5f;
-        return glyphs_.emplace(codepoint, g).first->second;
+        g.advance = static_cast<float>(px) * 0.5f;
+        return glyphs_.emplace(key, g).first->second;
     }
     FT_GlyphSlot slot = f->glyph;
     g.advance = static_cast<float>(slot->advance.x) / 64.0f;
@@ -176,7 +182,7 @@ const GlyphInfo& FontAtlas::GetGlyph(char32_t codepoint) {
                 static_cast<float>(x + w) / static_cast<float>(width_), 1.0f - static_cast<float>(y) / static_cast<float>(height_)};
         ++version_;
     }
-    return glyphs_.emplace(codepoint, g).first->second;
+    return glyphs_.emplace(key, g).first->second;
 }
 
 }  // namespace engine

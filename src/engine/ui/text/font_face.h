@@ -47,26 +47,32 @@ private:
     std::string family_;
 };
 
-// The glyphs of one face at one pixel size, rendered on first use.
+struct FontMetrics {
+    float ascender = 0;
+    float descender = 0;  // negative below the baseline
+    float lineHeight = 0;
+};
+
+// The glyphs of one face at any pixel size, rendered on first use into one texture, so a text of
+// several sizes samples a single atlas.
 class FontAtlas {
 public:
-    // Sizes are clamped to 1..512 pixels.
-    FontAtlas(std::shared_ptr<FontFace> face, int pixelSize);
+    explicit FontAtlas(std::shared_ptr<FontFace> face);
 
-    int pixelSize() const { return pixelSize_; }
-    float ascender() const { return ascender_; }
-    float descender() const { return descender_; }  // negative below the baseline
-    float lineHeight() const { return lineHeight_; }
-    float Kerning(char32_t left, char32_t right) const;
+    const std::shared_ptr<FontFace>& face() const { return face_; }
+    // Sizes are clamped to 1..512 pixels here and in GetGlyph.
+    FontMetrics Metrics(int pixelSize) const;
+    float Kerning(char32_t left, char32_t right, int pixelSize) const;
 
     // The glyph, rendered into the atlas when first asked for. Whitespace has an advance and no
-    // bitmap. When the atlas is full a glyph comes back with its metrics and no bitmap.
-    const GlyphInfo& GetGlyph(char32_t codepoint);
+    // bitmap. When the atlas is full a glyph comes back with its metrics and no bitmap. The
+    // reference stays valid; its uv changes when the atlas grows.
+    const GlyphInfo& GetGlyph(char32_t codepoint, int pixelSize);
 
     int width() const { return width_; }
     int height() const { return height_; }
     const std::vector<std::uint8_t>& rgba() const { return rgba_; }
-    // Bumped whenever texels change, so meshes know their uvs still hold only within one version.
+    // Bumped whenever texels or uvs change.
     int version() const { return version_; }
 
 private:
@@ -74,13 +80,11 @@ private:
     void Grow();
 
     std::shared_ptr<FontFace> face_;
-    int pixelSize_;
-    float ascender_ = 0, descender_ = 0, lineHeight_ = 0;
     int width_ = 256, height_ = 256;
     std::vector<std::uint8_t> rgba_;
     int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
     int version_ = 0;
-    std::unordered_map<char32_t, GlyphInfo> glyphs_;
+    std::unordered_map<std::uint64_t, GlyphInfo> glyphs_;
 };
 
 }  // namespace engine
