@@ -128,7 +128,7 @@ const std::string& LogOutPutThread::Rule() {
     return rule;
 }
 
-std::string LogOutPutThread::TimeText() {
+const std::string& LogOutPutThread::TimeText() {
     // One conversion per second per thread: records of a busy second share it.
     thread_local std::time_t cachedSecond = -1;
     thread_local std::string cached;
@@ -195,7 +195,7 @@ bool LogOutPutThread::OpenFile(const std::string& path) {
 void LogOutPutThread::Log(const LogInfo& log) {
     thread_local std::string record;
     record.clear();
-    const std::string time = TimeText();
+    const std::string& time = TimeText();
     if (IsBracketed(log.m_logType)) {
         record += Rule();
         record += '\n';

@@ -80,8 +80,8 @@ public:
     static std::vector<std::string> GetLogFileNameList();
     static std::string GetPath(const std::string& logName);
     static std::string LoadLogContent(const std::string& logName);
-    // The local date and time as records show it: MM/dd/yyyy HH:mm:ss.
-    static std::string TimeText();
+    // The local date and time as records show it: MM/dd/yyyy HH:mm:ss (this thread's copy).
+    static const std::string& TimeText();
 
 private:
     std::mutex mutex_;

@@ -128,7 +128,8 @@ TEST_F(LogFileTest, RecordsOfConcurrentThreadsStayWhole) {
     constexpr int kPerThread = 300;
     auto work = [](char tag) {
         for (int i = 0; i < kPerThread; ++i) {
-            std::string m = std::string(1, tag) + std::to_string(i);
+            std::string m(1, tag);
+            m += std::to_string(i);
             if (i % 3 == 0)
                 Debug::Write(engine::LogType::Error, m, m + "-trace");
             else
@@ -219,6 +220,24 @@ TEST_F(LogFileTest, QuitUnsubscribesAndClosesAndInitTwiceSubscribesOnce) {
     EXPECT_EQ(Lines(Read(path)).size(), 1u);
     EXPECT_EQ(LogCounters::log, 1);
     EXPECT_EQ(LogCounters::error, 0);
+}
+
+TEST_F(LogFileTest, AnOlderFileOfTheSameNameIsReplaced) {
+    // Retried when the clock's second turns between naming the file here and in Init.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string path = LogOutPutThread::GetPath(LogOutPutThread::LogFileName());
+        fs::create_directories(root + "/Log");
+        std::ofstream(path) << "old record\n";
+        Log::Init(true);
+        ASSERT_TRUE(Log::s_LogOutPutThread->mLogWriter);
+        if (Log::s_LogOutPutThread->mLogWriter->path() != path) continue;
+        Debug::Log("new");
+        auto lines = Lines(Read(path));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(MessageOf(lines[0]), "new");
+        return;
+    }
+    FAIL() << "the clock never held still for a second";
 }
 
 TEST_F(LogFileTest, InitFalseOnlySwitchesTheConsoleOff) {

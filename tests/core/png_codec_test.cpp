@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,6 +64,20 @@ TEST(PngCodecTest, RoundTripKeepsEveryChannelAndRowOrder) {
     EXPECT_EQ(back.width, 3);
     EXPECT_EQ(back.height, 2);
     EXPECT_EQ(back.rgba, Sample().rgba);
+}
+
+TEST(PngCodecTest, FilesAreWrittenAndWriteFailuresReported) {
+    const std::string path = "/tmp/h-core-png-" + std::to_string(::getpid()) + ".png";
+    std::string error;
+    ASSERT_TRUE(PngCodec::EncodeToFile(Sample(), path, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PngImage back;
+    ASSERT_TRUE(PngCodec::Decode(bytes, back, error)) << error;
+    EXPECT_EQ(back.rgba, Sample().rgba);
+    std::remove(path.c_str());
+    EXPECT_FALSE(PngCodec::EncodeToFile(Sample(), "/dev/full", error));  // no space left
+    EXPECT_FALSE(PngCodec::EncodeToFile(Sample(), "/tmp/no-such-folder-here/x.png", error));
 }
 
 TEST(PngCodecTest, TextureLoadsAndEncodesThroughTheCodec) {
