@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\ntime per line, ours / reference (medians of one run):\n");
     for (int n : {1000, 10000, 100000}) {
-        const std::string a = "/" + std::to_string(n);
+        std::string a = "/";
+        a += std::to_string(n);
         reporter.PrintTimeRatio("hook / buffered ofstream" + a, "BM_LogHookToFile" + a, "BM_OfstreamBuffered" + a);
         reporter.PrintTimeRatio("hook / ofstream flushed per line" + a, "BM_LogHookToFile" + a, "BM_OfstreamFlushedPerLine" + a);
     }
