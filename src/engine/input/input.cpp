@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "engine/log.h"
+#include "engine/platform/application.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
 
@@ -17,7 +19,7 @@ struct InputWing {
     InputState current, previous;
     bool touchSupported = true;
     bool simulateMouse = true;
-    bool mousePresent = true;
+    std::optional<bool> mousePresent;  // unset: by platform
     // Owned by the Input phase hook: expires with the player that runs it.
     std::weak_ptr<int> hook;
     const Player* hooked = nullptr;
@@ -96,7 +98,11 @@ Vector3 Input::mousePosition() {
     return Wing().current.mousePosition;
 }
 
-bool Input::mousePresent() { return Wing().mousePresent; }
+bool Input::mousePresent() {
+    if (Wing().mousePresent) return *Wing().mousePresent;
+    RuntimePlatform p = Application::platform();
+    return p != RuntimePlatform::Android && p != RuntimePlatform::IPhonePlayer;
+}
 void Input::set_mousePresent(bool on) { Wing().mousePresent = on; }
 
 bool Input::GetMouseButton(int button) {
@@ -160,7 +166,7 @@ void Input::Reset() {
     w.previous = InputState{};
     w.touchSupported = true;
     w.simulateMouse = true;
-    w.mousePresent = true;
+    w.mousePresent.reset();
 }
 
 ENGINE_REGISTER_ENUM(TouchPhase, "TouchPhase") {

@@ -73,6 +73,7 @@ public:
     static void set_simulateMouseWithTouches(bool on);
 
     static Vector3 mousePosition();
+    // False on the phone platforms unless set.
     static bool mousePresent();
     static void set_mousePresent(bool on);
     static bool GetMouseButton(int button);
