@@ -263,6 +263,18 @@ TEST_F(EventSystemTest, EventsBubbleToTheNearestHandlerAndEnterWalksTheChain) {
     EXPECT_EQ(ExecuteEvents::GetEventHandler<IDropHandler>(label), nullptr);
 }
 
+TEST_F(EventSystemTest, MovingBetweenSiblingsLeavesTheirParentEntered) {
+    GameObject* panel = Target("Panel", {0, 0, 300, 100});
+    panel->AddComponent<Recorder>();
+    Target("A", kA, panel, 1)->AddComponent<Recorder>();
+    Target("B", kB, panel, 1)->AddComponent<Recorder>();
+    system->pixelDragThreshold = 1000;
+    Finger({50, 50}, TouchPhase::Began);
+    Finger({150, 50}, TouchPhase::Moved);
+    Finger({250, 50}, TouchPhase::Moved);
+    EXPECT_EQ(g_log, (Log{"A.Enter", "Panel.Enter", "A.Down", "A.Exit", "B.Enter"}));
+}
+
 TEST_F(EventSystemTest, SeveralPointersKeepTheirOwnRecords) {
     auto* a = Target("A", kA)->AddComponent<Recorder>();
     auto* b = Target("B", kB)->AddComponent<Recorder>();

@@ -3,7 +3,9 @@
 // object included: each receiver is looked up again before it is called.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/game_object.h"
@@ -14,6 +16,16 @@
 namespace engine {
 
 class ExecuteEvents {
+    // A direct-mapped table of answers by class (main thread only, like every scene object).
+    struct ClassAnswers {
+        static constexpr std::size_t kSlots = 64;
+        struct Slot {
+            const std::type_info* type = nullptr;
+            bool implements = false;
+        };
+        Slot slots[kSlots];
+    };
+
 public:
     // Calls fn(handler, eventData) on every enabled component of `target` that implements H, in
     // component order; true when there was one. Each call is guarded (an exception is logged).
@@ -22,7 +34,7 @@ public:
         if (!target || target->IsDestroyed()) return false;
         std::vector<std::weak_ptr<Object>> receivers;
         for (const auto& c : target->components())
-            if (c && dynamic_cast<H*>(c.get()) && ShouldSendToComponent(c.get())) receivers.push_back(c);
+            if (c && Implements<H>(c.get()) && ShouldSendToComponent(c.get())) receivers.push_back(c);
         for (const auto& weak : receivers) {
             std::shared_ptr<Object> keep = weak.lock();
             auto* component = static_cast<Component*>(keep.get());
@@ -69,8 +81,22 @@ public:
     template <class H>
     static bool CanHandleEvent(GameObject* go) {
         for (const auto& c : go->components())
-            if (c && dynamic_cast<H*>(c.get()) && ShouldSendToComponent(c.get())) return true;
+            if (c && Implements<H>(c.get()) && ShouldSendToComponent(c.get())) return true;
         return false;
+    }
+
+    // Whether the component's class implements H. Learnt once per class: most components on a
+    // pointer's path implement no handler, and a failed cross-cast costs a walk of the class tree.
+    template <class H>
+    static bool Implements(const Component* c) {
+        static ClassAnswers answers;
+        const std::type_info* type = &typeid(*c);
+        ClassAnswers::Slot& slot = answers.slots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % ClassAnswers::kSlots];
+        if (slot.type != type) {
+            slot.type = type;
+            slot.implements = dynamic_cast<const H*>(c) != nullptr;
+        }
+        return slot.implements;
     }
 
     static bool ShouldSendToComponent(const Component* c) { return !c->IsDestroyed() && c->isActiveAndEnabled(); }

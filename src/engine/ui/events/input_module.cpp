@@ -54,11 +54,15 @@ RaycastResult BaseInputModule::FindFirstRaycast(const std::vector<RaycastResult>
 
 GameObject* BaseInputModule::FindCommonRoot(GameObject* a, GameObject* b) {
     if (!a || !b) return nullptr;
-    std::unordered_set<const GameObject*> ancestorsOfA;
-    for (GameObject* g = a; g; g = ParentObject(g)) ancestorsOfA.insert(g);
-    for (GameObject* g = b; g; g = ParentObject(g))
-        if (ancestorsOfA.count(g)) return g;
-    return nullptr;
+    // Both chains end at their roots: walk them down from there while they agree.
+    std::vector<GameObject*> chainA, chainB;
+    for (GameObject* g = a; g; g = ParentObject(g)) chainA.push_back(g);
+    for (GameObject* g = b; g; g = ParentObject(g)) chainB.push_back(g);
+    GameObject* common = nullptr;
+    for (auto ia = chainA.rbegin(), ib = chainB.rbegin(); ia != chainA.rend() && ib != chainB.rend() && *ia == *ib;
+         ++ia, ++ib)
+        common = *ia;
+    return common;
 }
 
 void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObject* newEnterTarget) {
@@ -84,10 +88,14 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObje
             exited.push_back(g);
             g = parent;
         }
-        // One pass: a long chain must not cost a search per object.
-        std::unordered_set<const GameObject*> gone;
-        for (const auto& g : exited) gone.insert(g.raw());
-        std::erase_if(data.hovered, [&](const Ref<GameObject>& h) { return !h || gone.count(h.raw()); });
+        // One pass: a long chain must not cost a search of the list per object.
+        std::vector<const GameObject*> gone;
+        gone.reserve(exited.size());
+        for (const auto& g : exited) gone.push_back(g.raw());
+        std::sort(gone.begin(), gone.end());
+        std::erase_if(data.hovered, [&](const Ref<GameObject>& h) {
+            return !h || std::binary_search(gone.begin(), gone.end(), h.raw());
+        });
     }
 
     data.pointerEnter = target;
