@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -29,13 +30,18 @@ namespace {
 struct Rects {
     engine::Rect console, window, warn;
 };
-const Rects& TypeRects() {
-    static const Rects rects = [] {
-        float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
-        return Rects{{3, 3, 0.2f * w - 3, 0.2f * h - 6}, {0.2f * w, 0.05f * h, 0.6f * w, 0.9f * h},
-                     {0.1f * w, 0.25f * h, 0.8f * w, 0.5f * h}};
-    }();
+std::optional<Rects>& RectSlot() {
+    static std::optional<Rects> rects;
     return rects;
+}
+const Rects& TypeRects() {
+    auto& rects = RectSlot();
+    if (!rects) {
+        float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+        rects = Rects{{3, 3, 0.2f * w - 3, 0.2f * h - 6}, {0.2f * w, 0.05f * h, 0.6f * w, 0.9f * h},
+                      {0.1f * w, 0.25f * h, 0.8f * w, 0.5f * h}};
+    }
+    return *rects;
 }
 
 // The chain entries, each with one identity so that it can be removed again.
@@ -399,4 +405,5 @@ void DevelopReplayManager::Reset() {
     s_warnContent.clear();
     s_warnCallBack = nullptr;
     s_currentTime = 0;
+    RectSlot().reset();
 }

@@ -1,5 +1,7 @@
 #include "devtools/gui_console.h"
 
+#include <optional>
+
 #include "devtools/develop_replay_manager.h"
 #include "devtools/gui_util.h"
 #include "engine/platform/application.h"
@@ -148,13 +150,19 @@ void DevelopDebug::Count(engine::LogType type) {
     }
 }
 
+static std::optional<engine::Rect>& WindowRectSlot() {
+    static std::optional<engine::Rect> rect;
+    return rect;
+}
+
 engine::Rect GUIConsole::windowRect() {
     // Taken from the screen when the class is first used.
-    static const engine::Rect rect = [] {
+    auto& rect = WindowRectSlot();
+    if (!rect) {
         float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
-        return engine::Rect{0.6f * w + margin, margin, 0.6f * w - 2 * margin, h - 2 * margin};
-    }();
-    return rect;
+        rect = engine::Rect{0.6f * w + margin, margin, 0.6f * w - 2 * margin, h - 2 * margin};
+    }
+    return *rect;
 }
 
 void GUIConsole::Init() {
@@ -237,4 +245,5 @@ void GUIConsole::Reset() {
     DevelopDebug::log = 0;
     DevelopDebug::warning = 0;
     DevelopDebug::error = 0;
+    WindowRectSlot().reset();
 }
