@@ -8,11 +8,11 @@
 #include <stdexcept>
 
 #include "core/file_tool.h"
+#include "core/log_file.h"
 #include "core/path_tool.h"
 #include "core/path_utils.h"
 #include "devtools/gui_console.h"
 #include "devtools/gui_util.h"
-#include "devtools/log_files.h"
 #include "engine/imgui/gui.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
@@ -176,7 +176,7 @@ void DevelopReplayManager::Init(bool isQuickLunch) {
 void DevelopReplayManager::ChoseReplayMode(bool isReplay, const std::string&) {
     s_isReplay = isReplay;
     if (!isReplay) {
-        log_files::Open();
+        Log::Init(true);
         GameRoot::s_OnApplicationUpdate += Entry<&OnRecordUpdate>();
         GUIConsole::onGUICallback += Entry<&RecordModeGUI>();
         GUIConsole::onGUICloseCallback += Entry<&ProfileGUI>();
@@ -234,7 +234,7 @@ void DevelopReplayManager::MenuWindow(int) {
             if (GUILayout::Button("正常启动", {GUILayout::ExpandHeight(true)})) ChoseReplayMode(false, std::string());
             if (GUILayout::Button("查看日志", {GUILayout::ExpandHeight(true)})) {
                 MenuStatus = DevMenuEnum::Log;
-                FileNameList = log_files::Names();
+                FileNameList = LogOutPutThread::GetLogFileNameList();
             }
             break;
         case DevMenuEnum::Log: LogGUI(); break;
@@ -258,8 +258,8 @@ void DevelopReplayManager::ShowLogList() {
         isShowLog = true;
         scrollPos = {};
         try {
-            showContent = log_files::Content(name);
-            LogPath = log_files::PathOf(name);
+            showContent = LogOutPutThread::LoadLogContent(name);
+            LogPath = LogOutPutThread::GetPath(name);
         } catch (const std::exception& e) {
             showContent = engine::ExceptionText(e);
             LogPath.clear();
@@ -269,7 +269,7 @@ void DevelopReplayManager::ShowLogList() {
     GUILayout::EndScrollView();
     if (GUILayout::Button("复制到设备")) {
         try {
-            for (const std::string& name : FileNameList) Export(log_files::PathOf(name), name);
+            for (const std::string& name : FileNameList) Export(LogOutPutThread::GetPath(name), name);
             GUIUtil::ShowTips("复制成功");
         } catch (const std::exception& e) {
             GUIUtil::ShowTips(engine::ExceptionText(e));

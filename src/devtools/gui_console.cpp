@@ -58,8 +58,6 @@ ENGINE_REGISTER_TYPE(DevelopDebug, "DevelopDebug") {
         .StaticProperty("error", [] { return DevelopDebug::error.load(); })
         .Method("Init", &DevelopDebug::Init)
         .Method("OnGUI", &DevelopDebug::OnGUI);
-    // How the log file's handler, below this library, counts for the overlay.
-    type.info().extras["Count"] = std::function<void(engine::LogType)>(&DevelopDebug::Count);
 }
 ENGINE_REGISTER_TYPE(GUIConsole, "GUIConsole") {
     type.NoConstructor()
@@ -139,15 +137,6 @@ void DevelopDebug::OnGUI() {
     engine::GUI::Label(engine::Rect{5, 36, 1000, 36}, "L:" + std::to_string(log.load()), style);
     engine::GUI::Label(engine::Rect{5, 72, 1000, 36}, "W:" + std::to_string(warning.load()), style);
     engine::GUI::Label(engine::Rect{5, 108, 1000, 36}, "E:" + std::to_string(error.load()), style);
-}
-
-void DevelopDebug::Count(engine::LogType type) {
-    switch (type) {
-        case engine::LogType::Log: log.fetch_add(1, std::memory_order_relaxed); break;
-        case engine::LogType::Warning: warning.fetch_add(1, std::memory_order_relaxed); break;
-        case engine::LogType::Error: error.fetch_add(1, std::memory_order_relaxed); break;
-        default: break;
-    }
 }
 
 static std::optional<engine::Rect>& WindowRectSlot() {
@@ -242,8 +231,6 @@ void GUIConsole::Reset() {
     showGUI = false;
     scrollPos = {};
     collapse = mTouching = false;
-    DevelopDebug::log = 0;
-    DevelopDebug::warning = 0;
-    DevelopDebug::error = 0;
+    LogCounters::Reset();
     WindowRectSlot().reset();
 }

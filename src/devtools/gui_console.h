@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/callback.h"
+#include "core/log_file.h"
 #include "engine/imgui/gui.h"
 #include "engine/log.h"
 #include "engine/math.h"
@@ -33,13 +34,13 @@ public:
 class DevelopDebug : public std::enable_shared_from_this<DevelopDebug> {
 public:
     engine::GUIStyle style;
-    // Raised by the log file's handler on any thread, read by the GUI pass.
-    static inline std::atomic<int> log{0}, warning{0}, error{0};
+    // The log file's counters, raised by its handler on any thread and read by the GUI pass.
+    static inline std::atomic<int>& log = LogCounters::log;
+    static inline std::atomic<int>& warning = LogCounters::warning;
+    static inline std::atomic<int>& error = LogCounters::error;
 
     void Init();
     void OnGUI();
-    // Counts one engine message of `type` (Log, Warning, Error; the others are not counted).
-    static void Count(engine::LogType type);
 };
 
 class GUIConsole {

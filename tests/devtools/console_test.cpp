@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <thread>
 
 #include "devtools_fixture.h"
@@ -79,11 +80,13 @@ TEST_F(DevtoolsTest, FrameRateAndLogCountersShowInTheProfileOverlay) {
     for (int i = 0; i < 33; ++i) Frame(1.0 / 64);  // just over half a second at 64 frames a second
     EXPECT_EQ(GUIConsole::fpsCounter->fps, 64);
     EXPECT_EQ(GUIConsole::fpsCounter->frameCount, 0);
-    DevelopDebug::Count(engine::LogType::Log);
-    DevelopDebug::Count(engine::LogType::Warning);
-    DevelopDebug::Count(engine::LogType::Warning);
-    DevelopDebug::Count(engine::LogType::Assert);
-    DevelopDebug::Count(engine::LogType::Exception);
+    // The log file, opened by record mode, counts for the overlay.
+    LogCounters::Reset();
+    engine::Debug::Log("one");
+    engine::Debug::LogWarning("two");
+    std::thread([] { engine::Debug::LogWarning("three"); }).join();
+    engine::Debug::LogAssertion("not counted");
+    engine::Debug::LogException(std::runtime_error("not counted either"));
     Frame(1.0 / 64);
     const engine::GUICall* fps = GUIPass::Find(GUICallKind::Box, "FPS：64");
     ASSERT_NE(fps, nullptr);

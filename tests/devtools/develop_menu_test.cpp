@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -66,7 +67,7 @@ TEST_F(MenuTest, AFailingLaunchCallbackIsLoggedAndTheModeStaysChosen) {
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "launch broke"));
     EXPECT_EQ(Time::timeScale(), 1);
     Frame();
-    EXPECT_TRUE(GUIPass::Find(GUICallKind::Label, "E:0"));
+    EXPECT_TRUE(GUIPass::Find(GUICallKind::Label, "E:1"));  // the log file, open by then, counted it
 }
 
 TEST_F(MenuTest, ExportsGoOnlyIntoTheExportFolder) {
@@ -200,4 +201,56 @@ TEST_F(MenuTest, ScriptScreenshotsStayInTheAppFolders) {
     engine::Application::settings().screenHeight = 8;
     EXPECT_TRUE(DevelopReplayManager::SaveScreenShot((persistent / "deep" / "er" / "shot.jpg").string()));
     EXPECT_TRUE(fs::exists(persistent / "deep" / "er" / "shot.jpg"));
+}
+
+TEST_F(MenuTest, LogViewerShowsExportsCopiesAndDeletesLogs) {
+    Boot();
+    fs::create_directories(persistent / "Log");
+    for (const char* name : {"a", "b", "c"}) std::ofstream(persistent / "Log" / (std::string(name) + ".txt")) << "log " << name;
+    std::ofstream(persistent / "Log" / "other.log") << "not a log";
+    DevelopReplayManager::Init(false);
+    Frame();
+    Press("查看日志");
+    Frame();
+    auto names = DevelopReplayManager::FileNameList;
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+    const std::string second = DevelopReplayManager::FileNameList[1];
+    EXPECT_TRUE(Shown(GUICallKind::Button, second));
+
+    Press(second);
+    Frame();
+    EXPECT_TRUE(DevelopReplayManager::isShowLog);
+    EXPECT_EQ(GUIPass::Texts(GUICallKind::TextArea), (std::vector<std::string>{"log " + second}));
+    EXPECT_TRUE(Shown(GUICallKind::Label, "第1页 共1页"));
+    Press("导出到设备");
+    EXPECT_EQ(ReadFile(exportFolder() / (second + ".txt")), "log " + second);
+    EXPECT_EQ(GUIUtil::tiplist, (std::vector<std::string>{"复制成功"}));
+    Press("复制到剪贴板");
+    EXPECT_EQ(engine::Application::clipboard(), "log " + second);
+    Press("返回上层");
+    EXPECT_FALSE(DevelopReplayManager::isShowLog);
+
+    Press("复制到设备");
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(ReadFile(exportFolder() / (std::string(name) + ".txt")), std::string("log ") + name);
+    Press("清除日志");
+    EXPECT_EQ(DevelopReplayManager::s_warnContent, "确定要删除所有日志吗？");
+    Press("确定");
+    EXPECT_TRUE(log.Contains("已删除所有日志"));
+    EXPECT_TRUE(DevelopReplayManager::FileNameList.empty());
+    EXPECT_FALSE(fs::exists(persistent / "Log" / "a.txt"));
+    Press("返回上层");
+    Press("查看日志");
+    EXPECT_TRUE(DevelopReplayManager::FileNameList.empty());
+    EXPECT_TRUE(fs::is_directory(persistent / "Log"));
+}
+
+TEST_F(MenuTest, RecordModeOpensTheLogFile) {
+    Boot();
+    DevelopReplayManager::Init(true);
+    engine::Debug::LogError("recorded");
+    auto names = LogOutPutThread::GetLogFileNameList();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_NE(LogOutPutThread::LoadLogContent(names[0]).find("recorded"), std::string::npos);
 }

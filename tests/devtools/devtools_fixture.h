@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/log_file.h"
 #include "devtools/develop_replay_manager.h"
 #include "devtools/gui_console.h"
 #include "devtools/gui_util.h"
@@ -25,6 +26,7 @@ namespace devtest {
 namespace fs = std::filesystem;
 
 inline void ResetTools() {
+    Log::ResetForTests();
     GUIConsole::Reset();
     DevelopReplayManager::Reset();
     GUIUtil::Reset();
