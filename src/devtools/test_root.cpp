@@ -11,23 +11,48 @@
 
 namespace {
 
-// The panel group's members, reached through the registry so any canvas group type serves.
+// The panel group's members by name, as a property or a field, so any canvas group type serves.
+struct Member {
+    const engine::PropertyInfo* property = nullptr;
+    const engine::FieldInfo* field = nullptr;
+    bool Found() const { return (property && property->get && property->set) || (field && field->toJson && field->fromJson); }
+    double Get(engine::Object* o) const {
+        if (property) {
+            engine::Variant v = property->get(o);
+            if (auto* d = std::get_if<double>(&v)) return *d;
+            if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+            return -1;
+        }
+        engine::Json j = field->toJson(*o);
+        return j.is_number() ? j.get<double>() : -1;
+    }
+    void Set(engine::Object* o, double number, bool flag, bool isFlag) const {
+        if (property)
+            property->set(o, isFlag ? engine::Variant(flag) : engine::Variant(number));
+        else
+            field->fromJson(*o, isFlag ? engine::Json(flag) : engine::Json(number));
+    }
+};
+
+Member Find(const engine::TypeInfo* type, std::string_view name) {
+    Member m;
+    if (!type) return m;
+    m.property = type->FindProperty(name);
+    if (!m.property) m.field = type->FindField(name);
+    return m;
+}
+
 void FollowShowDebug(engine::Component* group, bool shown) {
     const engine::TypeInfo* type = group->GetTypeInfo();
-    const engine::PropertyInfo* alpha = type ? type->FindProperty("alpha") : nullptr;
-    const engine::PropertyInfo* blocks = type ? type->FindProperty("blocksRaycasts") : nullptr;
-    if (!alpha || !alpha->get || !alpha->set) {
+    Member alpha = Find(type, "alpha"), blocks = Find(type, "blocksRaycasts");
+    if (!alpha.Found()) {
         engine::Debug::LogError("TestRoot: canvasGroup has no alpha to set");
         return;
     }
     const double target = shown ? 1.0 : 0.0;
-    engine::Variant now = alpha->get(group);
-    double current = -1;
-    if (auto* d = std::get_if<double>(&now)) current = *d;
-    if (auto* i = std::get_if<std::int64_t>(&now)) current = static_cast<double>(*i);
-    if (current == target) return;
-    alpha->set(group, engine::Variant(target));
-    if (blocks && blocks->set) blocks->set(group, engine::Variant(shown));
+    if (alpha.Get(group) == target) return;
+    alpha.Set(group, target, false, false);
+    if (blocks.Found()) blocks.Set(group, 0, shown, true);
 }
 
 }  // namespace

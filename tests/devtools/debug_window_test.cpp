@@ -17,14 +17,24 @@ namespace {
 struct PanelGroup : engine::Component {
     float alpha = 0.5f;
     bool blocksRaycasts = false;
-    int writes = 0;
 };
 
 }  // namespace
 
+// The same members as serialised fields.
+struct FieldPanelGroup : engine::Component {
+    float alpha = 0.5f;
+    bool blocksRaycasts = false;
+};
+
+ENGINE_REGISTER_TYPE(FieldPanelGroup, "DevtoolsTestFieldPanelGroup") {
+    type.Base<engine::Component>()
+        .Field("alpha", &FieldPanelGroup::alpha)
+        .Field("blocksRaycasts", &FieldPanelGroup::blocksRaycasts);
+}
 ENGINE_REGISTER_TYPE(PanelGroup, "DevtoolsTestPanelGroup") {
     type.Base<engine::Component>()
-        .Property("alpha", [](PanelGroup* g) { return g->alpha; }, [](PanelGroup* g, float a) { g->alpha = a, ++g->writes; })
+        .Property("alpha", [](PanelGroup* g) { return g->alpha; }, [](PanelGroup* g, float a) { g->alpha = a; })
         .Property("blocksRaycasts", [](PanelGroup* g) { return g->blocksRaycasts; },
                   [](PanelGroup* g, bool b) { g->blocksRaycasts = b; });
 }
@@ -63,6 +73,7 @@ struct GestureTest : DevtoolsTest {
         }
         Frame();
     }
+    void Step() { Frame(); }
     void Release(Pointer pointer) {
         auto& feed = Input::Feed();
         feed.touches.clear();
@@ -144,20 +155,31 @@ TEST_F(GestureTest, TestRootRegistersItsEventsAndPostsTheGuide) {
     EXPECT_EQ(args, (std::vector<std::string>{"guide-7"}));
 }
 
-TEST_F(GestureTest, PanelFollowsShowDebugOnTheNextFrame) {
-    Arrange(Pointer::Mouse);
-    auto* group = root->gameObject()->AddComponent<PanelGroup>();
+template <class Group>
+void ExpectPanelFollows(GestureTest& t, TestRoot* root) {
+    auto* group = root->gameObject()->AddComponent<Group>();
     root->canvasGroup = engine::Ref<engine::Component>(group);
-    Frame();
+    GameRoot::Instance()->showDebug = false;
+    t.Step();
     EXPECT_EQ(group->alpha, 0);
     EXPECT_FALSE(group->blocksRaycasts);
     GameRoot::Instance()->showDebug = true;
-    Frame();
+    t.Step();
     EXPECT_EQ(group->alpha, 1);
     EXPECT_TRUE(group->blocksRaycasts);
-    int writes = group->writes;
+    group->blocksRaycasts = false;  // left alone while the alpha already matches
+    t.Step();
+    EXPECT_FALSE(group->blocksRaycasts);
+    engine::Object::DestroyImmediate(group);
+}
+
+TEST_F(GestureTest, PanelFollowsShowDebugOnTheNextFrame) {
+    Arrange(Pointer::Mouse);
+    ExpectPanelFollows<PanelGroup>(*this, root);
+    ExpectPanelFollows<FieldPanelGroup>(*this, root);
+    root->canvasGroup = engine::Ref<engine::Component>(root);  // no alpha at all
     Frame();
-    EXPECT_EQ(group->writes, writes);  // set only when it differs
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "canvasGroup has no alpha"));
 }
 
 TEST_F(GestureTest, TestRootRunsItsGUIChainWithTheMemoryBoxInTheEditor) {
