@@ -6,56 +6,9 @@
 #include "engine/log.h"
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
+#include "engine/ui/canvas_group.h"
 #include "host/game_root.h"
 #include "host/zorn_event_lua_helper.h"
-
-namespace {
-
-// The panel group's members by name, as a property or a field, so any canvas group type serves.
-struct Member {
-    const engine::PropertyInfo* property = nullptr;
-    const engine::FieldInfo* field = nullptr;
-    bool Found() const { return (property && property->get && property->set) || (field && field->toJson && field->fromJson); }
-    double Get(engine::Object* o) const {
-        if (property) {
-            engine::Variant v = property->get(o);
-            if (auto* d = std::get_if<double>(&v)) return *d;
-            if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
-            return -1;
-        }
-        engine::Json j = field->toJson(*o);
-        return j.is_number() ? j.get<double>() : -1;
-    }
-    void Set(engine::Object* o, double number, bool flag, bool isFlag) const {
-        if (property)
-            property->set(o, isFlag ? engine::Variant(flag) : engine::Variant(number));
-        else
-            field->fromJson(*o, isFlag ? engine::Json(flag) : engine::Json(number));
-    }
-};
-
-Member Find(const engine::TypeInfo* type, std::string_view name) {
-    Member m;
-    if (!type) return m;
-    m.property = type->FindProperty(name);
-    if (!m.property) m.field = type->FindField(name);
-    return m;
-}
-
-void FollowShowDebug(engine::Component* group, bool shown) {
-    const engine::TypeInfo* type = group->GetTypeInfo();
-    Member alpha = Find(type, "alpha"), blocks = Find(type, "blocksRaycasts");
-    if (!alpha.Found()) {
-        engine::Debug::LogError("TestRoot: canvasGroup has no alpha to set");
-        return;
-    }
-    const double target = shown ? 1.0 : 0.0;
-    if (alpha.Get(group) == target) return;
-    alpha.Set(group, target, false, false);
-    if (blocks.Found()) blocks.Set(group, 0, shown, true);
-}
-
-}  // namespace
 
 ENGINE_REGISTER_TYPE(TestRoot, "TestRoot") {
     type.Base<engine::Component>()
@@ -103,7 +56,12 @@ void TestRoot::Start() {
 void TestRoot::Update() {
     GameRoot* root = GameRoot::Instance().get();
     if (!root) return;
-    if (engine::Component* group = canvasGroup.get()) FollowShowDebug(group, root->showDebug);
+    engine::CanvasGroup* group = canvasGroup.get();
+    if (!group) return;
+    const float shown = root->showDebug ? 1.0f : 0.0f;
+    if (group->alpha() == shown) return;
+    group->set_alpha(shown);
+    group->set_blocksRaycasts(root->showDebug);
 }
 
 void TestRoot::OnGUI() {

@@ -10,6 +10,10 @@
 #include "core/component_singleton.h"
 #include "engine/math.h"
 
+namespace engine {
+class CanvasGroup;
+}
+
 class TestRoot : public ComponentSingleton<TestRoot> {
 public:
     bool m_OpenOnGUI = false;
@@ -18,7 +22,7 @@ public:
     engine::Ref<engine::Component> DebugLogManager;
     bool show_debug = false;
     // The debug panel's canvas group: its alpha and ray blocking follow GameRoot.showDebug.
-    engine::Ref<engine::Component> canvasGroup;
+    engine::Ref<engine::CanvasGroup> canvasGroup;
     std::string guide_Key;
     static inline ApplicationVoidCallback s_OnApplicationOnGUI;
 

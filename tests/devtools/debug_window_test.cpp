@@ -3,6 +3,7 @@
 #include "devtools/editor_tool.h"
 #include "devtools/test_components.h"
 #include "devtools/ui_test_pointer.h"
+#include "engine/ui/canvas_group.h"
 #include "devtools_fixture.h"
 #include "host/lua_manager.h"
 
@@ -10,34 +11,6 @@ using namespace devtest;
 using engine::GUICallKind;
 using engine::GUIPass;
 using engine::Input;
-
-namespace {
-
-// A stand-in for the debug panel's canvas group: the members the test root sets.
-struct PanelGroup : engine::Component {
-    float alpha = 0.5f;
-    bool blocksRaycasts = false;
-};
-
-}  // namespace
-
-// The same members as serialised fields.
-struct FieldPanelGroup : engine::Component {
-    float alpha = 0.5f;
-    bool blocksRaycasts = false;
-};
-
-ENGINE_REGISTER_TYPE(FieldPanelGroup, "DevtoolsTestFieldPanelGroup") {
-    type.Base<engine::Component>()
-        .Field("alpha", &FieldPanelGroup::alpha)
-        .Field("blocksRaycasts", &FieldPanelGroup::blocksRaycasts);
-}
-ENGINE_REGISTER_TYPE(PanelGroup, "DevtoolsTestPanelGroup") {
-    type.Base<engine::Component>()
-        .Property("alpha", [](PanelGroup* g) { return g->alpha; }, [](PanelGroup* g, float a) { g->alpha = a; })
-        .Property("blocksRaycasts", [](PanelGroup* g) { return g->blocksRaycasts; },
-                  [](PanelGroup* g, bool b) { g->blocksRaycasts = b; });
-}
 
 namespace {
 
@@ -73,7 +46,6 @@ struct GestureTest : DevtoolsTest {
         }
         Frame();
     }
-    void Step() { Frame(); }
     void Release(Pointer pointer) {
         auto& feed = Input::Feed();
         feed.touches.clear();
@@ -155,31 +127,23 @@ TEST_F(GestureTest, TestRootRegistersItsEventsAndPostsTheGuide) {
     EXPECT_EQ(args, (std::vector<std::string>{"guide-7"}));
 }
 
-template <class Group>
-void ExpectPanelFollows(GestureTest& t, TestRoot* root) {
-    auto* group = root->gameObject()->AddComponent<Group>();
-    root->canvasGroup = engine::Ref<engine::Component>(group);
-    GameRoot::Instance()->showDebug = false;
-    t.Step();
-    EXPECT_EQ(group->alpha, 0);
-    EXPECT_FALSE(group->blocksRaycasts);
-    GameRoot::Instance()->showDebug = true;
-    t.Step();
-    EXPECT_EQ(group->alpha, 1);
-    EXPECT_TRUE(group->blocksRaycasts);
-    group->blocksRaycasts = false;  // left alone while the alpha already matches
-    t.Step();
-    EXPECT_FALSE(group->blocksRaycasts);
-    engine::Object::DestroyImmediate(group);
-}
-
 TEST_F(GestureTest, PanelFollowsShowDebugOnTheNextFrame) {
     Arrange(Pointer::Mouse);
-    ExpectPanelFollows<PanelGroup>(*this, root);
-    ExpectPanelFollows<FieldPanelGroup>(*this, root);
-    root->canvasGroup = engine::Ref<engine::Component>(root);  // no alpha at all
+    auto* group = root->gameObject()->AddComponent<engine::CanvasGroup>();
+    root->canvasGroup = engine::Ref<engine::CanvasGroup>(group);
     Frame();
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, "canvasGroup has no alpha"));
+    EXPECT_EQ(group->alpha(), 0);
+    EXPECT_FALSE(group->blocksRaycasts());
+    GameRoot::Instance()->showDebug = true;
+    Frame();
+    EXPECT_EQ(group->alpha(), 1);
+    EXPECT_TRUE(group->blocksRaycasts());
+    group->set_blocksRaycasts(false);  // left alone while the alpha already matches
+    Frame();
+    EXPECT_FALSE(group->blocksRaycasts());
+    GameRoot::Instance()->showDebug = false;
+    Frame();
+    EXPECT_EQ(group->alpha(), 0);
 }
 
 TEST_F(GestureTest, TestRootRunsItsGUIChainWithTheMemoryBoxInTheEditor) {
