@@ -56,8 +56,12 @@ TEST_F(DevtoolsTest, FloodingThreadsKeepTheCaptureBoundedAndWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < 2000; ++i)
-                GUIConsole::HandleLog("t" + std::to_string(t) + " " + std::to_string(i), "stack", engine::LogType::Warning);
+            for (int i = 0; i < 2000; ++i) {
+                std::string message = std::to_string(t);
+                message += ' ';
+                message += std::to_string(i);
+                GUIConsole::HandleLog(message, "stack", engine::LogType::Warning);
+            }
         });
     for (auto& th : threads) th.join();
     auto entries = GUIConsole::entries();
