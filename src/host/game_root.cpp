@@ -118,8 +118,16 @@ void GameRoot::Start() {
     if (!engine::Application::isEditor()) UsedAssetBundle = true;
     EngineBridge::Resource::ResourcesManager::UsedAssetBundle = UsedAssetBundle;
     ZornEventLuaHelper::Init();
+    if (m_AppMode != ::AppMode::Release) StartDeveloperConsole();
     StartCoroutine(StartIE());
     MemoryManager::Init();
+}
+
+void GameRoot::StartDeveloperConsole() {
+    // The developer console's library sits above this one: it registers how it starts.
+    if (const engine::TypeInfo* console = engine::TypeRegistry::Get().Find("GUIConsole"))
+        if (auto it = console->extras.find("Init"); it != console->extras.end())
+            if (auto* init = std::any_cast<std::function<void()>>(&it->second)) (*init)();
 }
 
 engine::Routine GameRoot::StartIE() {

@@ -81,5 +81,6 @@ protected:
 
 private:
     void WatchBaseTemplate();
+    static void StartDeveloperConsole();
     bool baseTemplatePending_ = false;
 };

@@ -11,7 +11,9 @@
 #include "host/game_root.h"
 #include "host/zorn_event_lua_helper.h"
 
+#include "engine/imgui/gui.h"
 #include "engine/type_registry.h"
+#include "resources/resources_manager.h"
 
 ENGINE_REGISTER_TYPE(MemoryInfoRecord, "MemoryInfo.meminf") {
     type.Constructor<>()
@@ -53,7 +55,8 @@ ENGINE_REGISTER_TYPE(MemoryManager, "MemoryManager") {
         .StaticMethod("OnLowMemoryCallBack", &MemoryManager::OnLowMemoryCallBack)
         .StaticMethod("FreeMemory", &MemoryManager::FreeMemory)
         .StaticMethod("FreeHeapMemory", &MemoryManager::FreeHeapMemory)
-        .StaticMethod("ByteToM", &MemoryManager::ByteToM);
+        .StaticMethod("ByteToM", &MemoryManager::ByteToM)
+        .StaticMethod("GUI", &MemoryManager::GUI);
 }
 
 std::string MemoryInfo::MeminfoPath() {
@@ -120,7 +123,33 @@ void MemoryInfo::gc_Collect() {
 void MemoryManager::Init() {
     GameRoot::s_OnApplicationLateUpdate += ApplicationVoidCallback(&MemoryManager::Update);
     if (engine::Player* p = engine::Player::Current()) lowMemoryHandler_ = p->AddLowMemoryHandler(&OnLowMemoryCallBack);
+    if (engine::Application::isEditor()) {
+        // The developer test root's library sits above this one: it registers how to join its chain.
+        static const char key = 0;
+        if (const engine::TypeInfo* root = engine::TypeRegistry::Get().Find("TestRoot"))
+            if (auto it = root->extras.find("AppendOnGUI"); it != root->extras.end())
+                if (auto* append = std::any_cast<std::function<void(const ApplicationVoidCallback&)>>(&it->second))
+                    (*append)(ApplicationVoidCallback::Keyed(&key, &MemoryManager::GUI));
+    }
     ZornEventLuaHelper::AddLuaCallEvent("FreeMemory");
+}
+
+std::string MemoryManager::GUIText() {
+    using EngineBridge::Resource::ResourcesManager;
+    ResourcesManager* resources = ResourcesManager::CreateInstance();
+    return "总内存：" + std::to_string(static_cast<int>(allMemory)) + "M\n" + "使用内存：" +
+           std::to_string(static_cast<int>(usedMemory)) + "M\n" + "空闲内存：" + std::to_string(static_cast<int>(freeMemory)) +
+           "M\n" + "内存阈值：" + std::to_string(static_cast<int>(MemoryInfo::GetMemoryLimit())) + "M\n" + "已加载资源：" +
+           std::to_string(resources ? resources->AllLoadedResources().size() : 0) + "\n" + "等待删除的资源：" +
+           std::to_string(ResourcesManager::DestoryQueueCount()) + "\n";
+}
+
+void MemoryManager::GUI() {
+    engine::GUIStyle style;
+    style.fontSize = 20;
+    style.richText = true;
+    style.alignment = engine::TextAnchor::UpperLeft;
+    engine::GUILayout::Box(GUIText(), style);
 }
 
 void MemoryManager::MonitorMemorySize() {

@@ -43,6 +43,10 @@ public:
     static void FreeMemory();
     static void FreeHeapMemory() {}
     static double ByteToM(std::int64_t byteCount) { return static_cast<double>(byteCount) / 1048576.0; }
+    // The editor's memory box on the developer test root's GUI pass.
+    static void GUI();
+    // The box's text.
+    static std::string GUIText();
 
     // Type-initialisation state again (tests).
     static void Reset();

@@ -10,7 +10,7 @@ return {
   { "Host.GameRoot", "Inst", "nil" },
   { "Host.GameRoot", "s_OnApplicationUpdate", "userdata" },
   { "Host.GameRoot", "s_OnApplicationLateUpdate", "userdata" },
-  { "Host.GameRoot", "s_OnApplicationOnGUI", "nil" },
+  { "Host.GameRoot", "s_OnApplicationOnGUI", "userdata" },  -- the developer console outside Release
   { "Host.GameRoot", "s_OnApplicationQuit", "nil" },
   { "Host.GameRoot.Instance", "GetStageName", "function" },
   { "Host.GameRoot.Instance", "AutoPar", "function" },
