@@ -3,10 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/resources.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "ui/gray_manager.h"
+#include "ui/image_group_grey.h"
 
 using namespace engine;
 
@@ -98,4 +102,64 @@ TEST_F(GreyStateTest, ClearDictionaryDropsDestroyedKeysOnly) {
     ASSERT_EQ(colors.size(), 1u);
     EXPECT_EQ(colors.begin()->second.first.get(), kept);
     colors.clear();
+}
+
+namespace {
+
+struct Quad : MaskableGraphic {};
+
+struct ImageGroupGreyTest : GreyStateTest {
+    void SetUp() override {
+        GreyStateTest::SetUp();
+        Resources::SetFolder(std::string(HOST_SOURCE_DIR) + "/sample/app/Resources");
+    }
+    void TearDown() override { Resources::SetFolder(""); }
+    Quad* MakeQuad(const std::string& name) { return GameObject::Create<RectTransform>(name)->AddComponent<Quad>(); }
+};
+
+}  // namespace
+
+TEST_F(ImageGroupGreyTest, GreysTheListedGraphicsWithTheBuiltInMaterialLoadedOnce) {
+    Quad* a = MakeQuad("a");
+    Quad* b = MakeQuad("b");
+    Quad* unlisted = MakeQuad("c");
+    auto custom = New<Material>("Custom");
+    b->set_material(custom.get());
+    auto* group = GameObject::Create("group")->AddComponent<ImageGroupGrey>();
+    group->images = {Ref<MaskableGraphic>(a), Ref<MaskableGraphic>(b)};
+
+    group->SetGrey(true);
+    Material* grey = group->greyMaterial.get();
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->name(), "ImageGrey");
+    EXPECT_EQ(grey->shader(), "UI/ImageGrey");
+    EXPECT_EQ(a->material(), grey);
+    EXPECT_EQ(b->material(), grey);
+    EXPECT_EQ(unlisted->material(), Graphic::defaultMaterial());
+
+    group->SetGrey(true);
+    EXPECT_EQ(group->greyMaterial.get(), grey);  // reused, not loaded again
+    group->SetGrey(false);
+    EXPECT_EQ(a->material(), Graphic::defaultMaterial());
+    EXPECT_EQ(b->material(), Graphic::defaultMaterial());  // the custom material is not restored
+}
+
+TEST_F(ImageGroupGreyTest, ASetMaterialWinsAndMissingGraphicsAreSkipped) {
+    Quad* a = MakeQuad("a");
+    Quad* gone = MakeQuad("gone");
+    auto mine = New<Material>("Mine");
+    auto* group = GameObject::Create("group")->AddComponent<ImageGroupGrey>();
+    group->greyMaterial = Ref<Material>(mine.get());
+    group->images = {Ref<MaskableGraphic>(gone), Ref<MaskableGraphic>(), Ref<MaskableGraphic>(a)};
+    Object::DestroyImmediate(gone->gameObject());
+    group->SetGrey(true);
+    EXPECT_EQ(a->material(), mine.get());
+
+    Resources::SetFolder(::testing::TempDir());
+    auto* lost = GameObject::Create("lost")->AddComponent<ImageGroupGrey>();
+    lost->images = {Ref<MaskableGraphic>(a)};
+    LogCapture log;
+    lost->SetGrey(true);
+    EXPECT_TRUE(log.Contains(LogType::Error, "ImageGrey"));
+    EXPECT_EQ(a->material(), Graphic::defaultMaterial());
 }
