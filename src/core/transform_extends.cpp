@@ -65,7 +65,7 @@ ENGINE_REGISTER_TYPE(SceneObjectExtends, "SceneObjectExtends") {
         .StaticMethod("getHierarchyPath", &SceneObjectExtends::getHierarchyPath);
 }
 
-ENGINE_REGISTER_TYPE(QuaternionExtends, "QuaternionExtends") { type.NoConstructor(); }
+ENGINE_REGISTER_TYPE(QuaternionExtends, "QuaternionExtends") { type.NoConstructor().StaticMethod("Normalized", &QuaternionExtends::Normalized); }
 
 ENGINE_REGISTER_TYPE(EngineObjectExtention, "EngineObjectExtention") {
     type.NoConstructor()

@@ -38,7 +38,12 @@ return {
   { "Host.SceneObjectExtends", "DisposeChildren", "function" },
   { "Host.SceneObjectExtends", "GetHierarchyPath", "function" },
   { "Host.SceneObjectExtends", "getHierarchyPath", "function" },
-  { "Host", "QuaternionExtends", "table" },
+  { "Host.QuaternionExtends", "Normalized", "function" },
+  { lua = [=[
+    local q = Host.QuaternionExtends.Normalized(Host.Quaternion(0, 0, 0, 2))
+    local z = Host.QuaternionExtends.Normalized(Host.Quaternion(0, 0, 0, 0))
+    return q.w == 1 and q.x == 0 and z.w == 0
+  ]=] },
   { "Host.EngineObjectExtention", "IsNull", "function" },
   { lua = [=[
     local T, S = Host.TransformExtends, Host.SceneObjectExtends
