@@ -65,10 +65,6 @@ struct Vector4 {
     constexpr bool operator==(const Vector4&) const = default;
 };
 
-    constexpr bool operator==(const Ray&) const = default;
-    constexpr Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
 struct Color {
     float r = 0, g = 0, b = 0, a = 0;
     constexpr bool operator==(const Color&) const = default;

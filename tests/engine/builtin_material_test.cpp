@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/assets/assets.h"
+#include "engine/assets/resources.h"
+#include "engine/log.h"
+
+using namespace engine;
+
+namespace {
+
+struct BuiltinMaterialTest : ::testing::Test {
+    void SetUp() override {
+        folder = std::filesystem::path(::testing::TempDir()) / "builtin_material_test";
+        std::filesystem::create_directories(folder);
+        Resources::SetFolder(folder.string());
+    }
+    void TearDown() override {
+        Resources::SetFolder("");
+        std::filesystem::remove_all(folder);
+    }
+    void Write(const std::string& file, const std::string& text) { std::ofstream(folder / file, std::ios::binary) << text; }
+    std::filesystem::path folder;
+};
+
+}  // namespace
+
+TEST_F(BuiltinMaterialTest, MaterialsLoadByNameAndABrokenOneIsRefused) {
+    Write("Grey.mat", R"({"shader": "UI/Grey", "properties": [{"name": "_Amount", "type": "Float", "value": 0.5}]})");
+    auto grey = Resources::Load<Material>("Grey");
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->name(), "Grey");
+    EXPECT_EQ(grey->shader(), "UI/Grey");
+    EXPECT_FLOAT_EQ(grey->GetFloat("_Amount"), 0.5f);
+    EXPECT_EQ(Resources::Load<TextAsset>("Grey"), nullptr);  // a material is not a text
+
+    struct Case {
+        const char* text;
+        const char* why;
+    };
+    for (const Case& c : {Case{"[1, 2]", "not a JSON object"}, Case{"{\"shader\": 3}", "not a name"},
+                          Case{"{\"properties\": [{\"name\": \"a\", \"type\": \"Odd\", \"value\": 1}]}", "unknown material property type"},
+                          Case{"\xFF\xFE{", "not a JSON object"}}) {
+        Write("Bad.mat", c.text);
+        LogCapture log;
+        EXPECT_EQ(Resources::Load<Material>("Bad"), nullptr) << c.text;
+        EXPECT_TRUE(log.Contains(LogType::Error, c.why)) << c.text;
+    }
+}
