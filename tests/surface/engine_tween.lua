@@ -54,4 +54,10 @@ return {
     local kept = D.defaultEaseType
     D.defaultEaseType = before
     return set == 8 and kept == 8]] },
+  { lua = [[local t = Host.GameObject.Create("surface tween").transform
+    local moves = { t:DOMoveX(5, 1), t:DOLocalMoveY(2, 1, true), t:DOScale(2, 1), t:DOMoveZ(1, 1) }
+    local ok = true
+    for _, tw in ipairs(moves) do ok = ok and tw ~= nil and tw:IsActive() end
+    local killed = Host.DOTween.Kill(t)
+    return ok and killed == 4]] },
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "engine/type_registry.h"
@@ -189,6 +190,25 @@ std::shared_ptr<Tweener> TransformTweens::DOLocalPath(Transform* t, std::vector<
         t, false);
 }
 
+std::shared_ptr<Tweener> DOOrthoSize(Camera* camera, float end, float duration) {
+    if (IsNull(camera)) {
+        Debug::LogWarning("DOOrthoSize: no camera (none or destroyed); no tween started");
+        return nullptr;
+    }
+    Ref<Camera> ref(camera);
+    auto t = DOTween::To(
+        [ref] {
+            Camera* c = ref.get();
+            return c ? c->orthographicSize : 0.0f;
+        },
+        [ref](float v) {
+            if (Camera* c = ref.get()) c->orthographicSize = v;
+        },
+        end, duration);
+    t->SetTarget(camera);
+    return t;
+}
+
 // ----- Script surface
 
 ENGINE_REGISTER_ENUM(Ease, "Ease") {
@@ -279,6 +299,10 @@ ENGINE_REGISTER_TYPE(DOTween, "DOTween") {
         .StaticMethod("TotalPlayingTweens", &DOTween::TotalPlayingTweens)
         .StaticMethod("Clear", &DOTween::Clear)
         .StaticProperty("defaultEaseType", &DOTween::defaultEaseType, &DOTween::set_defaultEaseType);
+}
+
+ENGINE_REGISTER_TYPE(Camera, "Camera") {
+    type.Method("DOOrthoSize", [](Camera* c, float e, float d) { return DOOrthoSize(c, e, d); });
 }
 
 // The shortcuts as methods of the transform itself, as scripts call them.

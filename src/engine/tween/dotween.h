@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class Camera;
 class Transform;
 
 class DOTween {
@@ -77,5 +78,8 @@ struct TransformTweens {
                                                 PathType type = PathType::Linear, int resolution = 10,
                                                 bool closed = false);
 };
+
+// The camera's orthographic size, targeting the camera.
+std::shared_ptr<Tweener> DOOrthoSize(Camera* camera, float end, float duration);
 
 }  // namespace engine
