@@ -355,6 +355,22 @@ TEST_F(TweenTest, SequenceLoopsRewindOrReverseTheirChildren) {
     EXPECT_FALSE(yoyo->IsActive());
 }
 
+TEST_F(TweenTest, OneLongStepPlaysTheTimelineInTimeOrder) {
+    std::vector<std::string> calls;
+    Value a;
+    auto mid = a.To(1, 0.25f);
+    mid->OnComplete([&] { calls.push_back("tween"); });
+    auto seq = DOTween::Sequence();
+    seq->AppendInterval(1)
+        ->AppendCallback([&] { calls.push_back("late"); })
+        ->InsertCallback(0.1f, [&] { calls.push_back("early"); })
+        ->Insert(0.5f, mid);
+    seq->OnComplete([&] { calls.push_back("done"); });
+    player.Step(5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"early", "tween", "late", "done"}));
+    EXPECT_FLOAT_EQ(a.v, 1);
+}
+
 TEST_F(TweenTest, SequenceRefusesTweensItCannotOwn) {
     LogCapture log;
     Value a, b;

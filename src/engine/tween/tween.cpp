@@ -239,6 +239,19 @@ bool Tween::Update(float dt) {
         dt = elapsedDelay_ - delay_;
         elapsedDelay_ = delay_;
     }
+    // Most frames of a started single-loop tween: no loop or completion bookkeeping.
+    if (started_ && loops_ == 1 && completedLoops_ == 0) {
+        double full = position_ + dt;
+        if (full < duration_) {
+            position_ = full;
+            if (!Render(full, 0, false)) {
+                KillQuiet();
+                return false;
+            }
+            Fire(&Extras::onUpdate);
+            return active_;
+        }
+    }
     return GotoFull(FullPosition() + dt);
 }
 

@@ -161,7 +161,7 @@ template <class T>
 class TweenerOf final : public Tweener {
 public:
     TweenerOf(std::function<T()> getter, std::function<void(T)> setter, T end, float duration)
-        : getter_(std::move(getter)), setter_(std::move(setter)), end_(end) {
+        : setter_(std::move(setter)), end_(end), getter_(std::move(getter)) {
         SetDuration(duration);
     }
     T startValue() const { return start_; }
@@ -177,7 +177,7 @@ protected:
     }
     bool Render(double position, long long loopIndex, bool backward) override {
         if (TargetGone() || !setter_) return false;
-        float t = duration_ > 0 ? static_cast<float>(position / duration_) : 1;
+        float t = duration_ > 0 ? static_cast<float>(position) / duration_ : 1;
         if (t > 1) t = 1;
         if (backward) t = 1 - t;
         float e = EvaluateEase(ease_, t, overshoot_, period_);
@@ -194,9 +194,10 @@ protected:
     }
 
 private:
-    std::function<T()> getter_;
+    // What every frame reads first, so it shares the base's last cache line.
     std::function<void(T)> setter_;
-    T start_{}, end_{}, change_{};
+    T start_{}, change_{}, end_{};
+    std::function<T()> getter_;
 };
 
 // Whole numbers: the value is rounded to the nearest integer on every update.
