@@ -563,6 +563,17 @@ TEST_F(TweenTest, ThrowingSetterEndsOnlyItsTween) {
     EXPECT_TRUE(log.Contains("setter failed"));
     EXPECT_FALSE(bad->IsActive());
     EXPECT_FLOAT_EQ(ok.v, 0.5f);
+
+    // A completing kill-all goes past a setter that throws.
+    log.Clear();
+    auto bad2 = DOTween::To([] { return 0.0f; }, [](float) { throw std::runtime_error("setter failed"); }, 1, 1);
+    Value later;
+    later.To(1, 1);
+    EXPECT_EQ(DOTween::KillAll(true), 3);
+    EXPECT_TRUE(log.Contains("setter failed"));
+    EXPECT_FALSE(bad2->IsActive());
+    EXPECT_FLOAT_EQ(ok.v, 1);
+    EXPECT_FLOAT_EQ(later.v, 1);
 }
 
 TEST_F(TweenTest, HostileTimingsNeitherHangNorCrash) {

@@ -722,6 +722,18 @@ void TweenManager::Compact() {
     for (auto& t : gone) t->Release();
 }
 
+namespace {
+// A completing kill runs setters: one that throws ends its tween and the kill goes on to the next.
+void KillGuarded(Tween& t, bool complete) {
+    try {
+        t.Kill(complete);
+    } catch (...) {
+        LogCallbackException();
+        t.Kill(false);
+    }
+}
+}  // namespace
+
 int TweenManager::KillAll(bool complete) {
     int killed = 0;
     // Callbacks may add tweens while this runs; those live on.
@@ -729,7 +741,7 @@ int TweenManager::KillAll(bool complete) {
     for (size_t i = 0; i < n && i < tweens_.size(); ++i) {
         std::shared_ptr<Tween> t = tweens_[i];
         if (!t->active_ || t->nested_) continue;
-        t->Kill(complete);
+        KillGuarded(*t, complete);
         ++killed;
     }
     if (dirty_) Compact();
@@ -743,7 +755,7 @@ int TweenManager::KillTarget(const Object* target, bool complete) {
     for (size_t i = 0; i < n && i < tweens_.size(); ++i) {
         std::shared_ptr<Tween> t = tweens_[i];
         if (!t->active_ || t->nested_ || t->target_.raw() != target) continue;
-        t->Kill(complete);
+        KillGuarded(*t, complete);
         ++killed;
     }
     if (dirty_) Compact();
@@ -756,7 +768,7 @@ int TweenManager::KillId(const Variant& id, bool complete) {
     for (size_t i = 0; i < n && i < tweens_.size(); ++i) {
         std::shared_ptr<Tween> t = tweens_[i];
         if (!t->active_ || t->nested_ || !SameId(t->id(), id)) continue;
-        t->Kill(complete);
+        KillGuarded(*t, complete);
         ++killed;
     }
     if (dirty_) Compact();
