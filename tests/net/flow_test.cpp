@@ -50,6 +50,8 @@ TEST_F(Flow, PausedPeerOnlyDelaysTheQueuedMessages) {
             ASSERT_TRUE(body) << i;
             ASSERT_TRUE(*body == Tagged(i, kSize)) << i;
         }
+        // The sender counts a write once the call returns, which can be after the peer has read it.
+        for (int wait = 0; wait < 200 && c.upstreamWritten() != kMessages * (kSize + 4); ++wait) PumpFor(10ms);
         EXPECT_EQ(c.upstreamWritten(), kMessages * (kSize + 4));
         PumpFor(20ms);
         EXPECT_EQ(Count("ConnectError"), 0u);

@@ -108,7 +108,7 @@ TEST_F(DownloadTest, FullDownloadFromNginx) {
     EXPECT_EQ(last->fileLength.load(), static_cast<std::int64_t>(data.size()));
     EXPECT_EQ(last->StatusCode.load(), 200);
     EXPECT_EQ(last->StatusDescription.load(), "OK");
-    auto requests = nginx_->Requests("full.bin");
+    auto requests = nginx_->Requests("full.bin", 2);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], "HEAD /full.bin \"-\" 200");
     EXPECT_EQ(requests[1], "GET /full.bin \"-\" 200");
@@ -135,7 +135,7 @@ TEST_F(DownloadTest, DroppedConnectionKeepsBytesAndNextTryResumesByRange) {
     EXPECT_TRUE(second.ok);
     EXPECT_EQ(ReadFile(save), data);
     EXPECT_EQ(last->StatusCode.load(), 206);
-    auto requests = nginx_->Requests("resume.bin");
+    auto requests = nginx_->Requests("resume.bin", 2);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1], "GET /resume.bin \"bytes=" + std::to_string(partial.size()) + "-\" 206");
 }
@@ -164,7 +164,7 @@ TEST_F(DownloadTest, FileOnDiskIsJudgedByByteCount) {
         EXPECT_EQ(ReadFile(save), data);
         EXPECT_EQ(last->progress.load(), 1.0f);
         EXPECT_EQ(last->StatusCode.load(), 200);
-        auto requests = nginx_->Requests("disk.bin");
+        auto requests = nginx_->Requests("disk.bin", before + (c.expectGet ? 2u : 1u));
         ASSERT_EQ(requests.size() - before, c.expectGet ? 2u : 1u);
         EXPECT_EQ(requests[before], "HEAD /disk.bin \"-\" 200");
         if (c.expectGet) {

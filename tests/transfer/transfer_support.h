@@ -167,6 +167,17 @@ public:
             if (line.find(" /" + name + " ") != std::string::npos) out.push_back(line);
         return out;
     }
+    // The server writes its access line after the response has gone out, so a client can finish
+    // first; waits (up to five seconds) until at least `expected` lines are there.
+    std::vector<std::string> Requests(const std::string& name, size_t expected) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::vector<std::string> out = Requests(name);
+        while (out.size() < expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            out = Requests(name);
+        }
+        return out;
+    }
 
 private:
     void WriteConfig() {
