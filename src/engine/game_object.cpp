@@ -185,6 +185,7 @@ void GameObject::Notify(void (Component::*hook)(), bool subtree) {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active || IsDestroyed()) return;
     activeSelf_ = active;
+    Transform::HierarchyChanged();
     UpdateActiveInHierarchy();
     if (Transform* parent = transform_->parent_; parent && !IsDestroyed() && !IsNull(parent->gameObject()))
         parent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
@@ -281,6 +282,7 @@ void GameObject::DestroyNow() {
         g->transform_->parent_ = nullptr;
         if (p) p->Bury(std::move(g));
     }
+    Transform::HierarchyChanged();
     if (parent && !IsNull(parent->gameObject())) parent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
 }
 

@@ -23,6 +23,42 @@ ENGINE_REGISTER_TYPE(Rect, "Rect") {
         .Field("height", &Rect::height);
 }
 
+ENGINE_REGISTER_TYPE(Vector2, "Vector2") {
+    type.Constructor<>()
+        .Constructor([](float x, float y) { return std::make_shared<Vector2>(x, y); })
+        .Field("x", &Vector2::x)
+        .Field("y", &Vector2::y);
+}
+ENGINE_REGISTER_TYPE(Vector3, "Vector3") {
+    type.Constructor<>()
+        .Constructor([](float x, float y, float z) { return std::make_shared<Vector3>(x, y, z); })
+        .Field("x", &Vector3::x)
+        .Field("y", &Vector3::y)
+        .Field("z", &Vector3::z);
+}
+ENGINE_REGISTER_TYPE(Vector4, "Vector4") {
+    type.Constructor<>()
+        .Constructor([](float x, float y, float z, float w) { return std::make_shared<Vector4>(Vector4{x, y, z, w}); })
+        .Field("x", &Vector4::x)
+        .Field("y", &Vector4::y)
+        .Field("z", &Vector4::z)
+        .Field("w", &Vector4::w);
+}
+ENGINE_REGISTER_TYPE(Quaternion, "Quaternion") {
+    type.Constructor<>()
+        .Constructor([](float x, float y, float z, float w) { return std::make_shared<Quaternion>(Quaternion{x, y, z, w}); })
+        .Field("x", &Quaternion::x)
+        .Field("y", &Quaternion::y)
+        .Field("z", &Quaternion::z)
+        .Field("w", &Quaternion::w);
+}
+ENGINE_REGISTER_TYPE(Ray, "Ray") {
+    type.Constructor<>()
+        .Constructor([](Vector3 origin, Vector3 direction) { return std::make_shared<Ray>(Ray{origin, direction.normalized()}); })
+        .Field("origin", &Ray::origin)
+        .Field("direction", &Ray::direction);
+}
+
 Vector3 Quaternion::operator*(Vector3 v) const {
     Vector3 u{x, y, z};
     Vector3 t = Vector3::Cross(u, v) * 2.0f;
@@ -135,6 +171,50 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
     return {(*this)(0, 0) * v.x + (*this)(0, 1) * v.y + (*this)(0, 2) * v.z,
             (*this)(1, 0) * v.x + (*this)(1, 1) * v.y + (*this)(1, 2) * v.z,
             (*this)(2, 0) * v.x + (*this)(2, 1) * v.y + (*this)(2, 2) * v.z};
+}
+
+Vector4 Matrix4x4::operator*(const Vector4& v) const {
+    Vector4 r;
+    float* out[4] = {&r.x, &r.y, &r.z, &r.w};
+    for (int row = 0; row < 4; ++row)
+        *out[row] = (*this)(row, 0) * v.x + (*this)(row, 1) * v.y + (*this)(row, 2) * v.z + (*this)(row, 3) * v.w;
+    return r;
+}
+
+Matrix4x4 Matrix4x4::Scale(Vector3 s) {
+    Matrix4x4 r;
+    r(0, 0) = s.x;
+    r(1, 1) = s.y;
+    r(2, 2) = s.z;
+    r(3, 3) = 1;
+    return r;
+}
+
+Matrix4x4 Matrix4x4::Perspective(float fovDegrees, float aspect, float zNear, float zFar) {
+    Matrix4x4 r;
+    float t = std::tan(fovDegrees * kDeg2Rad * 0.5f);
+    float f = t != 0 && std::isfinite(t) ? 1.0f / t : 0.0f;
+    float depth = zNear - zFar;
+    r(0, 0) = aspect != 0 ? f / aspect : 0;
+    r(1, 1) = f;
+    r(2, 2) = depth != 0 ? (zFar + zNear) / depth : 0;
+    r(2, 3) = depth != 0 ? 2.0f * zFar * zNear / depth : 0;
+    r(3, 2) = -1;
+    return r;
+}
+
+Matrix4x4 Matrix4x4::Ortho(float left, float right, float bottom, float top, float zNear, float zFar) {
+    Matrix4x4 r;
+    auto inv = [](float d) { return d != 0 ? 1.0f / d : 0.0f; };
+    float w = inv(right - left), h = inv(top - bottom), d = inv(zFar - zNear);
+    r(0, 0) = 2 * w;
+    r(1, 1) = 2 * h;
+    r(2, 2) = -2 * d;
+    r(0, 3) = -(right + left) * w;
+    r(1, 3) = -(top + bottom) * h;
+    r(2, 3) = -(zFar + zNear) * d;
+    r(3, 3) = 1;
+    return r;
 }
 
 Matrix4x4 Matrix4x4::inverse() const {

@@ -16,8 +16,15 @@ struct Vector2 {
     constexpr Vector2 operator+(Vector2 o) const { return {x + o.x, y + o.y}; }
     constexpr Vector2 operator-(Vector2 o) const { return {x - o.x, y - o.y}; }
     constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
+    constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
+    constexpr Vector2 operator-() const { return {-x, -y}; }
     constexpr bool operator==(const Vector2&) const = default;
+    float operator[](int i) const { return i == 0 ? x : y; }
+    float& operator[](int i) { return i == 0 ? x : y; }
     float magnitude() const { return std::sqrt(x * x + y * y); }
+    static constexpr Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+    static constexpr Vector2 zero() { return {0, 0}; }
+    static constexpr Vector2 one() { return {1, 1}; }
 };
 
 struct Vector3 {
@@ -51,6 +58,14 @@ struct Vector3 {
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;
     constexpr bool operator==(const Vector4&) const = default;
+};
+
+// A half-line: `direction` is normalised.
+struct Ray {
+    Vector3 origin;
+    Vector3 direction{0, 0, 1};
+    constexpr bool operator==(const Ray&) const = default;
+    constexpr Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
 struct Color {
@@ -94,7 +109,12 @@ struct Matrix4x4 {
     Matrix4x4 operator*(const Matrix4x4& o) const;
     Vector3 MultiplyPoint(Vector3 p) const;
     Vector3 MultiplyVector(Vector3 v) const;
+    Vector4 operator*(const Vector4& v) const;
     Matrix4x4 inverse() const;
+    static Matrix4x4 Scale(Vector3 s);
+    // Right-handed clip-space projections (view space looks down -z), depth mapped to -1..1.
+    static Matrix4x4 Perspective(float fovDegrees, float aspect, float zNear, float zFar);
+    static Matrix4x4 Ortho(float left, float right, float bottom, float top, float zNear, float zFar);
 };
 
 }  // namespace engine

@@ -164,6 +164,7 @@ void Transform::SetSiblingIndex(int index) {
     if (IsNull(go)) return;
     SiblingList* list = Siblings();
     if (!list || !list->Move(go, index)) return;
+    HierarchyChanged();
     if (parent_) parent_->gameObject()->Notify(&Component::OnTransformChildrenChanged);
 }
 
@@ -245,6 +246,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
         localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
     }
+    HierarchyChanged();
+    ParentChanged();
     go->UpdateActiveInHierarchy();
     if (!alive) return;
     go->Notify(&Component::OnTransformParentChanged, true);

@@ -3,6 +3,7 @@
 // chosen when the object is made, or added later, takes over the place of the plain one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,11 @@ public:
     void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
 
     Matrix4x4 localToWorldMatrix() const;
+
+    // Changes with every change of any object's parent, sibling order or active flag (and with
+    // destroyed children), so caches of hierarchy order can tell when they are stale.
+    static std::uint64_t hierarchyVersion() { return hierarchyVersion_; }
+    static void HierarchyChanged() { ++hierarchyVersion_; }
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
     Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
     Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
@@ -93,7 +99,12 @@ public:
     Vector3 InverseTransformDirection(Vector3 d) const { return rotation().Inverse() * d; }
     Vector3 TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
 
+protected:
+    // Runs on this transform itself whenever its parent changed, whether its object is awake or not.
+    virtual void ParentChanged() {}
+
 private:
+    static inline std::uint64_t hierarchyVersion_ = 0;
     friend class GameObject;
     friend class Player;
     friend class Scene;

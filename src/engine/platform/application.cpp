@@ -14,6 +14,7 @@
 #include "engine/asset_hooks.h"
 #include "engine/log.h"
 #include "engine/player.h"
+#include "engine/screen_size.h"
 
 namespace engine {
 
@@ -80,6 +81,17 @@ ApplicationSettings& Application::settings() {
     static ApplicationSettings s;
     return s;
 }
+
+namespace {
+// Cameras and canvases read the screen through the scene core's hook.
+const bool g_screenProvider = [] {
+    ScreenSize::SetProvider([](int& w, int& h) {
+        w = Screen::width();
+        h = Screen::height();
+    });
+    return true;
+}();
+}  // namespace
 
 void Application::Reset() {
     settings() = ApplicationSettings{};

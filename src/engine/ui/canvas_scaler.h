@@ -16,6 +16,15 @@ public:
     // 0 matches the width, 1 the height.
     float matchWidthOrHeight = 0;
     float referencePixelsPerUnit = 100;
+    // The scale of ConstantPixelSize.
+    float scaleFactor = 1;
+
+    // The canvas scale for a screen (or camera view) of `screenSize` pixels: ScaleWithScreenSize
+    // gives 2^lerp(log2(W / refW), log2(H / refH), match); the other modes give scaleFactor.
+    float ComputeScaleFactor(Vector2 screenSize) const;
+    // Applies the scale to the canvas on this object.
+    void Handle();
+    void OnEnable() override { Handle(); }
 };
 
 }  // namespace engine

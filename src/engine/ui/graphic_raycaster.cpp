@@ -1,0 +1,114 @@
+#include "engine/ui/graphic_raycaster.h"
+
+#include <algorithm>
+
+#include "engine/camera.h"
+#include "engine/type_registry.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
+
+namespace engine {
+
+ENGINE_REGISTER_ENUM(GraphicRaycaster::BlockingObjects, "GraphicRaycaster.BlockingObjects") {
+    type.Value("None", GraphicRaycaster::BlockingObjects::None)
+        .Value("TwoD", GraphicRaycaster::BlockingObjects::TwoD)
+        .Value("ThreeD", GraphicRaycaster::BlockingObjects::ThreeD)
+        .Value("All", GraphicRaycaster::BlockingObjects::All);
+}
+ENGINE_REGISTER_TYPE(GraphicRaycaster, "GraphicRaycaster") {
+    type.Base<Component>()
+        .Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics)
+        .Field("blockingObjects", &GraphicRaycaster::blockingObjects)
+        .Property("eventCamera", &GraphicRaycaster::eventCamera)
+        .Property("sortOrderPriority", &GraphicRaycaster::sortOrderPriority)
+        .Property("renderOrderPriority", &GraphicRaycaster::renderOrderPriority);
+}
+
+namespace {
+constexpr int kLowest = -2147483647 - 1;
+}
+
+Canvas* GraphicRaycaster::canvas() const { return GetComponent<Canvas>(); }
+
+Camera* GraphicRaycaster::eventCamera() const {
+    Canvas* c = canvas();
+    return c ? c->eventCamera() : nullptr;
+}
+
+int GraphicRaycaster::sortOrderPriority() const {
+    Canvas* c = canvas();
+    return c && c->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay ? c->sortingOrder() : kLowest;
+}
+
+int GraphicRaycaster::renderOrderPriority() const {
+    Canvas* c = canvas();
+    return c && c->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay ? c->renderOrder() : kLowest;
+}
+
+void GraphicRaycaster::Raycast(Canvas* canvas, Camera* cam, Vector2 position, std::vector<Graphic*>& results) {
+    results.clear();
+    if (!canvas) return;
+    // Candidates first: the filters asked below may change the tree.
+    std::vector<Ref<Graphic>> candidates;
+    for (Graphic* g : canvas->OrderedGraphics()) {
+        if (!g->raycastTarget || g->IsDestroyed()) continue;
+        RectTransform* rt = g->rectTransform();
+        if (!rt || !RectTransformUtility::RectangleContainsScreenPoint(rt, position, cam)) continue;
+        if (cam && cam->WorldToScreenPoint(rt->position()).z > cam->farClipPlane) continue;
+        candidates.emplace_back(g);
+    }
+    for (auto& ref : candidates)
+        if (Graphic* g = ref.get(); g && g->Raycast(position, cam)) results.push_back(g);
+    std::stable_sort(results.begin(), results.end(), [](Graphic* a, Graphic* b) { return a->depth() > b->depth(); });
+}
+
+void GraphicRaycaster::Raycast(PointerEventData& eventData, std::vector<RaycastResult>& resultAppendList) {
+    Canvas* c = canvas();
+    if (!c || !c->isActiveAndEnabled()) return;
+    Camera* cam = eventCamera();
+    Vector2 position = eventData.position;
+    if (cam) {
+        // Outside the camera's view nothing of this canvas is hit.
+        Vector3 vp = cam->ScreenToViewportPoint({position.x, position.y, 0});
+        if (vp.x < 0 || vp.x > 1 || vp.y < 0 || vp.y > 1) return;
+    }
+    std::vector<Graphic*> hits;
+    Raycast(c, cam, position, hits);
+    Ray ray = RectTransformUtility::ScreenPointToRay(cam, position);
+    for (Graphic* g : hits) {
+        Transform* t = g->transform();
+        Vector3 forward = t->forward();
+        if (ignoreReversedGraphics) {
+            bool facing;
+            if (!cam) {
+                facing = Vector3::Dot(Vector3::forward(), forward) > 0;
+            } else {
+                Vector3 camForward = cam->transform()->rotation() * Vector3::forward() * cam->nearClipPlane;
+                facing = Vector3::Dot(t->position() - cam->transform()->position() - camForward, forward) >= 0;
+            }
+            if (!facing) continue;
+        }
+        float distance = 0;
+        if (cam && c->rootCanvas()->renderMode() != RenderMode::ScreenSpaceOverlay) {
+            float along = Vector3::Dot(forward, ray.direction);
+            distance = along != 0 ? Vector3::Dot(forward, t->position() - ray.origin) / along : 0;
+            if (distance < 0) continue;
+        }
+        RaycastResult r;
+        r.gameObject = Ref<GameObject>(g->gameObject());
+        r.module = Ref<BaseRaycaster>(this);
+        r.distance = distance;
+        r.index = static_cast<float>(resultAppendList.size());
+        r.depth = g->depth();
+        r.sortingLayer = c->sortingLayerID();
+        r.sortingOrder = c->sortingOrder();
+        r.worldPosition = ray.GetPoint(distance);
+        r.worldNormal = -forward;
+        r.screenPosition = position;
+        resultAppendList.push_back(r);
+    }
+}
+
+}  // namespace engine

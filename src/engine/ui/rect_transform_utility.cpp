@@ -1,0 +1,63 @@
+#include "engine/ui/rect_transform_utility.h"
+
+#include <cmath>
+
+#include "engine/camera.h"
+#include "engine/type_registry.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+ENGINE_REGISTER_TYPE(RectTransformUtility, "RectTransformUtility") {
+    type.NoConstructor()
+        .StaticMethod("ScreenPointToRay", &RectTransformUtility::ScreenPointToRay)
+        .StaticMethod("ScreenPointToWorldPointInRectangle", &RectTransformUtility::ScreenPointToWorldPointInRectangle)
+        .StaticMethod("ScreenPointToLocalPointInRectangle", &RectTransformUtility::ScreenPointToLocalPointInRectangle)
+        .StaticMethod("RectangleContainsScreenPoint", &RectTransformUtility::RectangleContainsScreenPoint)
+        .StaticMethod("WorldToScreenPoint", &RectTransformUtility::WorldToScreenPoint);
+}
+
+Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 sp) {
+    if (cam && !cam->IsDestroyed()) return cam->ScreenPointToRay({sp.x, sp.y, 0});
+    return {{sp.x, sp.y, -100}, {0, 0, 1}};
+}
+
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 sp, Camera* cam,
+                                                               Vector3& worldPoint) {
+    worldPoint = Vector3::zero();
+    if (!rect || rect->IsDestroyed()) return false;
+    Ray ray = ScreenPointToRay(cam, sp);
+    Vector3 normal = rect->rotation() * Vector3{0, 0, -1};
+    Vector3 origin = rect->position();
+    float denom = Vector3::Dot(ray.direction, normal);
+    if (std::fabs(denom) < 1e-6f) return false;
+    float distance = Vector3::Dot(origin - ray.origin, normal) / denom;
+    if (!std::isfinite(distance)) return false;
+    worldPoint = ray.GetPoint(distance);
+    return true;
+}
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 sp, Camera* cam,
+                                                               Vector2& localPoint) {
+    localPoint = Vector2::zero();
+    Vector3 world;
+    if (!ScreenPointToWorldPointInRectangle(rect, sp, cam, world)) return false;
+    Vector3 local = rect->InverseTransformPoint(world);
+    localPoint = {local.x, local.y};
+    return true;
+}
+
+bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 sp, Camera* cam) {
+    Vector2 local;
+    if (!ScreenPointToLocalPointInRectangle(rect, sp, cam, local)) return false;
+    Rect r = rect->rect();
+    return local.x >= r.x && local.x <= r.x + r.width && local.y >= r.y && local.y <= r.y + r.height;
+}
+
+Vector2 RectTransformUtility::WorldToScreenPoint(Camera* cam, Vector3 world) {
+    if (!cam || cam->IsDestroyed()) return {world.x, world.y};
+    Vector3 s = cam->WorldToScreenPoint(world);
+    return {s.x, s.y};
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+// Conversions between screen points and rectangles. Without a camera a rectangle is taken to be on a
+// screen-space overlay canvas: world x, y are screen pixels, and the ray through a screen point
+// starts at z = -100 and runs along +z.
+#pragma once
+
+#include "engine/math.h"
+
+namespace engine {
+
+class Camera;
+class RectTransform;
+
+struct RectTransformUtility {
+    static Ray ScreenPointToRay(Camera* cam, Vector2 screenPoint);
+    // The point where the ray through `screenPoint` meets the rectangle's plane; false when it runs
+    // parallel to the plane or `rect` is null.
+    static bool ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam, Vector3& worldPoint);
+    static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam, Vector2& localPoint);
+    static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* cam);
+    static Vector2 WorldToScreenPoint(Camera* cam, Vector3 worldPoint);
+};
+
+}  // namespace engine

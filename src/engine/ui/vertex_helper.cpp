@@ -1,0 +1,113 @@
+#include "engine/ui/vertex_helper.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+#include "engine/type_registry.h"
+
+namespace engine {
+
+ENGINE_REGISTER_TYPE(Color32, "Color32") {
+    type.Constructor<>()
+        .Constructor([](int r, int g, int b, int a) {
+            auto c = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+            return std::make_shared<Color32>(Color32{c(r), c(g), c(b), c(a)});
+        })
+        .Field("r", &Color32::r)
+        .Field("g", &Color32::g)
+        .Field("b", &Color32::b)
+        .Field("a", &Color32::a);
+}
+ENGINE_REGISTER_TYPE(VertexHelper, "VertexHelper") {
+    type.Constructor<>()
+        .Property("currentVertCount", &VertexHelper::currentVertCount)
+        .Property("currentIndexCount", &VertexHelper::currentIndexCount)
+        .Method("Clear", &VertexHelper::Clear)
+        .Method("AddTriangle", &VertexHelper::AddTriangle);
+}
+
+Color32 Color32::From(const Color& c) {
+    // NaN reads as 0.
+    auto b = [](float v) { return static_cast<std::uint8_t>(std::lround((v >= 0 ? std::min(v, 1.0f) : 0.0f) * 255.0f)); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+VertexHelper::VertexHelper(const Mesh& mesh) : vertices_(mesh.vertices), indices_(mesh.indices) {}
+
+void VertexHelper::Clear() {
+    vertices_.clear();
+    indices_.clear();
+}
+
+void VertexHelper::AddVert(Vector3 position, Color32 color, Vector4 uv0) {
+    UIVertex v;
+    v.position = position;
+    v.color = color;
+    v.uv0 = uv0;
+    vertices_.push_back(v);
+}
+
+void VertexHelper::AddTriangle(int a, int b, int c) {
+    indices_.push_back(a);
+    indices_.push_back(b);
+    indices_.push_back(c);
+}
+
+void VertexHelper::AddUIVertexQuad(const UIVertex (&quad)[4]) {
+    int start = currentVertCount();
+    for (const UIVertex& v : quad) vertices_.push_back(v);
+    AddTriangle(start, start + 1, start + 2);
+    AddTriangle(start + 2, start + 3, start);
+}
+
+void VertexHelper::AddUIVertexStream(const std::vector<UIVertex>& verts, const std::vector<int>& indices) {
+    vertices_.insert(vertices_.end(), verts.begin(), verts.end());
+    indices_.insert(indices_.end(), indices.begin(), indices.end());
+}
+
+void VertexHelper::AddUIVertexTriangleStream(const std::vector<UIVertex>& verts) {
+    int start = currentVertCount();
+    std::size_t whole = verts.size() - verts.size() % 3;
+    vertices_.insert(vertices_.end(), verts.begin(), verts.begin() + static_cast<std::ptrdiff_t>(whole));
+    for (std::size_t i = 0; i < whole; ++i) indices_.push_back(start + static_cast<int>(i));
+}
+
+void VertexHelper::GetUIVertexStream(std::vector<UIVertex>& stream) const {
+    stream.clear();
+    stream.reserve(indices_.size());
+    for (int i : indices_)
+        if (i >= 0 && i < currentVertCount()) stream.push_back(vertices_[static_cast<std::size_t>(i)]);
+}
+
+bool VertexHelper::PopulateUIVertex(UIVertex& v, int index) const {
+    if (index < 0 || index >= currentVertCount()) return false;
+    v = vertices_[static_cast<std::size_t>(index)];
+    return true;
+}
+
+bool VertexHelper::SetUIVertex(const UIVertex& v, int index) {
+    if (index < 0 || index >= currentVertCount()) return false;
+    vertices_[static_cast<std::size_t>(index)] = v;
+    return true;
+}
+
+bool VertexHelper::FillMesh(Mesh& mesh) const {
+    int n = currentVertCount();
+    for (int i : indices_)
+        if (i < 0 || i >= n) {
+            Debug::LogError("VertexHelper: a triangle names vertex " + std::to_string(i) + " of " + std::to_string(n));
+            mesh.Clear();
+            return false;
+        }
+    if (indices_.size() % 3 != 0) {
+        Debug::LogError("VertexHelper: the index count is not a multiple of three");
+        mesh.Clear();
+        return false;
+    }
+    mesh.vertices.assign(vertices_.begin(), vertices_.end());
+    mesh.indices.assign(indices_.begin(), indices_.end());
+    return true;
+}
+
+}  // namespace engine

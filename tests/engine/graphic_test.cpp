@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/graphic_raycaster.h"
+#include "engine/ui/layout/layout_element.h"
+#include "engine/ui/layout/layout_rebuilder.h"
+#include "ui_fixture.h"
+
+using namespace engine;
+using uitest::NewRect;
+
+namespace {
+
+struct Quad : MaskableGraphic {
+    int populated = 0;
+    std::function<void()> onPopulate;
+    void OnPopulateMesh(VertexHelper& vh) override {
+        ++populated;
+        if (onPopulate) onPopulate();
+        Graphic::OnPopulateMesh(vh);
+    }
+};
+
+std::vector<std::string> g_trace;
+
+// Appends one marker vertex whose x is `mark`.
+struct Marker : BaseMeshEffect {
+    float mark = 0;
+    void ModifyMesh(VertexHelper& vh) override {
+        g_trace.push_back("mark " + std::to_string(static_cast<int>(mark)));
+        vh.AddVert({mark, 0, 0}, Color32{}, Vector2{});
+    }
+};
+
+struct Reject : Component, ICanvasRaycastFilter {
+    bool IsRaycastLocationValid(Vector2, Camera*) override { return false; }
+};
+
+struct GraphicTest : uitest::UITest {
+    Canvas* canvas = nullptr;
+    void SetUp() override {
+        UITest::SetUp();
+        canvas = NewRect("Canvas")->gameObject()->AddComponent<Canvas>();
+        canvas->gameObject()->AddComponent<GraphicRaycaster>();
+        g_trace.clear();
+    }
+    Quad* MakeQuad(const std::string& name, Transform* parent = nullptr, Vector2 size = {100, 100}) {
+        RectTransform* rt = NewRect(name, parent ? parent : canvas->transform());
+        rt->set_sizeDelta(size);
+        return rt->gameObject()->AddComponent<Quad>();
+    }
+    std::vector<std::string> HitsAt(Vector2 p) {
+        PointerEventData data;
+        data.position = p;
+        std::vector<RaycastResult> results;
+        canvas->gameObject()->GetComponent<GraphicRaycaster>()->Raycast(data, results);
+        std::vector<std::string> names;
+        for (auto& r : results) names.push_back(r.gameObject->name());
+        return names;
+    }
+};
+
+TEST_F(GraphicTest, DefaultMeshIsOneQuadOverTheRect) {
+    Quad* q = MakeQuad("Q", nullptr, {40, 20});
+    q->set_color({1, 0.5f, 0, 0.2f});
+    player.Step(0.016);
+    const Mesh& m = q->mesh();
+    ASSERT_EQ(m.vertices.size(), 4u);
+    EXPECT_EQ(m.indices, (std::vector<int>{0, 1, 2, 2, 3, 0}));
+    Vector3 corners[] = {{-20, -10, 0}, {-20, 10, 0}, {20, 10, 0}, {20, -10, 0}};
+    Vector4 uvs[] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(m.vertices[i].position, corners[i]) << i;
+        EXPECT_EQ(m.vertices[i].uv0, uvs[i]) << i;
+        EXPECT_EQ(m.vertices[i].color, (Color32{255, 128, 0, 51})) << i;
+        EXPECT_EQ(m.vertices[i].normal, (Vector3{0, 0, -1}));
+        EXPECT_EQ(m.vertices[i].tangent, (Vector4{1, 0, 0, -1}));
+    }
+    EXPECT_EQ(q->material(), Graphic::defaultMaterial());
+    ASSERT_NE(Graphic::defaultMaterial(), nullptr);
+}
+
+TEST_F(GraphicTest, Color32ConversionRule) {
+    struct Case {
+        float in;
+        std::uint8_t out;
+    } cases[] = {{0, 0}, {1, 255}, {0.5f, 128}, {0.2f, 51}, {-1, 0}, {2, 255}, {std::nanf(""), 0}, {1.0f / 255, 1}};
+    for (auto& c : cases) EXPECT_EQ(Color32::From({c.in, c.in, c.in, c.in}), (Color32{c.out, c.out, c.out, c.out})) << c.in;
+}
+
+TEST_F(GraphicTest, RebuildsOnlyDirtyGraphicsOncePerFrame) {
+    Quad* a = MakeQuad("A");
+    Quad* b = MakeQuad("B");
+    player.Step(0.016);
+    EXPECT_EQ(a->populated, 1);
+    EXPECT_EQ(b->populated, 1);
+
+    player.Step(0.016);  // nothing changed
+    EXPECT_EQ(a->populated, 1);
+
+    a->set_color(Color::red());
+    a->set_color(Color::black());
+    static_cast<RectTransform*>(a->transform())->set_sizeDelta({10, 10});
+    a->SetVerticesDirty();
+    player.Step(0.016);
+    EXPECT_EQ(a->populated, 2);
+    EXPECT_EQ(b->populated, 1);
+    EXPECT_EQ(a->mesh().vertices[0].color, (Color32{0, 0, 0, 255}));
+    EXPECT_EQ(a->mesh().vertices[0].position, (Vector3{-5, -5, 0}));
+
+    // Setting the same colour marks nothing.
+    a->set_color(Color::black());
+    player.Step(0.016);
+    EXPECT_EQ(a->populated, 2);
+}
+
+TEST_F(GraphicTest, DestroyedAndDisabledGraphicsAreSkipped) {
+    Quad* a = MakeQuad("A");
+    Quad* b = MakeQuad("B");
+    Quad* c = MakeQuad("C");
+    player.Step(0.016);
+    // A's rebuild destroys B, queued after it, at once.
+    a->onPopulate = [&] { Object::DestroyImmediate(b->gameObject()); };
+    a->SetVerticesDirty();
+    b->SetVerticesDirty();
+    c->SetVerticesDirty();
+    c->set_enabled(false);
+    EXPECT_TRUE(c->mesh().vertices.empty());  // a disabled graphic draws nothing
+    player.Step(0.016);
+    EXPECT_EQ(a->populated, 2);
+    EXPECT_EQ(c->populated, 1);
+    c->set_enabled(true);
+    player.Step(0.016);
+    EXPECT_EQ(c->populated, 2);
+}
+
+TEST_F(GraphicTest, ModifiersRunInComponentOrderAfterThePopulate) {
+    Quad* q = MakeQuad("Q");
+    auto* first = q->gameObject()->AddComponent<Marker>();
+    first->mark = 1;
+    auto* second = q->gameObject()->AddComponent<Marker>();
+    second->mark = 2;
+    auto* off = q->gameObject()->AddComponent<Marker>();
+    off->mark = 3;
+    off->set_enabled(false);
+    player.Step(0.016);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"mark 1", "mark 2"}));
+    ASSERT_EQ(q->mesh().vertices.size(), 6u);
+    EXPECT_EQ(q->mesh().vertices[4].position.x, 1);
+    EXPECT_EQ(q->mesh().vertices[5].position.x, 2);
+    // Enabling a modifier marks its graphic dirty.
+    g_trace.clear();
+    off->set_enabled(true);
+    player.Step(0.016);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"mark 1", "mark 2", "mark 3"}));
+}
+
+TEST_F(GraphicTest, VertexHelperStreams) {
+    VertexHelper vh;
+    UIVertex quad[4];
+    for (int i = 0; i < 4; ++i) quad[i].position = {static_cast<float>(i), 0, 0};
+    vh.AddUIVertexQuad(quad);
+    vh.AddUIVertexQuad(quad);
+    EXPECT_EQ(vh.indices(), (std::vector<int>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
+    std::vector<UIVertex> stream;
+    vh.GetUIVertexStream(stream);
+    ASSERT_EQ(stream.size(), 12u);
+    EXPECT_EQ(stream[3].position.x, 2);
+    EXPECT_EQ(stream[5].position.x, 0);
+
+    VertexHelper out;
+    stream.push_back(UIVertex{});  // a trailing partial triangle is dropped
+    out.AddUIVertexTriangleStream(stream);
+    EXPECT_EQ(out.currentVertCount(), 12);
+    EXPECT_EQ(out.currentIndexCount(), 12);
+
+    UIVertex v;
+    EXPECT_TRUE(vh.PopulateUIVertex(v, 6));
+    EXPECT_EQ(v.position.x, 2);
+    v.position.y = 9;
+    EXPECT_TRUE(vh.SetUIVertex(v, 6));
+    EXPECT_FALSE(vh.PopulateUIVertex(v, 8));
+    EXPECT_FALSE(vh.SetUIVertex(v, -1));
+
+    Mesh mesh;
+    ASSERT_TRUE(vh.FillMesh(mesh));
+    EXPECT_EQ(mesh.vertices[6].position.y, 9);
+    LogCapture log;
+    vh.AddTriangle(0, 1, 99);
+    EXPECT_FALSE(vh.FillMesh(mesh));
+    EXPECT_TRUE(mesh.vertices.empty());
+    EXPECT_TRUE(log.Contains(LogType::Error, "names vertex 99"));
+}
+
+TEST_F(GraphicTest, RaycastOrderAndFilters) {
+    // Screen 800 x 600, canvas scale 1: the canvas centre is (400, 300).
+    Quad* back = MakeQuad("Back", nullptr, {400, 400});
+    RectTransform* panel = NewRect("Panel", canvas->transform());
+    Quad* middle = MakeQuad("Middle", panel);
+    Quad* front = MakeQuad("Front", nullptr, {50, 50});
+    Quad* hidden = MakeQuad("Hidden");
+    hidden->raycastTarget = false;
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Front", "Middle", "Back"}));
+    EXPECT_EQ(front->depth(), 2);
+    EXPECT_EQ(back->depth(), 0);
+    EXPECT_EQ(HitsAt({440, 300}), (std::vector<std::string>{"Middle", "Back"}));
+    EXPECT_TRUE(HitsAt({10, 10}).empty());
+
+    // Sibling order is drawing order.
+    front->transform()->SetAsFirstSibling();
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Middle", "Back", "Front"}));
+
+    // A filter on an ancestor and a non-blocking group turn hits down; a group that ignores its
+    // parents is asked alone.
+    auto* group = panel->gameObject()->AddComponent<CanvasGroup>();
+    group->set_blocksRaycasts(false);
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Back", "Front"}));
+    auto* own = middle->gameObject()->AddComponent<CanvasGroup>();
+    own->set_ignoreParentGroups(true);
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Middle", "Back", "Front"}));
+    auto* reject = panel->gameObject()->AddComponent<Reject>();
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Back", "Front"}));
+    reject->set_enabled(false);
+    panel->gameObject()->SetActive(false);
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Back", "Front"}));
+    EXPECT_EQ(middle->depth(), -1);
+
+    // Hits carry the canvas's sorting and their depth.
+    canvas->set_sortingOrder(7);
+    PointerEventData data;
+    data.position = {400, 300};
+    std::vector<RaycastResult> results;
+    auto* raycaster = canvas->gameObject()->GetComponent<GraphicRaycaster>();
+    raycaster->Raycast(data, results);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].sortingOrder, 7);
+    EXPECT_EQ(results[0].depth, back->depth());
+    EXPECT_EQ(results[0].module, Ref<BaseRaycaster>(raycaster));
+    EXPECT_EQ(results[1].index, 1);
+    EXPECT_EQ(raycaster->sortOrderPriority(), 7);
+    EXPECT_EQ(raycaster->eventCamera(), nullptr);
+}
+
+TEST_F(GraphicTest, CameraCanvasHitsCarryDistanceAndSkipReversedGraphics) {
+    GameObject* camGo = GameObject::Create("Camera");
+    auto* cam = camGo->AddComponent<Camera>();
+    canvas->set_renderMode(RenderMode::ScreenSpaceCamera);
+    canvas->set_worldCamera(cam);
+    canvas->set_planeDistance(10);
+    Quad* q = MakeQuad("Q");
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Q"}));
+    PointerEventData data;
+    data.position = {400, 300};
+    std::vector<RaycastResult> results;
+    canvas->gameObject()->GetComponent<GraphicRaycaster>()->Raycast(data, results);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NEAR(results[0].distance, 10 - cam->nearClipPlane, 1e-3f);
+    EXPECT_EQ(results[0].gameObject, Ref<GameObject>(q->gameObject()));
+    q->transform()->set_localEulerAngles({0, 180, 0});
+    EXPECT_TRUE(HitsAt({400, 300}).empty());
+    canvas->gameObject()->GetComponent<GraphicRaycaster>()->ignoreReversedGraphics = false;
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Q"}));
+}
+
+TEST_F(GraphicTest, CrossFadesSetTheRendererTintAtOnce) {
+    Quad* q = MakeQuad("Q");
+    q->CrossFadeColor({0.2f, 0.4f, 0.6f, 0.8f}, 1, true, false);
+    EXPECT_EQ(q->canvasRenderer().GetColor(), (Color{0.2f, 0.4f, 0.6f, 1}));
+    q->CrossFadeAlpha(0.25f, 1, false);
+    EXPECT_EQ(q->canvasRenderer().GetColor(), (Color{0.2f, 0.4f, 0.6f, 0.25f}));
+    EXPECT_EQ(q->color(), Color::white());  // the graphic's own colour stays
+}
+
+// A layout group that stretches its children to its width, and counts its passes.
+struct StretchGroup : UIBehaviour, ILayoutGroup, ILayoutElement {
+    int horizontal = 0, vertical = 0, inputs = 0;
+    void SetLayoutHorizontal() override {
+        ++horizontal;
+        auto* rt = static_cast<RectTransform*>(transform());
+        for (int i = 0; i < rt->childCount(); ++i)
+            static_cast<RectTransform*>(rt->GetChild(i))->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, rt->rect().width);
+    }
+    void SetLayoutVertical() override { ++vertical; }
+    void CalculateLayoutInputHorizontal() override { ++inputs; }
+    void CalculateLayoutInputVertical() override {}
+    float minWidth() const override { return 0; }
+    float preferredWidth() const override { return 0; }
+    float flexibleWidth() const override { return 0; }
+    float minHeight() const override { return 0; }
+    float preferredHeight() const override { return 0; }
+    float flexibleHeight() const override { return 0; }
+    int layoutPriority() const override { return 0; }
+};
+
+TEST_F(GraphicTest, LayoutRunsBeforeMeshesFromTheTopmostGroup) {
+    RectTransform* outer = NewRect("Outer", canvas->transform());
+    auto* outerGroup = outer->gameObject()->AddComponent<StretchGroup>();
+    RectTransform* inner = NewRect("Inner", outer);
+    auto* innerGroup = inner->gameObject()->AddComponent<StretchGroup>();
+    outer->set_sizeDelta({300, 50});
+    Quad* q = MakeQuad("Q", inner);
+    player.Step(0.016);
+    EXPECT_EQ(outerGroup->horizontal, 1);
+    EXPECT_EQ(innerGroup->horizontal, 1);
+    EXPECT_EQ(innerGroup->inputs, 1);
+    EXPECT_EQ(q->rectTransform()->rect().width, 300);
+    // The mesh was built after the layout set the size.
+    EXPECT_EQ(q->mesh().vertices[2].position.x, 150);
+
+    q->SetLayoutDirty();
+    q->SetLayoutDirty();
+    player.Step(0.016);
+    EXPECT_EQ(outerGroup->horizontal, 2);
+    player.Step(0.016);
+    EXPECT_EQ(outerGroup->horizontal, 2);
+}
+
+TEST_F(GraphicTest, DeepCanvasTreesNeedNoDeepStack) {
+    Transform* t = canvas->transform();
+    for (int i = 0; i < 10000; ++i) t = NewRect("n", t);
+    Quad* leaf = MakeQuad("Leaf", t);
+    player.Step(0.016);
+    EXPECT_EQ(leaf->populated, 1);
+    EXPECT_EQ(leaf->depth(), 0);
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Leaf"}));
+    auto* group = canvas->gameObject()->AddComponent<CanvasGroup>();
+    group->set_alpha(0.5f);
+    EXPECT_FLOAT_EQ(CanvasGroup::Effective(leaf->gameObject()).alpha, 0.5f);
+    LayoutRebuilder::MarkLayoutForRebuild(leaf->rectTransform());
+    canvas->set_enabled(false);
+    canvas->set_enabled(true);
+    static_cast<RectTransform*>(canvas->transform())->set_pivot({0, 0});
+    player.Step(0.016);
+    Object::DestroyImmediate(canvas->gameObject());
+    player.Step(0.016);
+}
+
+}  // namespace
