@@ -1,6 +1,8 @@
 // Input polling: touches, mouse, keys, scroll and device orientation as they stood at the start of
 // the frame, with edges against the previous frame. Tests and the player set the state a frame
-// will see through Input::Feed() before stepping it.
+// will see through Input::Feed() before stepping it; the running player's Input phase takes it as the
+// frame's snapshot (its hook joins the phase at the first use of Input, so users that must see the
+// snapshot in the same phase call Attach() before adding their own hook).
 #pragma once
 
 #include <string>
@@ -71,7 +73,9 @@ public:
     static void set_simulateMouseWithTouches(bool on);
 
     static Vector3 mousePosition();
+    // False on the phone platforms unless set.
     static bool mousePresent();
+    static void set_mousePresent(bool on);
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
@@ -87,8 +91,10 @@ public:
 
     // The state the next frame's input phase takes as its snapshot; it stays in force until changed.
     static InputState& Feed();
-    // Clears fed and current state (between tests).
+    // Clears fed and current state and restores the default flags (between tests).
     static void Reset();
+    // Joins the running player's Input phase, once per player.
+    static void Attach();
 };
 
 }  // namespace engine

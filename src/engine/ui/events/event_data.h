@@ -2,6 +2,7 @@
 // the event system hands to the components it reaches, and what raycasters give back to it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/component.h"
@@ -32,7 +33,8 @@ struct RaycastResult {
     void Clear() { *this = RaycastResult{}; }
 };
 
-class BaseEventData {
+// Owned by a shared pointer where the event system makes it, so a handler may hand it to the scripts.
+class BaseEventData : public std::enable_shared_from_this<BaseEventData> {
 public:
     virtual ~BaseEventData() = default;
     bool used() const { return used_; }
@@ -44,6 +46,15 @@ private:
 };
 
 enum class InputButton { Left = 0, Right = 1, Middle = 2 };
+
+enum class MoveDirection { Left = 0, Up = 1, Right = 2, Down = 3, None = 4 };
+
+// A navigation move of the selection.
+class AxisEventData : public BaseEventData {
+public:
+    Vector2 moveVector;
+    MoveDirection moveDir = MoveDirection::None;
+};
 
 // The record of one pointer (touch id or mouse button); the event system keeps one per pointer id
 // and updates it every frame while the pointer exists.
@@ -111,6 +122,24 @@ struct IDropHandler : virtual IEventSystemHandler {
 };
 struct IScrollHandler : virtual IEventSystemHandler {
     virtual void OnScroll(PointerEventData& eventData) = 0;
+};
+struct IUpdateSelectedHandler : virtual IEventSystemHandler {
+    virtual void OnUpdateSelected(BaseEventData& eventData) = 0;
+};
+struct ISelectHandler : virtual IEventSystemHandler {
+    virtual void OnSelect(BaseEventData& eventData) = 0;
+};
+struct IDeselectHandler : virtual IEventSystemHandler {
+    virtual void OnDeselect(BaseEventData& eventData) = 0;
+};
+struct IMoveHandler : virtual IEventSystemHandler {
+    virtual void OnMove(AxisEventData& eventData) = 0;
+};
+struct ISubmitHandler : virtual IEventSystemHandler {
+    virtual void OnSubmit(BaseEventData& eventData) = 0;
+};
+struct ICancelHandler : virtual IEventSystemHandler {
+    virtual void OnCancel(BaseEventData& eventData) = 0;
 };
 
 // A component that finds what lies under a screen point. Enabled raycasters are listed in

@@ -1,0 +1,105 @@
+// Sends one event to the components of a scene object that implement its handler interface, or to the
+// nearest object up the hierarchy that has one. A handler may destroy or disable anything, its own
+// object included: each receiver is looked up again before it is called.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/player.h"
+#include "engine/transform.h"
+#include "engine/ui/events/event_data.h"
+
+namespace engine {
+
+class ExecuteEvents {
+    // A direct-mapped table of answers by class (main thread only, like every scene object).
+    struct ClassAnswers {
+        static constexpr std::size_t kSlots = 64;
+        struct Slot {
+            const std::type_info* type = nullptr;
+            bool implements = false;
+        };
+        Slot slots[kSlots];
+    };
+
+public:
+    // Calls fn(handler, eventData) on every enabled component of `target` that implements H, in
+    // component order; true when there was one. Each call is guarded (an exception is logged).
+    template <class H, class D, class F>
+    static bool Execute(GameObject* target, D& eventData, F&& fn) {
+        if (!target || target->IsDestroyed()) return false;
+        std::vector<std::weak_ptr<Object>> receivers;
+        for (const auto& c : target->components())
+            if (c && Implements<H>(c.get()) && ShouldSendToComponent(c.get())) receivers.push_back(c);
+        for (const auto& weak : receivers) {
+            std::shared_ptr<Object> keep = weak.lock();
+            auto* component = static_cast<Component*>(keep.get());
+            // An earlier receiver may have destroyed or disabled this one.
+            if (!component || !ShouldSendToComponent(component)) continue;
+            Player::Guarded([&] { fn(*dynamic_cast<H*>(component), eventData); });
+        }
+        return !receivers.empty();
+    }
+    // With a handler method: Execute(go, data, &IPointerDownHandler::OnPointerDown).
+    template <class H, class A, class D>
+    static bool Execute(GameObject* target, D& eventData, void (H::*method)(A&)) {
+        return Execute<H>(target, eventData, [method](H& h, D& d) { (h.*method)(d); });
+    }
+
+    // Walks up from `root` and sends the event to the first object that handles it; that object, or null.
+    template <class H, class D, class F>
+    static GameObject* ExecuteHierarchy(GameObject* root, D& eventData, F&& fn) {
+        Ref<GameObject> current(root);
+        while (GameObject* go = current.get()) {
+            // Kept before the call: the handler may destroy the object and its ancestors.
+            Transform* t = go->transform();
+            Ref<GameObject> parent(t && t->parent() ? t->parent()->gameObject() : nullptr);
+            if (Execute<H>(go, eventData, fn)) return current.get();
+            current = parent;
+        }
+        return nullptr;
+    }
+    template <class H, class A, class D>
+    static GameObject* ExecuteHierarchy(GameObject* root, D& eventData, void (H::*method)(A&)) {
+        return ExecuteHierarchy<H>(root, eventData, [method](H& h, D& d) { (h.*method)(d); });
+    }
+
+    // The nearest object from `root` upwards with an enabled component implementing H, or null.
+    template <class H>
+    static GameObject* GetEventHandler(GameObject* root) {
+        for (Transform* t = root && !root->IsDestroyed() ? root->transform() : nullptr; t; t = t->parent()) {
+            GameObject* go = t->gameObject();
+            if (go && CanHandleEvent<H>(go)) return go;
+        }
+        return nullptr;
+    }
+
+    template <class H>
+    static bool CanHandleEvent(GameObject* go) {
+        for (const auto& c : go->components())
+            if (c && Implements<H>(c.get()) && ShouldSendToComponent(c.get())) return true;
+        return false;
+    }
+
+    // Whether the component's class implements H. Learnt once per class: most components on a
+    // pointer's path implement no handler, and a failed cross-cast costs a walk of the class tree.
+    template <class H>
+    static bool Implements(const Component* c) {
+        static ClassAnswers answers;
+        const std::type_info* type = &typeid(*c);
+        ClassAnswers::Slot& slot = answers.slots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % ClassAnswers::kSlots];
+        if (slot.type != type) {
+            slot.type = type;
+            slot.implements = dynamic_cast<const H*>(c) != nullptr;
+        }
+        return slot.implements;
+    }
+
+    static bool ShouldSendToComponent(const Component* c) { return !c->IsDestroyed() && c->isActiveAndEnabled(); }
+};
+
+}  // namespace engine
