@@ -3,11 +3,11 @@
 // rebuilt once, at the next frame step.
 #pragma once
 
-#include "engine/component.h"
+#include "engine/ui/ui_behaviour.h"
 
 namespace EngineBridge::UI {
 
-using UIBehaviour = engine::Component;
+using engine::UIBehaviour;
 
 class QuilUIComponent : public UIBehaviour {
 public:

@@ -196,7 +196,8 @@ void QuilUIEventListener::Tick() {
     _downValue += static_cast<float>((now - _timeCache) * 1000.0);
     _timeCache = now;
     const QuilUIEventListenerSettingAsset& s = Thresholds();
-    PointerEventData* data = _currentEventData;
+    std::shared_ptr<PointerEventData> held = _currentEventData;
+    PointerEventData* data = held.get();
     if (Distance(*data) > s.ClickDistanceThreshold || _isDraged) {
         _isDraged = true;
         Dispatch(Gesture::Drag, data);
@@ -225,7 +226,9 @@ void QuilUIEventListener::DoEndLongPressAction(PointerEventData* eventData) {
 
 void QuilUIEventListener::OnPointerDown(PointerEventData& eventData) {
     auto keep = Keep(this);
-    _currentEventData = &eventData;
+    _currentEventData = std::static_pointer_cast<PointerEventData>(eventData.weak_from_this().lock());
+    // A record no shared pointer owns stays its caller's to keep alive.
+    if (!_currentEventData) _currentEventData = std::shared_ptr<PointerEventData>(std::shared_ptr<void>(), &eventData);
     _downValue = 0;
     _isDraged = false;
     _isLongPressed = false;
@@ -282,7 +285,7 @@ void QuilUIEventListener::OnDestroy() {
         if (EventPtr& ev = this->*member) ev->RemoveAllListeners();
         (this->*member).reset();
     }
-    _currentEventData = nullptr;
+    _currentEventData.reset();
 }
 
 }  // namespace EngineBridge::UI

@@ -10,6 +10,7 @@
 #include "engine/routine.h"
 #include "engine/serialized_event.h"
 #include "engine/ui/events/event_data.h"
+#include "engine/ui/ui_behaviour.h"
 #include "ui/quil_ui_component.h"
 #include "ui/quil_ui_event_listener_setting_asset.h"
 
@@ -110,8 +111,8 @@ private:
     bool _isLongPressed = false;
     bool _isDown = false;
     float _downValue = 0;
-    // The event system's record of the pressed pointer; it outlives the press.
-    engine::PointerEventData* _currentEventData = nullptr;
+    // The record of the pressed pointer, shared with the event system, which may drop it on release.
+    std::shared_ptr<engine::PointerEventData> _currentEventData;
     engine::RoutineHandle polling_;
 };
 
