@@ -14,19 +14,6 @@ ENGINE_REGISTER_TYPE(Color, "Color") {
         .Field("b", &Color::b)
         .Field("a", &Color::a);
 }
-ENGINE_REGISTER_TYPE(Vector2, "Vector2") {
-    type.Constructor<>()
-        .Constructor([](float x, float y) { return std::make_shared<Vector2>(x, y); })
-        .Field("x", &Vector2::x)
-        .Field("y", &Vector2::y);
-}
-ENGINE_REGISTER_TYPE(Vector3, "Vector3") {
-    type.Constructor<>()
-        .Constructor([](float x, float y, float z) { return std::make_shared<Vector3>(x, y, z); })
-        .Field("x", &Vector3::x)
-        .Field("y", &Vector3::y)
-        .Field("z", &Vector3::z);
-}
 ENGINE_REGISTER_TYPE(Rect, "Rect") {
     type.Constructor<>()
         .Constructor([](float x, float y, float w, float h) { return std::make_shared<Rect>(Rect{x, y, w, h}); })

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/game_object.h"
 #include "engine/json_types.h"
 #include "engine/screen_size.h"
 #include "engine/ui/canvas.h"

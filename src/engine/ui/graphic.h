@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/asset.h"
+#include "engine/game_object.h"
 #include "engine/math.h"
 #include "engine/ui/canvas_update_registry.h"
 #include "engine/ui/ui_behaviour.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/camera.h"
+#include "engine/game_object.h"
 #include "engine/type_registry.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"

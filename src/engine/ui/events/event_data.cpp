@@ -40,6 +40,7 @@ const std::vector<BaseRaycaster*>& BaseRaycaster::All() { return Raycasters(); }
 
 }  // namespace engine
 
+#include "engine/camera.h"
 #include "engine/type_registry.h"
 
 namespace engine {
@@ -110,6 +111,8 @@ ENGINE_REGISTER_TYPE(PointerEventData, "PointerEventData") {
         .Field("pointerCurrentRaycast", &P::pointerCurrentRaycast)
         .Field("pointerPressRaycast", &P::pointerPressRaycast)
         .Field("hovered", &P::hovered)
+        .Property("enterEventCamera", &P::enterEventCamera)
+        .Property("pressEventCamera", &P::pressEventCamera)
         .Method("IsPointerMoving", &P::IsPointerMoving);
 }
 
