@@ -1,7 +1,8 @@
 // The headless player: boots an app folder's boot scene and steps frames, printing every console
 // entry as "[Level] text".
 //
-//   gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME] APP_DIR
+//   gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME]
+//            [--pointer SCRIPT] APP_DIR
 
 #include <atomic>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include "engine/player.h"
 #include "engine/type_registry.h"
 #include "host/game_root.h"
+#include "pointer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +32,7 @@ void OnSignal(int) { g_stop = true; }
 int Usage(const char* why) {
     std::cerr << "gamehost: " << why << "\n"
               << "usage: gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME] "
-                 "APP_DIR\n";
+                 "[--pointer FRAME:down|move|up:X,Y;...] APP_DIR\n";
     return 2;
 }
 
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
     long frames = -1;
     double dt = -1;
     std::string persistent, config, platform, appDir;
+    const char* pointer = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
         } else if (a == "--config") {
             if (!(v = next())) return Usage("--config needs a file");
             config = v;
+        } else if (a == "--pointer") {
+            if (!(pointer = next())) return Usage("--pointer needs a script");
         } else if (a == "--platform") {
             if (!(v = next())) return Usage("--platform needs a name");
             platform = v;
@@ -87,6 +92,11 @@ int main(int argc, char** argv) {
         }
     }
     if (appDir.empty()) return Usage("APP_DIR is missing");
+    PointerScript pointerScript;
+    if (pointer) {
+        std::string why;
+        if (!pointerScript.Parse(pointer, frames >= 0 ? frames : 10000000, why)) return Usage(("--pointer: " + why).c_str());
+    }
     std::error_code ec;
     fs::path app = fs::absolute(appDir, ec);
     if (!fs::is_directory(app, ec)) return Usage(("no such folder " + appDir).c_str());
@@ -133,7 +143,10 @@ int main(int argc, char** argv) {
         }
         long frame = 0;
         auto keepRunning = [&] {
-            return !g_stop && !player.quitRequested() && !GameRoot::bootFailed && (frames < 0 || frame++ < frames);
+            if (g_stop || player.quitRequested() || GameRoot::bootFailed || (frames >= 0 && frame >= frames)) return false;
+            if (pointer) pointerScript.Feed(frame);
+            ++frame;
+            return true;
         };
         if (dt > 0) {
             while (keepRunning()) player.Step(dt);
