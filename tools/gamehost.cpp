@@ -1,8 +1,10 @@
 // The headless player: boots an app folder's boot scene and steps frames, printing every console
 // entry as "[Level] text".
 //
-//   gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME] APP_DIR
+//   gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME]
+//            [--capture FRAME:FILE.png]... APP_DIR
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -11,12 +13,14 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
+#include "engine/ui/screen_renderer.h"
 #include "host/game_root.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +34,7 @@ void OnSignal(int) { g_stop = true; }
 int Usage(const char* why) {
     std::cerr << "gamehost: " << why << "\n"
               << "usage: gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME] "
-                 "APP_DIR\n";
+                 "[--capture FRAME:FILE.png]... APP_DIR\n";
     return 2;
 }
 
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
     long frames = -1;
     double dt = -1;
     std::string persistent, config, platform, appDir;
+    std::vector<engine::CaptureRequest> captures;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -78,6 +83,12 @@ int main(int argc, char** argv) {
         } else if (a == "--platform") {
             if (!(v = next())) return Usage("--platform needs a name");
             platform = v;
+        } else if (a == "--capture") {
+            if (!(v = next())) return Usage("--capture needs FRAME:FILE.png");
+            engine::CaptureRequest request;
+            std::string why;
+            if (!engine::ParseCaptureRequest(v, request, why)) return Usage(("--capture " + std::string(v) + ": " + why).c_str());
+            captures.push_back(std::move(request));
         } else if (!a.empty() && a[0] == '-') {
             return Usage(("unknown option " + a).c_str());
         } else if (appDir.empty()) {
@@ -131,8 +142,13 @@ int main(int argc, char** argv) {
             std::cerr << "gamehost: boot scene '" << bootScene << "' failed to load\n";
             return 1;
         }
-        long frame = 0;
+        long frame = 0, stepped = -1;
+        // Called before every step and once after the last: the steps so far are one fewer than the calls.
         auto keepRunning = [&] {
+            if (++stepped > 0)
+                for (const auto& c : captures)
+                    if (c.frame == stepped && engine::ScreenRenderer::WritePng(engine::ScreenRenderer::RenderScreen(), c.path))
+                        engine::Debug::Log("Screen picture of frame " + std::to_string(c.frame) + " written to " + c.path);
             return !g_stop && !player.quitRequested() && !GameRoot::bootFailed && (frames < 0 || frame++ < frames);
         };
         if (dt > 0) {
@@ -140,6 +156,10 @@ int main(int argc, char** argv) {
         } else {
             player.RunRealtime(keepRunning);
         }
+        for (const auto& c : captures)
+            if (c.frame > stepped)
+                engine::Debug::LogWarning("Screen picture of frame " + std::to_string(c.frame) + " not taken: the player stopped after frame " +
+                                          std::to_string(std::max(0L, stepped)));
         player.Quit();
         if (GameRoot::bootFailed) status = 1;
     }

@@ -252,7 +252,10 @@ const bool installed = [] {
 
 }  // namespace
 
-RasterImage ScreenRenderer::Render(int width, int height) {
+namespace {
+
+// Draws the batches; with `only`, just the canvases that camera sees.
+RasterImage Draw(int width, int height, bool cameraOnly, Camera* only) {
     width = std::clamp(width, 0, ScreenImageSource::kMaxSide);
     height = std::clamp(height, 0, ScreenImageSource::kMaxSide);
     RasterImage image(width, height, {0, 0, 0, 1});
@@ -263,6 +266,7 @@ RasterImage ScreenRenderer::Render(int width, int height) {
     for (const Batch& b : Batches()) {
         Canvas* root = b.canvas->rootCanvas();
         Camera* camera = b.overlay || !root ? nullptr : root->eventCamera();
+        if (cameraOnly && (b.overlay || camera != only)) continue;
         raster.ClearStencil();
         BatchDrawer drawer(raster, b.canvas, camera);
         // A copy: drawing never changes the order, but a guarded rebuild elsewhere might.
@@ -274,6 +278,14 @@ RasterImage ScreenRenderer::Render(int width, int height) {
     return image;
 }
 
+}  // namespace
+
+RasterImage ScreenRenderer::Render(int width, int height) { return Draw(width, height, false, nullptr); }
+
+RasterImage ScreenRenderer::RenderCamera(Camera* camera, int width, int height) {
+    return Draw(width, height, true, camera);
+}
+
 RasterImage ScreenRenderer::RenderScreen() { return Render(Screen::width(), Screen::height()); }
 
 bool ScreenRenderer::WritePng(const RasterImage& image, const std::string& path) {
@@ -283,6 +295,38 @@ bool ScreenRenderer::WritePng(const RasterImage& image, const std::string& path)
         Debug::LogError("Screen picture \"" + path + "\" not written: " + error);
         return false;
     }
+    return true;
+}
+
+bool ParseCaptureRequest(std::string_view text, CaptureRequest& out, std::string& error) {
+    std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        error = "expected FRAME:FILE.png";
+        return false;
+    }
+    std::string_view number = text.substr(0, colon), path = text.substr(colon + 1);
+    if (number.empty() || number.size() > 9 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        error = "the frame must be a whole number from 1 to 999999999";
+        return false;
+    }
+    long frame = std::stol(std::string(number));
+    if (frame < 1) {
+        error = "the frame must be a whole number from 1 to 999999999";
+        return false;
+    }
+    if (path.find('\0') != std::string_view::npos) {
+        error = "the file name holds a NUL byte";
+        return false;
+    }
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    std::string tail(path.size() >= 4 ? path.substr(path.size() - 4) : path);
+    std::transform(tail.begin(), tail.end(), tail.begin(), lower);
+    if (path.size() <= 4 || tail != ".png" || path.back() == '/') {
+        error = "the file must be named *.png";
+        return false;
+    }
+    out.frame = frame;
+    out.path = std::string(path);
     return true;
 }
 
