@@ -19,6 +19,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_mesh_label.h"
 
 namespace engine {
 
@@ -43,9 +44,18 @@ RasterTexture TexelsOf(Texture* texture, bool repeat) {
 
 // What a graphic samples; no texels draws it in its vertex colours.
 RasterTexture TexelsOf(Graphic* g) {
+    FontAtlas* atlas = nullptr;
+    bool isText = false;
     if (auto* text = dynamic_cast<Text*>(g)) {
+        atlas = text->atlas();
+        isText = true;
+    } else if (auto* label = dynamic_cast<TextMeshProUGUI*>(g)) {
+        atlas = label->atlas();
+        isText = true;
+    }
+    if (isText) {
         RasterTexture out;
-        if (FontAtlas* a = text->atlas(); a && !a->rgba().empty()) {
+        if (FontAtlas* a = atlas; a && !a->rgba().empty()) {
             out.rgba = a->rgba().data();
             out.width = a->width();
             out.height = a->height();
