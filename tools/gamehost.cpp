@@ -2,8 +2,9 @@
 // entry as "[Level] text".
 //
 //   gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME]
-//            [--pointer SCRIPT] APP_DIR
+//            [--pointer SCRIPT] [--capture FRAME:FILE.png]... APP_DIR
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -12,12 +13,14 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
+#include "engine/ui/screen_renderer.h"
 #include "host/game_root.h"
 #include "pointer_script.h"
 
@@ -32,7 +35,7 @@ void OnSignal(int) { g_stop = true; }
 int Usage(const char* why) {
     std::cerr << "gamehost: " << why << "\n"
               << "usage: gamehost [--frames N] [--dt SECONDS] [--persistent DIR] [--config FILE] [--platform NAME] "
-                 "[--pointer FRAME:down|move|up:X,Y;...] APP_DIR\n";
+                 "[--pointer FRAME:down|move|up:X,Y;...] [--capture FRAME:FILE.png]... APP_DIR\n";
     return 2;
 }
 
@@ -61,6 +64,7 @@ int main(int argc, char** argv) {
     double dt = -1;
     std::string persistent, config, platform, appDir;
     const char* pointer = nullptr;
+    std::vector<engine::CaptureRequest> captures;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -83,6 +87,12 @@ int main(int argc, char** argv) {
         } else if (a == "--platform") {
             if (!(v = next())) return Usage("--platform needs a name");
             platform = v;
+        } else if (a == "--capture") {
+            if (!(v = next())) return Usage("--capture needs FRAME:FILE.png");
+            engine::CaptureRequest request;
+            std::string why;
+            if (!engine::ParseCaptureRequest(v, request, why)) return Usage(("--capture " + std::string(v) + ": " + why).c_str());
+            captures.push_back(std::move(request));
         } else if (!a.empty() && a[0] == '-') {
             return Usage(("unknown option " + a).c_str());
         } else if (appDir.empty()) {
@@ -141,8 +151,13 @@ int main(int argc, char** argv) {
             std::cerr << "gamehost: boot scene '" << bootScene << "' failed to load\n";
             return 1;
         }
-        long frame = 0;
+        long frame = 0, stepped = -1;
+        // Called before every step and once after the last: the steps so far are one fewer than the calls.
         auto keepRunning = [&] {
+            if (++stepped > 0)
+                for (const auto& c : captures)
+                    if (c.frame == stepped && engine::ScreenRenderer::WritePng(engine::ScreenRenderer::RenderScreen(), c.path))
+                        engine::Debug::Log("Screen picture of frame " + std::to_string(c.frame) + " written to " + c.path);
             if (g_stop || player.quitRequested() || GameRoot::bootFailed || (frames >= 0 && frame >= frames)) return false;
             if (pointer) pointerScript.Feed(frame);
             ++frame;
@@ -153,6 +168,10 @@ int main(int argc, char** argv) {
         } else {
             player.RunRealtime(keepRunning);
         }
+        for (const auto& c : captures)
+            if (c.frame > stepped)
+                engine::Debug::LogWarning("Screen picture of frame " + std::to_string(c.frame) + " not taken: the player stopped after frame " +
+                                          std::to_string(std::max(0L, stepped)));
         player.Quit();
         if (GameRoot::bootFailed) status = 1;
     }

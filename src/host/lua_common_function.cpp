@@ -13,8 +13,10 @@
 #include "data/filter_sensitive_words.h"
 #include "engine/platform/application.h"
 #include "engine/assets/assets.h"
+#include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
+#include "engine/ui/screen_renderer.h"
 #include "resources/resource_common.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +104,13 @@ engine::Texture2D* LuaCommonFunction::CaptureCamera() {
     textures.erase(std::remove_if(textures.begin(), textures.end(), [](const auto& t) { return t->IsDestroyed(); }),
                    textures.end());
     auto texture = std::make_shared<engine::Texture2D>("CaptureCamera", engine::Screen::width(), engine::Screen::height());
+    // What the main camera draws; without one, the whole screen.
+    engine::Camera* camera = engine::Camera::main();
+    engine::RasterImage picture =
+        camera ? engine::ScreenRenderer::RenderCamera(camera, texture->width(), texture->height())
+               : engine::ScreenRenderer::Render(texture->width(), texture->height());
+    if (picture.width == texture->width() && picture.height == texture->height())
+        texture->SetPixels32(std::move(picture.rgba));
     textures.push_back(texture);
     return texture.get();
 }

@@ -42,8 +42,8 @@ public:
     static void SaveStringToFile(const std::string& path, const std::string& fileStr);
     static void DeletFile(const std::string& path);
 
-    // A new screen-sized texture that the caller owns (it lives until destroyed). The engine layer
-    // has no camera or renderer, so its pixels are not filled.
+    // A new screen-sized texture that the caller owns (it lives until destroyed), holding what the
+    // main camera draws (the whole screen when there is no main camera).
     static engine::Texture2D* CaptureCamera();
 
     static std::shared_ptr<ZipRequest> UnzipFileAsync(const std::string& filePathName, const std::string& outputPath,

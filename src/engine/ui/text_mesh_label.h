@@ -1,0 +1,99 @@
+// The text-mesh label: a text label whose laid-out characters stay reachable (character information
+// with the index of each character's first vertex, and the mesh's vertex positions), so that
+// callers can move characters in place and push only the positions back.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout/layout_element.h"
+#include "engine/ui/text.h"
+#include "engine/ui/text/text_generator.h"
+
+namespace engine {
+
+struct TMP_CharacterInfo {
+    char32_t character = 0;
+    int index = 0;        // in the decoded text
+    bool isVisible = false;
+    int vertexIndex = 0;  // the first of its four vertices
+    int materialReferenceIndex = 0;
+};
+
+struct TMP_MeshInfo {
+    std::vector<Vector3> vertices;
+};
+
+struct TMP_TextInfo {
+    int characterCount = 0;
+    std::vector<TMP_CharacterInfo> characterInfo;
+    std::vector<TMP_MeshInfo> meshInfo{1};
+};
+
+// Centre and size of a box around vertex positions.
+struct MeshBounds {
+    Vector3 center;
+    Vector3 size;
+};
+
+class TextMeshProUGUI : public MaskableGraphic, public ILayoutElement {
+public:
+    TextMeshProUGUI();
+
+    const std::string& text() const { return text_; }
+    // An equal text changes nothing (no rebuild).
+    void set_text(const std::string& t);
+    float fontSize() const { return fontSize_; }
+    void set_fontSize(float size);
+    Font* font() const;
+    void set_font(Font* f);
+    TextAnchor alignment() const { return alignment_; }
+    void set_alignment(TextAnchor a);
+    bool enableWordWrapping() const { return wrap_; }
+    void set_enableWordWrapping(bool on);
+    bool richText() const { return richText_; }
+    void set_richText(bool on);
+
+    // The characters and vertex positions of the last mesh; visible characters only, in text order.
+    TMP_TextInfo& textInfo() { return textInfo_; }
+    const TMP_TextInfo& textInfo() const { return textInfo_; }
+    // The box around the mesh's vertices (zero when empty).
+    MeshBounds bounds() const;
+    // Pushes textInfo's vertex positions into the mesh, nothing else.
+    void UpdateVertexData();
+    // Rebuilds the mesh now.
+    void ForceMeshUpdate();
+    FontAtlas* atlas() const { return generator_->atlas(); }
+
+    void CalculateLayoutInputHorizontal() override {}
+    void CalculateLayoutInputVertical() override {}
+    float minWidth() const override { return 0; }
+    float preferredWidth() const override;
+    float flexibleWidth() const override { return -1; }
+    float minHeight() const override { return 0; }
+    float preferredHeight() const override;
+    float flexibleHeight() const override { return -1; }
+    int layoutPriority() const override { return 0; }
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override;
+    void UpdateGeometry() override;
+
+private:
+    TextGenerationSettings Settings(Vector2 extents) const;
+    void Changed();
+
+    std::string text_;
+    float fontSize_ = 36;
+    Ref<Font> font_;
+    TextAnchor alignment_ = TextAnchor::UpperLeft;
+    bool wrap_ = true;
+    bool richText_ = true;
+    TMP_TextInfo textInfo_;
+    std::shared_ptr<TextGenerator> generator_;
+    std::shared_ptr<TextGenerator> layoutGenerator_;
+};
+
+}  // namespace engine
