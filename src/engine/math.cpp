@@ -6,6 +6,30 @@
 
 namespace engine {
 
+ENGINE_REGISTER_TYPE(Vector2, "Vector2") {
+    type.Constructor<>()
+        .Constructor([](float x, float y) { return std::make_shared<Vector2>(x, y); })
+        .Field("x", &Vector2::x)
+        .Field("y", &Vector2::y)
+        .Property("magnitude", &Vector2::magnitude)
+        .Property("normalized", &Vector2::normalized);
+}
+ENGINE_REGISTER_TYPE(Vector3, "Vector3") {
+    type.Constructor<>()
+        .Constructor([](float x, float y, float z) { return std::make_shared<Vector3>(x, y, z); })
+        .Field("x", &Vector3::x)
+        .Field("y", &Vector3::y)
+        .Field("z", &Vector3::z)
+        .Property("magnitude", &Vector3::magnitude)
+        .Property("normalized", &Vector3::normalized);
+}
+ENGINE_REGISTER_TYPE(Ray, "Ray") {
+    type.Constructor<>()
+        .Constructor([](Vector3 origin, Vector3 direction) { return std::make_shared<Ray>(origin, direction); })
+        .Field("origin", &Ray::origin)
+        .Field("direction", &Ray::direction)
+        .Method("GetPoint", &Ray::GetPoint);
+}
 ENGINE_REGISTER_TYPE(Color, "Color") {
     type.Constructor<>()
         .Constructor([](float r, float g, float b, float a) { return std::make_shared<Color>(Color{r, g, b, a}); })
@@ -23,19 +47,6 @@ ENGINE_REGISTER_TYPE(Rect, "Rect") {
         .Field("height", &Rect::height);
 }
 
-ENGINE_REGISTER_TYPE(Vector2, "Vector2") {
-    type.Constructor<>()
-        .Constructor([](float x, float y) { return std::make_shared<Vector2>(x, y); })
-        .Field("x", &Vector2::x)
-        .Field("y", &Vector2::y);
-}
-ENGINE_REGISTER_TYPE(Vector3, "Vector3") {
-    type.Constructor<>()
-        .Constructor([](float x, float y, float z) { return std::make_shared<Vector3>(x, y, z); })
-        .Field("x", &Vector3::x)
-        .Field("y", &Vector3::y)
-        .Field("z", &Vector3::z);
-}
 ENGINE_REGISTER_TYPE(Vector4, "Vector4") {
     type.Constructor<>()
         .Constructor([](float x, float y, float z, float w) { return std::make_shared<Vector4>(Vector4{x, y, z, w}); })
@@ -51,12 +62,6 @@ ENGINE_REGISTER_TYPE(Quaternion, "Quaternion") {
         .Field("y", &Quaternion::y)
         .Field("z", &Quaternion::z)
         .Field("w", &Quaternion::w);
-}
-ENGINE_REGISTER_TYPE(Ray, "Ray") {
-    type.Constructor<>()
-        .Constructor([](Vector3 origin, Vector3 direction) { return std::make_shared<Ray>(Ray{origin, direction.normalized()}); })
-        .Field("origin", &Ray::origin)
-        .Field("direction", &Ray::direction);
 }
 
 Vector3 Quaternion::operator*(Vector3 v) const {

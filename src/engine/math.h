@@ -15,13 +15,18 @@ struct Vector2 {
     constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
     constexpr Vector2 operator+(Vector2 o) const { return {x + o.x, y + o.y}; }
     constexpr Vector2 operator-(Vector2 o) const { return {x - o.x, y - o.y}; }
+    constexpr Vector2 operator-() const { return {-x, -y}; }
     constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
-    constexpr Vector2 operator-() const { return {-x, -y}; }
     constexpr bool operator==(const Vector2&) const = default;
     float operator[](int i) const { return i == 0 ? x : y; }
     float& operator[](int i) { return i == 0 ? x : y; }
+    static constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     float magnitude() const { return std::sqrt(x * x + y * y); }
+    Vector2 normalized() const {
+        float m = magnitude();
+        return m > 1e-5f ? *this / m : Vector2{};
+    }
     static constexpr Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
     static constexpr Vector2 zero() { return {0, 0}; }
     static constexpr Vector2 one() { return {1, 1}; }
@@ -60,13 +65,6 @@ struct Vector4 {
     constexpr bool operator==(const Vector4&) const = default;
 };
 
-// A half-line: `direction` is normalised.
-struct Ray {
-    Vector3 origin;
-    Vector3 direction{0, 0, 1};
-    constexpr bool operator==(const Ray&) const = default;
-    constexpr Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
 
 struct Color {
     float r = 0, g = 0, b = 0, a = 0;
@@ -97,6 +95,16 @@ struct Quaternion {
     static Quaternion AngleAxis(float degrees, Vector3 axis);
     static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
     Vector3 eulerAngles() const;
+};
+
+// A half-line from `origin`; the constructor normalises `direction` (a zero direction stays zero).
+struct Ray {
+    Vector3 origin{};
+    Vector3 direction{};
+    constexpr Ray() = default;
+    Ray(Vector3 origin_, Vector3 direction_) : origin(origin_), direction(direction_.normalized()) {}
+    constexpr bool operator==(const Ray&) const = default;
+    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
 // Column-major 4x4 matrix: m[column][row].
