@@ -3,6 +3,10 @@
 #include <string>
 
 #include "engine/game_object.h"
+#include "engine/input/input.h"
+#include "engine/platform/application.h"
+#include "engine/player.h"
+#include "engine/ui/events/event_system.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
 #include "engine/ui/rect_transform_utility.h"
@@ -16,6 +20,10 @@ ENGINE_REGISTER_TYPE(UIHelp, "UIHelp") {
         .StaticField("resultsFrame", &UIHelp::resultsFrame)
         .StaticProperty("UICamera", &UIHelp::UICamera)
         .StaticProperty("Camera3D", &UIHelp::Camera3D)
+        .StaticMethod("GetTouchPosition", &UIHelp::GetTouchPosition)
+        .StaticMethod("IsPointerOverUIObject", &UIHelp::IsPointerOverUIObject)
+        .StaticMethod("ScreenToWorldPointCollider", &UIHelp::ScreenToWorldPointCollider)
+        .StaticMethod("ScreenToWorldPointColliderApply", &UIHelp::ScreenToWorldPointColliderApply)
         .StaticMethod("SetAnchoredPosition", &UIHelp::SetAnchoredPosition)
         .StaticMethod("SetSizeDelta", &UIHelp::SetSizeDelta)
         .StaticMethod("SetAnchoredPositionAndScale", &UIHelp::SetAnchoredPositionAndScale)
@@ -86,6 +94,76 @@ void UIHelp::ResetCaches() {
     _mainCanvas.reset();
     results.clear();
     resultsFrame = 0;
+}
+
+bool UIHelp::GetTouchPosition(Vector2& touch) {
+    touch = Vector2::zero();
+    switch (Application::platform()) {
+        case RuntimePlatform::IPhonePlayer:
+        case RuntimePlatform::Android:
+            if (!Application::isEditor()) {
+                if (Input::touchCount() <= 0) return false;
+                touch = Input::GetTouch(0).position;
+                return true;
+            }
+            break;
+        case RuntimePlatform::OSXEditor:
+        case RuntimePlatform::WindowsEditor:
+        case RuntimePlatform::LinuxEditor:
+        case RuntimePlatform::OSXPlayer:
+        case RuntimePlatform::WindowsPlayer:
+            break;
+        default:
+            if (!Application::isEditor()) return false;
+    }
+    Vector3 mouse = Input::mousePosition();
+    touch = {mouse.x, mouse.y};
+    return true;
+}
+
+int UIHelp::IsPointerOverUIObject() {
+    const int frame = Time::frameCount();
+    if (frame == resultsFrame) return results.empty() ? 0 : 1;
+    resultsFrame = frame;
+    Vector2 position;
+    if (!GetTouchPosition(position)) {
+        results.clear();
+        return 0;
+    }
+    results.clear();
+    EventSystem* system = EventSystem::current();
+    if (!system) return 0;
+    PointerEventData data;
+    data.position = position;
+    system->RaycastAll(data, results);
+    return results.empty() ? 0 : 1;
+}
+
+bool UIHelp::ScreenToWorldPointCollider(Collider* collider, Vector2 screenPos, Camera* camera, Vector3& point) {
+    point = Vector3::zero();
+    if (!camera) camera = Camera::main();
+    if (!camera || IsNull(camera)) {
+        Debug::LogError("ScreenToWorldPointCollider: there is no camera");
+        return false;
+    }
+    if (IsNull(collider)) {
+        Debug::LogError("ScreenToWorldPointCollider: the collider is missing");
+        return false;
+    }
+    RaycastHit hit;
+    if (!collider->Raycast(camera->ScreenPointToRay({screenPos.x, screenPos.y, 0}), hit, 3.4028235e38f)) return false;
+    point = hit.point;
+    return true;
+}
+
+bool UIHelp::ScreenToWorldPointColliderApply(Transform* target, Collider* collider, Vector2 screenPos, Camera* camera,
+                                             Vector3& point) {
+    if (!ScreenToWorldPointCollider(collider, screenPos, camera, point)) return false;
+    if (IsNull(target))
+        Debug::LogError("ScreenToWorldPointColliderApply: the target is missing");
+    else
+        target->set_position(point);
+    return true;
 }
 
 void UIHelp::SetAnchoredPosition(RectTransform* target, float x, float y) {
