@@ -1,5 +1,6 @@
 #include "ui/ui_help.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/game_object.h"
@@ -14,16 +15,31 @@
 
 using namespace engine;
 
+namespace {
+// Scripts get a value type's out parameter back as an extra result.
+template <class V, class F, class... A>
+bool Out(std::shared_ptr<V>& out, F f, A... args) {
+    out = std::make_shared<V>();
+    return f(args..., *out);
+}
+}  // namespace
+
 ENGINE_REGISTER_TYPE(UIHelp, "UIHelp") {
     type.NoConstructor()
         .StaticField("results", &UIHelp::results)
         .StaticField("resultsFrame", &UIHelp::resultsFrame)
         .StaticProperty("UICamera", &UIHelp::UICamera)
         .StaticProperty("Camera3D", &UIHelp::Camera3D)
-        .StaticMethod("GetTouchPosition", &UIHelp::GetTouchPosition)
+        .StaticMethod("GetTouchPosition", +[](std::shared_ptr<Vector2>& touch) { return Out(touch, &UIHelp::GetTouchPosition); })
         .StaticMethod("IsPointerOverUIObject", &UIHelp::IsPointerOverUIObject)
-        .StaticMethod("ScreenToWorldPointCollider", &UIHelp::ScreenToWorldPointCollider)
-        .StaticMethod("ScreenToWorldPointColliderApply", &UIHelp::ScreenToWorldPointColliderApply)
+        .StaticMethod("ScreenToWorldPointCollider",
+                      +[](Collider* c, Vector2 p, Camera* cam, std::shared_ptr<Vector3>& point) {
+                          return Out(point, &UIHelp::ScreenToWorldPointCollider, c, p, cam);
+                      })
+        .StaticMethod("ScreenToWorldPointColliderApply",
+                      +[](Transform* t, Collider* c, Vector2 p, Camera* cam, std::shared_ptr<Vector3>& point) {
+                          return Out(point, &UIHelp::ScreenToWorldPointColliderApply, t, c, p, cam);
+                      })
         .StaticMethod("SetAnchoredPosition", &UIHelp::SetAnchoredPosition)
         .StaticMethod("SetSizeDelta", &UIHelp::SetSizeDelta)
         .StaticMethod("SetAnchoredPositionAndScale", &UIHelp::SetAnchoredPositionAndScale)
@@ -32,9 +48,15 @@ ENGINE_REGISTER_TYPE(UIHelp, "UIHelp") {
         .StaticMethod("ScreenToWorldPointByUICamera", &UIHelp::ScreenToWorldPointByUICamera)
         .StaticMethod("ScreenToWorldPointBy3DCamera", &UIHelp::ScreenToWorldPointBy3DCamera)
         .StaticMethod("WorldPointToScreenLocalPointInRectangle", &UIHelp::WorldPointToScreenLocalPointInRectangle)
-        .StaticMethod("WorldPointToLocalPoint", &UIHelp::WorldPointToLocalPoint)
-        .StaticMethod("ScreenPointToLocalPoint", &UIHelp::ScreenPointToLocalPoint)
-        .StaticMethod("ScreenPointToLocalPointApply", &UIHelp::ScreenPointToLocalPointApply)
+        .StaticMethod("WorldPointToLocalPoint", +[](RectTransform* t, Vector3 w, std::shared_ptr<Vector2>& local) {
+            return Out(local, &UIHelp::WorldPointToLocalPoint, t, w);
+        })
+        .StaticMethod("ScreenPointToLocalPoint", +[](RectTransform* t, Vector2 s, std::shared_ptr<Vector2>& local) {
+            return Out(local, &UIHelp::ScreenPointToLocalPoint, t, s);
+        })
+        .StaticMethod("ScreenPointToLocalPointApply", +[](RectTransform* t, Vector2 s, std::shared_ptr<Vector2>& local) {
+            return Out(local, &UIHelp::ScreenPointToLocalPointApply, t, s);
+        })
         .StaticMethod("RectTransformToScreenSpace", &UIHelp::RectTransformToScreenSpace)
         .StaticMethod("AddFloatingUIItem", &UIHelp::AddFloatingUIItem);
 }
