@@ -1,5 +1,7 @@
 #include "ui/floating_item_handler.h"
 
+#include <memory>
+
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"
@@ -25,7 +27,10 @@ ENGINE_REGISTER_TYPE(FloatingItemHandler, "FloatingItemHandler") {
         .Field("_rectT", &FloatingItemHandler::_rectT)
         .Property("FloatingTarget", &FloatingItemHandler::FloatingTarget, &FloatingItemHandler::set_FloatingTarget)
         .Method("UpdatePosOnScreen", &FloatingItemHandler::UpdatePosOnScreen)
-        .Method("InCamera", &FloatingItemHandler::InCamera)
+        .Method("InCamera", +[](FloatingItemHandler* h, std::shared_ptr<Vector3>& screenPos) {
+            screenPos = std::make_shared<Vector3>();
+            return h->InCamera(*screenPos);
+        })
         .Method("GetAnchoredPosition", &FloatingItemHandler::GetAnchoredPosition)
         .Method("InCameraFarward", &FloatingItemHandler::InCameraFarward)
         .StaticMethod("CreateFloatingItemHandler",

@@ -1,8 +1,13 @@
 #include "ui/ui_help.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/game_object.h"
+#include "engine/input/input.h"
+#include "engine/platform/application.h"
+#include "engine/player.h"
+#include "engine/ui/events/event_system.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
 #include "engine/ui/rect_transform_utility.h"
@@ -10,12 +15,31 @@
 
 using namespace engine;
 
+namespace {
+// Scripts get a value type's out parameter back as an extra result.
+template <class V, class F, class... A>
+bool Out(std::shared_ptr<V>& out, F f, A... args) {
+    out = std::make_shared<V>();
+    return f(args..., *out);
+}
+}  // namespace
+
 ENGINE_REGISTER_TYPE(UIHelp, "UIHelp") {
     type.NoConstructor()
         .StaticField("results", &UIHelp::results)
         .StaticField("resultsFrame", &UIHelp::resultsFrame)
         .StaticProperty("UICamera", &UIHelp::UICamera)
         .StaticProperty("Camera3D", &UIHelp::Camera3D)
+        .StaticMethod("GetTouchPosition", +[](std::shared_ptr<Vector2>& touch) { return Out(touch, &UIHelp::GetTouchPosition); })
+        .StaticMethod("IsPointerOverUIObject", &UIHelp::IsPointerOverUIObject)
+        .StaticMethod("ScreenToWorldPointCollider",
+                      +[](Collider* c, Vector2 p, Camera* cam, std::shared_ptr<Vector3>& point) {
+                          return Out(point, &UIHelp::ScreenToWorldPointCollider, c, p, cam);
+                      })
+        .StaticMethod("ScreenToWorldPointColliderApply",
+                      +[](Transform* t, Collider* c, Vector2 p, Camera* cam, std::shared_ptr<Vector3>& point) {
+                          return Out(point, &UIHelp::ScreenToWorldPointColliderApply, t, c, p, cam);
+                      })
         .StaticMethod("SetAnchoredPosition", &UIHelp::SetAnchoredPosition)
         .StaticMethod("SetSizeDelta", &UIHelp::SetSizeDelta)
         .StaticMethod("SetAnchoredPositionAndScale", &UIHelp::SetAnchoredPositionAndScale)
@@ -24,9 +48,15 @@ ENGINE_REGISTER_TYPE(UIHelp, "UIHelp") {
         .StaticMethod("ScreenToWorldPointByUICamera", &UIHelp::ScreenToWorldPointByUICamera)
         .StaticMethod("ScreenToWorldPointBy3DCamera", &UIHelp::ScreenToWorldPointBy3DCamera)
         .StaticMethod("WorldPointToScreenLocalPointInRectangle", &UIHelp::WorldPointToScreenLocalPointInRectangle)
-        .StaticMethod("WorldPointToLocalPoint", &UIHelp::WorldPointToLocalPoint)
-        .StaticMethod("ScreenPointToLocalPoint", &UIHelp::ScreenPointToLocalPoint)
-        .StaticMethod("ScreenPointToLocalPointApply", &UIHelp::ScreenPointToLocalPointApply)
+        .StaticMethod("WorldPointToLocalPoint", +[](RectTransform* t, Vector3 w, std::shared_ptr<Vector2>& local) {
+            return Out(local, &UIHelp::WorldPointToLocalPoint, t, w);
+        })
+        .StaticMethod("ScreenPointToLocalPoint", +[](RectTransform* t, Vector2 s, std::shared_ptr<Vector2>& local) {
+            return Out(local, &UIHelp::ScreenPointToLocalPoint, t, s);
+        })
+        .StaticMethod("ScreenPointToLocalPointApply", +[](RectTransform* t, Vector2 s, std::shared_ptr<Vector2>& local) {
+            return Out(local, &UIHelp::ScreenPointToLocalPointApply, t, s);
+        })
         .StaticMethod("RectTransformToScreenSpace", &UIHelp::RectTransformToScreenSpace)
         .StaticMethod("AddFloatingUIItem", &UIHelp::AddFloatingUIItem);
 }
@@ -86,6 +116,76 @@ void UIHelp::ResetCaches() {
     _mainCanvas.reset();
     results.clear();
     resultsFrame = 0;
+}
+
+bool UIHelp::GetTouchPosition(Vector2& touch) {
+    touch = Vector2::zero();
+    switch (Application::platform()) {
+        case RuntimePlatform::IPhonePlayer:
+        case RuntimePlatform::Android:
+            if (!Application::isEditor()) {
+                if (Input::touchCount() <= 0) return false;
+                touch = Input::GetTouch(0).position;
+                return true;
+            }
+            break;
+        case RuntimePlatform::OSXEditor:
+        case RuntimePlatform::WindowsEditor:
+        case RuntimePlatform::LinuxEditor:
+        case RuntimePlatform::OSXPlayer:
+        case RuntimePlatform::WindowsPlayer:
+            break;
+        default:
+            if (!Application::isEditor()) return false;
+    }
+    Vector3 mouse = Input::mousePosition();
+    touch = {mouse.x, mouse.y};
+    return true;
+}
+
+int UIHelp::IsPointerOverUIObject() {
+    const int frame = Time::frameCount();
+    if (frame == resultsFrame) return results.empty() ? 0 : 1;
+    resultsFrame = frame;
+    Vector2 position;
+    if (!GetTouchPosition(position)) {
+        results.clear();
+        return 0;
+    }
+    results.clear();
+    EventSystem* system = EventSystem::current();
+    if (!system) return 0;
+    PointerEventData data;
+    data.position = position;
+    system->RaycastAll(data, results);
+    return results.empty() ? 0 : 1;
+}
+
+bool UIHelp::ScreenToWorldPointCollider(Collider* collider, Vector2 screenPos, Camera* camera, Vector3& point) {
+    point = Vector3::zero();
+    if (!camera) camera = Camera::main();
+    if (!camera || IsNull(camera)) {
+        Debug::LogError("ScreenToWorldPointCollider: there is no camera");
+        return false;
+    }
+    if (IsNull(collider)) {
+        Debug::LogError("ScreenToWorldPointCollider: the collider is missing");
+        return false;
+    }
+    RaycastHit hit;
+    if (!collider->Raycast(camera->ScreenPointToRay({screenPos.x, screenPos.y, 0}), hit, 3.4028235e38f)) return false;
+    point = hit.point;
+    return true;
+}
+
+bool UIHelp::ScreenToWorldPointColliderApply(Transform* target, Collider* collider, Vector2 screenPos, Camera* camera,
+                                             Vector3& point) {
+    if (!ScreenToWorldPointCollider(collider, screenPos, camera, point)) return false;
+    if (IsNull(target))
+        Debug::LogError("ScreenToWorldPointColliderApply: the target is missing");
+    else
+        target->set_position(point);
+    return true;
 }
 
 void UIHelp::SetAnchoredPosition(RectTransform* target, float x, float y) {

@@ -7,6 +7,7 @@
 
 #include "engine/camera.h"
 #include "engine/math.h"
+#include "engine/physics/collider.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/events/event_data.h"
 #include "engine/ui/rect_transform.h"
@@ -28,6 +29,12 @@ public:
     // The canvas of "Canvas".
     static engine::Canvas* MainCanvas();
 
+    // The pointer: the mouse in the editor and the desktop players of macOS and Windows, touch 0 on
+    // iOS and Android while a touch is down; (0, 0) and false otherwise.
+    static bool GetTouchPosition(engine::Vector2& touch);
+    // 1 when a UI raycast at the pointer hits anything, else 0; raycasts at most once per frame.
+    static int IsPointerOverUIObject();
+
     static void SetAnchoredPosition(engine::RectTransform* target, float x, float y);
     static void SetSizeDelta(engine::RectTransform* target, float x, float y);
     static void SetAnchoredPositionAndScale(engine::RectTransform* target, float x, float y, float xScale, float yScale);
@@ -43,6 +50,13 @@ public:
     static bool ScreenPointToLocalPoint(engine::RectTransform* target, engine::Vector2 screenPoint, engine::Vector2& localPoint);
     static bool ScreenPointToLocalPointApply(engine::RectTransform* target, engine::Vector2 screenPoint,
                                              engine::Vector2& localPoint);
+    // Casts the camera's ray (the main camera when null) through the screen point against this one
+    // collider; `point` is the hit point, or zero.
+    static bool ScreenToWorldPointCollider(engine::Collider* collider, engine::Vector2 screenPos, engine::Camera* camera,
+                                           engine::Vector3& point);
+    // The same; on a hit also moves the target there.
+    static bool ScreenToWorldPointColliderApply(engine::Transform* target, engine::Collider* collider,
+                                                engine::Vector2 screenPos, engine::Camera* camera, engine::Vector3& point);
     // The rectangle's world span (screen pixels on an overlay canvas).
     static engine::Rect RectTransformToScreenSpace(engine::RectTransform* transform);
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/transform_extends.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
 
@@ -37,14 +38,7 @@ void UIUtils::SetParent(Transform* parent, Transform* child) {
 void UIUtils::SetTargetActive(GameObject* target, int layer) {
     if (IsNull(target)) return;
     target->SetActive(true);
-    // The whole subtree, without recursion (trees may be deep).
-    std::vector<Transform*> stack{target->transform()};
-    while (!stack.empty()) {
-        Transform* t = stack.back();
-        stack.pop_back();
-        t->gameObject()->set_layer(layer);
-        for (int i = 0; i < t->childCount(); ++i) stack.push_back(t->GetChild(i));
-    }
+    TransformExtends::SetLayer(target->transform(), layer, nullptr, nullptr);
     for (auto& c : target->components())
         if (!c->IsDestroyed() && !dynamic_cast<Transform*>(c.get())) c->set_enabled(true);
 }

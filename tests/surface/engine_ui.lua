@@ -36,6 +36,8 @@ local rows = {
     return r.origin.z == -100 and r.direction.z == 1 and r.origin.x == 4]] },
   { lua = [[local vh = Host.VertexHelper(); vh:AddTriangle(0, 1, 2)
     return vh.currentIndexCount == 3 and vh.currentVertCount == 0]] },
+  { lua = [[local ok, p = Host.RectTransformUtility.ScreenPointToLocalPointInRectangle(nil, Host.Vector2(1, 2), nil)
+    return ok == false and p.x == 0 and p.y == 0]] },
   { lua = "local c = Host.Color32(300, 128, -4, 255); return c.r == 255 and c.g == 128 and c.b == 0" },
 }
 return rows

@@ -4,6 +4,10 @@ local rows = {
   { "Host.UIHelp", "resultsFrame", "number" },
   { "Host.UIHelp", "UICamera", "nil" },
   { "Host.UIHelp", "Camera3D", "nil" },
+  { "Host.UIHelp", "GetTouchPosition", "function" },
+  { "Host.UIHelp", "IsPointerOverUIObject", "function" },
+  { "Host.UIHelp", "ScreenToWorldPointCollider", "function" },
+  { "Host.UIHelp", "ScreenToWorldPointColliderApply", "function" },
   { "Host.UIHelp", "SetAnchoredPosition", "function" },
   { "Host.UIHelp", "SetSizeDelta", "function" },
   { "Host.UIHelp", "SetAnchoredPositionAndScale", "function" },
@@ -33,6 +37,8 @@ local rows = {
   { lua = [[return Host.UIUtils.FormatString(Host.Color(1, 0, 0, 1), "HP") == "<color=#FF0000>HP</color>"]] },
   { lua = [[return Host.UIUtils.ParseRolePicture("1001") == "UI/Texture/head/1001"]] },
   { lua = [[return Host.UIUtils.ReplaceRegexEmpty("<a href=x>go</a> <color=#FF0000>red</color>") == "go red"]] },
+  { lua = [[local ok, p = Host.UIHelp.GetTouchPosition(); return ok == false and p.x == 0 and p.y == 0]] },
+  { lua = [[return Host.UIHelp.IsPointerOverUIObject() == 0]] },
   { lua = [[return Host.UIHelp.AddFloatingUIItem(nil, nil, Host.Vector2(0, 0), Host.Vector3(0, 0, 0)) == nil]] },
 }
 return rows

@@ -3,6 +3,11 @@
 #include <string>
 
 #include "engine/camera.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/ui/events/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/graphic_raycaster.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"
@@ -249,6 +254,92 @@ TEST_F(FloatingTest, MissingPiecesAreReportedNotFollowed) {
     h->set_Alpha(true);
     EXPECT_EQ(group->alpha(), 1);
     EXPECT_TRUE(group->interactable());
+}
+
+struct Quad : MaskableGraphic {};
+
+// Counts the raycasts the event system asks for.
+struct CountingRaycaster : BaseRaycaster {
+    int calls = 0;
+    void Raycast(PointerEventData&, std::vector<RaycastResult>&) override { ++calls; }
+    Camera* eventCamera() const override { return nullptr; }
+};
+
+struct PointerTest : UIServicesTest {
+    CountingRaycaster* counter = nullptr;
+    void SetUp() override {
+        UIServicesTest::SetUp();
+        Input::Reset();
+        Input::Attach();
+        GameObject* es = GameObject::Create("EventSystem");
+        es->AddComponent<EventSystem>();
+        counter = es->AddComponent<CountingRaycaster>();
+        canvas->gameObject()->AddComponent<GraphicRaycaster>();
+        NewRect("Button", CanvasRect())->gameObject()->AddComponent<Quad>();
+    }
+    void TearDown() override {
+        Input::Reset();
+        UIServicesTest::TearDown();
+    }
+    void Touching(bool down) {
+        Touch t;
+        t.position = {400, 300};
+        Input::Feed().touches.clear();
+        if (down) Input::Feed().touches.push_back(t);
+        player.Step(0.016);
+    }
+};
+
+TEST_F(PointerTest, OverUIRaycastsOncePerFrame) {
+    Touching(true);
+    EXPECT_EQ(UIHelp::IsPointerOverUIObject(), 1);
+    EXPECT_EQ(UIHelp::IsPointerOverUIObject(), 1);
+    EXPECT_EQ(counter->calls, 1);
+    EXPECT_EQ(UIHelp::resultsFrame, Time::frameCount());
+    EXPECT_FALSE(UIHelp::results.empty());
+    // The touch is lifted: the next frame answers 0, however the last one ended.
+    Touching(false);
+    EXPECT_EQ(UIHelp::IsPointerOverUIObject(), 0);
+    EXPECT_EQ(UIHelp::IsPointerOverUIObject(), 0);
+    EXPECT_EQ(counter->calls, 1);
+    EXPECT_TRUE(UIHelp::results.empty());
+}
+
+TEST_F(PointerTest, TouchPositionByPlatform) {
+    Vector2 p{9, 9};
+    EXPECT_FALSE(UIHelp::GetTouchPosition(p));  // Android, no touch
+    EXPECT_EQ(p, Vector2::zero());
+    Touching(true);
+    EXPECT_TRUE(UIHelp::GetTouchPosition(p));
+    EXPECT_EQ(p, (Vector2{400, 300}));
+    Application::settings().platform = RuntimePlatform::LinuxPlayer;
+    EXPECT_FALSE(UIHelp::GetTouchPosition(p));
+    Application::settings().platform = RuntimePlatform::WindowsPlayer;
+    Input::Feed().mousePosition = {12, 34, 0};
+    Input::Feed().touches.clear();
+    player.Step(0.016);
+    EXPECT_TRUE(UIHelp::GetTouchPosition(p));
+    EXPECT_EQ(p, (Vector2{12, 34}));
+}
+
+TEST_F(UIServicesTest, ScreenPointOntoOneCollider) {
+    Camera* main = NewCamera("Main", nullptr, {});
+    main->gameObject()->set_tag("MainCamera");
+    GameObject* ball = GameObject::Create("Ball");
+    ball->transform()->set_position({0, 0, 10});
+    auto* sphere = ball->AddComponent<SphereCollider>();
+    sphere->radius = 1;
+    Vector3 point;
+    ASSERT_TRUE(UIHelp::ScreenToWorldPointCollider(sphere, {400, 300}, nullptr, point));
+    EXPECT_NEAR(point.z, 9, 1e-3f);
+    GameObject* marker = GameObject::Create("Marker");
+    ASSERT_TRUE(UIHelp::ScreenToWorldPointColliderApply(marker->transform(), sphere, {400, 300}, main, point));
+    EXPECT_NEAR(marker->transform()->position().z, 9, 1e-3f);
+    EXPECT_FALSE(UIHelp::ScreenToWorldPointCollider(sphere, {10, 10}, main, point));
+    EXPECT_EQ(point, Vector3::zero());
+    LogCapture log;
+    EXPECT_FALSE(UIHelp::ScreenToWorldPointCollider(nullptr, {400, 300}, main, point));
+    EXPECT_TRUE(log.Contains(LogType::Error, "collider"));
 }
 
 TEST(UIUtilsTest, FormatStringAndPaths) {

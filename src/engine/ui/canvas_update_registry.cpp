@@ -41,7 +41,7 @@ ICanvasElement::~ICanvasElement() { CanvasUpdateRegistry::UnRegisterCanvasElemen
 bool CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(ICanvasElement* e) {
     Queues& q = Q();
     if (!e || e->layoutSlot_ >= 0 || q.rebuildingLayout) return false;
-    EnsureHooked();
+    if (q.layout.empty()) EnsureHooked();
     e->layoutSlot_ = static_cast<int>(q.layout.size());
     q.layout.push_back(e);
     return true;
@@ -50,7 +50,7 @@ bool CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(ICanvasElement*
 bool CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(ICanvasElement* e) {
     Queues& q = Q();
     if (!e || e->graphicSlot_ >= 0 || q.rebuildingGraphics) return false;
-    EnsureHooked();
+    if (q.graphic.empty()) EnsureHooked();
     e->graphicSlot_ = static_cast<int>(q.graphic.size());
     q.graphic.push_back(e);
     return true;

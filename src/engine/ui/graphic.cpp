@@ -74,7 +74,14 @@ void Graphic::set_material(Asset* m) {
     SetMaterialDirty();
 }
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const {
+    const Transform* t = transform();
+    if (t != rectOf_) {
+        rectOf_ = t;
+        rect_ = dynamic_cast<RectTransform*>(const_cast<Transform*>(t));
+    }
+    return rect_;
+}
 Transform* Graphic::elementTransform() const { return transform(); }
 
 Canvas* Graphic::canvas() const {
@@ -145,7 +152,7 @@ void Graphic::UpdateGeometry() {
     vh.Clear();
     OnPopulateMesh(vh);
     GameObject* go = gameObject();
-    if (go) {
+    if (go && IMeshModifier::liveCount() > 0) {
         const auto& comps = go->components();
         // Index loop: a modifier may add components.
         for (std::size_t i = 0; i < comps.size(); ++i) {
@@ -154,7 +161,7 @@ void Graphic::UpdateGeometry() {
             if (m && !c->IsDestroyed() && c->enabled()) Player::Guarded([&] { m->ModifyMesh(vh); });
         }
     }
-    vh.FillMesh(canvasRenderer_.mesh());
+    vh.MoveToMesh(canvasRenderer_.mesh());
 }
 
 void Graphic::UpdateMaterial() { canvasRenderer_.SetMaterial(materialForRendering()); }

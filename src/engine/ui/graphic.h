@@ -40,8 +40,16 @@ private:
 
 // Edits a graphic's mesh after the graphic filled it.
 struct IMeshModifier {
-    virtual ~IMeshModifier() = default;
+    IMeshModifier() { ++liveCount_; }
+    IMeshModifier(const IMeshModifier&) { ++liveCount_; }
+    IMeshModifier& operator=(const IMeshModifier&) = default;
+    virtual ~IMeshModifier() { --liveCount_; }
     virtual void ModifyMesh(VertexHelper& vh) = 0;
+    // While none exist, rebuilds skip the search for them.
+    static int liveCount() { return liveCount_; }
+
+private:
+    static inline int liveCount_ = 0;
 };
 
 class Graphic : public UIBehaviour, public ICanvasElement {
@@ -115,6 +123,9 @@ private:
     int depth_ = -1;
     std::uint64_t depthSerial_ = 0;
     mutable Ref<Canvas> canvas_;
+    // The rectangle of the transform it was taken from (a transform is replaced only by a subclass).
+    mutable const Transform* rectOf_ = nullptr;
+    mutable RectTransform* rect_ = nullptr;
     mutable std::uint64_t canvasVersion_ = ~0ull;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/ui/rect_transform_utility.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/camera.h"
 #include "engine/type_registry.h"
@@ -11,8 +12,16 @@ namespace engine {
 ENGINE_REGISTER_TYPE(RectTransformUtility, "RectTransformUtility") {
     type.NoConstructor()
         .StaticMethod("ScreenPointToRay", &RectTransformUtility::ScreenPointToRay)
-        .StaticMethod("ScreenPointToWorldPointInRectangle", &RectTransformUtility::ScreenPointToWorldPointInRectangle)
-        .StaticMethod("ScreenPointToLocalPointInRectangle", &RectTransformUtility::ScreenPointToLocalPointInRectangle)
+        .StaticMethod("ScreenPointToWorldPointInRectangle",
+                      +[](RectTransform* r, Vector2 p, Camera* c, std::shared_ptr<Vector3>& world) {
+                          world = std::make_shared<Vector3>();
+                          return RectTransformUtility::ScreenPointToWorldPointInRectangle(r, p, c, *world);
+                      })
+        .StaticMethod("ScreenPointToLocalPointInRectangle",
+                      +[](RectTransform* r, Vector2 p, Camera* c, std::shared_ptr<Vector2>& local) {
+                          local = std::make_shared<Vector2>();
+                          return RectTransformUtility::ScreenPointToLocalPointInRectangle(r, p, c, *local);
+                      })
         .StaticMethod("RectangleContainsScreenPoint", &RectTransformUtility::RectangleContainsScreenPoint)
         .StaticMethod("WorldToScreenPoint", &RectTransformUtility::WorldToScreenPoint);
 }

@@ -29,7 +29,7 @@ ENGINE_REGISTER_TYPE(VertexHelper, "VertexHelper") {
 
 Color32 Color32::From(const Color& c) {
     // NaN reads as 0.
-    auto b = [](float v) { return static_cast<std::uint8_t>(std::lround((v >= 0 ? std::min(v, 1.0f) : 0.0f) * 255.0f)); };
+    auto b = [](float v) { return static_cast<std::uint8_t>((v >= 0 ? std::min(v, 1.0f) : 0.0f) * 255.0f + 0.5f); };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 
@@ -38,20 +38,6 @@ VertexHelper::VertexHelper(const Mesh& mesh) : vertices_(mesh.vertices), indices
 void VertexHelper::Clear() {
     vertices_.clear();
     indices_.clear();
-}
-
-void VertexHelper::AddVert(Vector3 position, Color32 color, Vector4 uv0) {
-    UIVertex v;
-    v.position = position;
-    v.color = color;
-    v.uv0 = uv0;
-    vertices_.push_back(v);
-}
-
-void VertexHelper::AddTriangle(int a, int b, int c) {
-    indices_.push_back(a);
-    indices_.push_back(b);
-    indices_.push_back(c);
 }
 
 void VertexHelper::AddUIVertexQuad(const UIVertex (&quad)[4]) {
@@ -92,16 +78,34 @@ bool VertexHelper::SetUIVertex(const UIVertex& v, int index) {
     return true;
 }
 
-bool VertexHelper::FillMesh(Mesh& mesh) const {
+bool VertexHelper::MoveToMesh(Mesh& mesh) {
+    if (!Valid()) {
+        mesh.Clear();
+        return false;
+    }
+    // The mesh's old buffers become this helper's, so their room is reused.
+    mesh.vertices.swap(vertices_);
+    mesh.indices.swap(indices_);
+    Clear();
+    return true;
+}
+
+bool VertexHelper::Valid() const {
     int n = currentVertCount();
     for (int i : indices_)
         if (i < 0 || i >= n) {
             Debug::LogError("VertexHelper: a triangle names vertex " + std::to_string(i) + " of " + std::to_string(n));
-            mesh.Clear();
             return false;
         }
     if (indices_.size() % 3 != 0) {
         Debug::LogError("VertexHelper: the index count is not a multiple of three");
+        return false;
+    }
+    return true;
+}
+
+bool VertexHelper::FillMesh(Mesh& mesh) const {
+    if (!Valid()) {
         mesh.Clear();
         return false;
     }

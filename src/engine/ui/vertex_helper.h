@@ -47,10 +47,21 @@ public:
     int currentIndexCount() const { return static_cast<int>(indices_.size()); }
 
     void AddVert(const UIVertex& v) { vertices_.push_back(v); }
-    void AddVert(Vector3 position, Color32 color, Vector4 uv0);
+    void AddVert(Vector3 position, Color32 color, Vector4 uv0) {
+        // Copied from a prototype in place: cheaper than building a whole vertex on the stack.
+        static const UIVertex prototype{};
+        UIVertex& v = vertices_.emplace_back(prototype);
+        v.position = position;
+        v.color = color;
+        v.uv0 = uv0;
+    }
     void AddVert(Vector3 position, Color32 color, Vector2 uv0) { AddVert(position, color, Vector4{uv0.x, uv0.y, 0, 0}); }
     // Indices that name no vertex are refused by FillMesh, not here: modifiers may add vertices after.
-    void AddTriangle(int a, int b, int c);
+    void AddTriangle(int a, int b, int c) {
+        indices_.push_back(a);
+        indices_.push_back(b);
+        indices_.push_back(c);
+    }
     // Four vertices and the triangles (0, 1, 2) and (2, 3, 0) over them.
     void AddUIVertexQuad(const UIVertex (&quad)[4]);
     // Vertices and their index list.
@@ -64,6 +75,8 @@ public:
     bool SetUIVertex(const UIVertex& v, int index);
     // False (the mesh cleared) when a triangle names a vertex that does not exist.
     bool FillMesh(Mesh& mesh) const;
+    // As FillMesh, but hands this helper's buffers to the mesh and leaves the helper empty.
+    bool MoveToMesh(Mesh& mesh);
 
     const std::vector<UIVertex>& vertices() const { return vertices_; }
     const std::vector<int>& indices() const { return indices_; }
@@ -74,6 +87,8 @@ public:
     }
 
 private:
+    // False (logged) when a triangle names a vertex that does not exist.
+    bool Valid() const;
     std::vector<UIVertex> vertices_;
     std::vector<int> indices_;
 };
