@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_folder.h"
 #include "bench_ratio.h"
 #include "../fuzz/filter_reference.h"
 #include "data/filter_sensitive_words.h"
@@ -26,21 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-    Folder() {
-        char pattern[] = "/tmp/host-data-bench-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        path = pattern;
-        engine::Application::settings().persistentDataPath = path;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
-};
-Folder& Dir() {
-    static Folder f;
+BenchPersistentFolder& Dir() {
+    static BenchPersistentFolder f("host-data-bench");
     return f;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "bench_ratio.h"
 #include "core/log_file.h"
 #include "engine/log.h"
@@ -21,21 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-    Folder() {
-        char pattern[] = "/tmp/host-log-bench-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        path = pattern;
-        engine::Application::settings().persistentDataPath = path;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
-};
-Folder& Dir() {
-    static Folder f;
+BenchPersistentFolder& Dir() {
+    static BenchPersistentFolder f("host-log-bench");
     return f;
 }
 

@@ -9,9 +9,11 @@
 #include <fstream>
 
 #include "engine/platform/application.h"
+#include "player/run_player.h"
 
 using engine::Application;
 using engine::Json;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,26 +39,6 @@ const Bad kBad[] = {
 void WriteText(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-
-struct PlayerRun {
-    int status = -1;
-    std::string output;
-};
-
-PlayerRun RunPlayer(const std::vector<std::string>& args) {
-    std::string command = std::string(HOST_BINARY_DIR) + "/tools/gamehost";
-    for (auto& a : args) command += " '" + a + "'";
-    command += " 2>&1";
-    PlayerRun r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
 }
 
 class PlayerSettingsTest : public ::testing::Test {

@@ -9,29 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "player/run_player.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-Outcome RunPlayer(const std::vector<std::string>& args) {
-    std::string command = std::string(HOST_BINARY_DIR) + "/tools/gamehost";
-    for (auto& a : args) command += " '" + a + "'";
-    command += " 2>&1";
-    Outcome r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
 
 struct PointerOptionTest : ::testing::Test {
     void SetUp() override {
@@ -40,7 +22,7 @@ struct PointerOptionTest : ::testing::Test {
         fs::remove_all(persistent);
     }
     void TearDown() override { fs::remove_all(persistent); }
-    Outcome Boot(const std::string& frames, const std::string& script) {
+    PlayerRun Boot(const std::string& frames, const std::string& script) {
         return RunPlayer({"--frames", frames, "--dt", "0.016", "--persistent", persistent.string(), "--pointer", script,
                        app.string()});
     }
@@ -52,7 +34,7 @@ struct PointerOptionTest : ::testing::Test {
 
 TEST_F(PointerOptionTest, AClickAndALongPressOnTheSampleButtonReachItsLua) {
     // The button is centred on the 1920 x 1080 screen; the badge beside it hears nothing.
-    Outcome r = Boot("120", "80:down:960,540;82:up:962,541;90:down:900,500;110:up:900,500;112:down:1360,840;114:up:1360,840");
+    PlayerRun r = Boot("120", "80:down:960,540;82:up:962,541;90:down:900,500;110:up:900,500;112:down:1360,840;114:up:1360,840");
     EXPECT_EQ(r.status, 0) << r.output;
     size_t click = r.output.find("[Log] clicked Button");
     size_t hold = r.output.find("[Log] long press Button");
@@ -94,7 +76,7 @@ TEST_F(PointerOptionTest, AnUnusableScriptStopsThePlayer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script.substr(0, 60));
-        Outcome r = Boot(c.frames, c.script);
+        PlayerRun r = Boot(c.frames, c.script);
         EXPECT_EQ(r.status, 2) << r.output;
         EXPECT_NE(r.output.find("--pointer"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
