@@ -10,6 +10,7 @@
 #include "engine/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/log.h"
+#include "engine/tween/dotween.h"
 #include "host/lua_hooks.h"
 #include "resources/hash.h"
 #include "resources/resource_common.h"
@@ -38,6 +39,9 @@ ENGINE_REGISTER_TYPE(LuaLoader, "LuaLoader") {
         .Method("Clear", &LuaLoader::Clear)
         .StaticMethod("DeleteDelegate", &LuaLoader::DeleteDelegate);
 }
+
+// The hooks' teardown also ends every running tween, without completing it.
+static const bool tweenKillerRegistered = LuaHookRegistry::RegisterTweenKiller([] { engine::DOTween::KillAll(false); });
 
 namespace fs = std::filesystem;
 using EngineBridge::Resource::ResourceCommon;

@@ -1,0 +1,4 @@
+-- The loot-drop hop component as the battle scripts reach it.
+return {
+  { lua = "return Host.DropLineAnimation ~= nil" },
+}
