@@ -432,26 +432,7 @@ std::shared_ptr<Object> AssetBundle::Materialize(Entry& e) {
                GetInteger(m, "samples", 0));
         return c;
     }
-    if (isType(static_cast<Material*>(nullptr))) {
-        Json j = Json::parse(data, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) throw std::runtime_error("the material is not a JSON object");
-        if (j.contains("shader") && !j["shader"].is_string()) throw std::runtime_error("its shader is not a name");
-        auto mat = std::make_shared<Material>(j.value("shader", std::string()));
-        if (j.contains("properties"))
-            for (auto& p : j.at("properties")) {
-                std::string n = p.at("name").get<std::string>();
-                std::string t = p.at("type").get<std::string>();
-                const Json& v = p.at("value");
-                if (t == "Float") mat->SetFloat(n, v.get<float>());
-                else if (t == "Color") mat->SetColor(n, v.get<Color>());
-                else if (t == "Vector") mat->SetVector(n, v.get<Vector4>());
-                else if (t == "Texture") mat->SetTexture(n, dynamic_cast<Texture*>(ResolveReference(v)));
-                else throw std::runtime_error("unknown material property type '" + t + "'");
-            }
-        mat->set_mainTextureOffset(Get(j, "mainTextureOffset", Vector2{0, 0}));
-        mat->set_mainTextureScale(Get(j, "mainTextureScale", Vector2{1, 1}));
-        return mat;
-    }
+    if (isType(static_cast<Material*>(nullptr))) return Material::Parse(data);
     // Other registered assets (data assets) carry their registered fields.
     if (!e.type->factory) throw std::runtime_error("type '" + e.typeName + "' cannot be created");
     auto obj = e.type->factory();

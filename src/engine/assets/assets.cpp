@@ -1,6 +1,10 @@
 #include "engine/assets/assets.h"
 
 #include <map>
+#include <stdexcept>
+
+#include "engine/assets/asset_bundle.h"
+#include "engine/json_types.h"
 
 #include "engine/type_registry.h"
 
@@ -128,6 +132,31 @@ bool SpriteAtlasManager::RequestAtlas(const std::string& tag, const Answer& answ
 }
 
 // ---- Material ----
+
+std::shared_ptr<Material> Material::Parse(std::string_view data) {
+    Json j = Json::parse(data, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) throw std::runtime_error("the material is not a JSON object");
+    if (j.contains("shader") && !j["shader"].is_string()) throw std::runtime_error("its shader is not a name");
+    auto mat = std::make_shared<Material>(j.value("shader", std::string()));
+    if (j.contains("properties"))
+        for (auto& p : j.at("properties")) {
+            std::string n = p.at("name").get<std::string>();
+            std::string t = p.at("type").get<std::string>();
+            const Json& v = p.at("value");
+            if (t == "Float") mat->SetFloat(n, v.get<float>());
+            else if (t == "Color") mat->SetColor(n, v.get<Color>());
+            else if (t == "Vector") mat->SetVector(n, v.get<Vector4>());
+            else if (t == "Texture") mat->SetTexture(n, dynamic_cast<Texture*>(AssetBundle::ResolveReference(v)));
+            else throw std::runtime_error("unknown material property type '" + t + "'");
+        }
+    auto vector2 = [&](const char* key, Vector2 fallback) {
+        auto it = j.find(key);
+        return it == j.end() || it->is_null() ? fallback : it->get<Vector2>();
+    };
+    mat->set_mainTextureOffset(vector2("mainTextureOffset", Vector2{0, 0}));
+    mat->set_mainTextureScale(vector2("mainTextureScale", Vector2{1, 1}));
+    return mat;
+}
 
 std::shared_ptr<Material> Material::Copy() const {
     auto m = std::make_shared<Material>(shader_);

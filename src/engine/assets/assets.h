@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/asset.h"
@@ -154,6 +155,10 @@ public:
     Texture* GetTexture(const std::string& name) const;
     void SetTexture(const std::string& name, Texture* t);
     const std::vector<Property>& properties() const { return properties_; }
+
+    // A material from its JSON form (the same in bundles and built-in resources); texture references
+    // resolve against the open bundles. Throws std::runtime_error on a malformed text.
+    static std::shared_ptr<Material> Parse(std::string_view json);
 
     Texture* mainTexture() const { return GetTexture("_MainTex"); }
     Vector2 mainTextureOffset() const { return mainTextureOffset_; }

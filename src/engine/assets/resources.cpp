@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/asset_hooks.h"
+#include "engine/assets/assets.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -52,6 +53,23 @@ std::shared_ptr<Asset> Resources::Load(const std::string& name, const TypeInfo* 
     const TypeInfo* dataType = TypeOf<ScriptableObject>();
     bool wantText = !type || type == TypeOf<Asset>() || type == TypeOf<Object>() || type->IsSubclassOf(textType);
     bool wantData = !type || type == TypeOf<Asset>() || type->IsSubclassOf(dataType);
+    bool wantMaterial = !type || type == TypeOf<Asset>() || type == TypeOf<Object>() || type == TypeOf<Material>();
+
+    if (wantMaterial) {
+        fs::path p = base;
+        p += ".mat";
+        std::string bytes;
+        if (Exists(p) && ReadFile(p, bytes)) {
+            try {
+                auto mat = Material::Parse(bytes);
+                mat->set_name(fs::path(name).filename().string());
+                return mat;
+            } catch (const std::exception& e) {
+                Debug::LogError("Resources: '" + p.string() + "': " + e.what());
+                return nullptr;
+            }
+        }
+    }
 
     if (wantData) {
         fs::path p = base;

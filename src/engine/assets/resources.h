@@ -1,6 +1,6 @@
 // Built-in resources: a folder of the app read by name and type, synchronously or asynchronously.
 // Files: "<name>.txt" / "<name>.bytes" / "<name>.json" (text assets) and "<name>.asset.json" (data
-// assets: {"type": registered type, "fields": {...}}).
+// assets: {"type": registered type, "fields": {...}}) and "<name>.mat" (materials, in the bundles' JSON form).
 #pragma once
 
 #include <memory>
