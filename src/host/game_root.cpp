@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/game_log.h"
+#include "core/log_file.h"
 #include "core/yielders.h"
 #include "engine/platform/application.h"
 #include "engine/ui/canvas_scaler.h"
@@ -53,6 +54,12 @@ ENGINE_REGISTER_TYPE(GameRoot, "GameRoot") {
         .Method("LuaBegin", &GameRoot::LuaBegin)
         .Method("CreateManager", &GameRoot::CreateManager);
 }
+// The log file's quit handler joins this quit chain when the develop menu opens the file.
+static const bool logJoinsQuitChain = [] {
+    Log::QuitChainJoiner() = [](const ApplicationVoidCallback& handler) { GameRoot::s_OnApplicationQuit += handler; };
+    return true;
+}();
+
 ENGINE_REGISTER_ENUM(AppMode, "AppMode") {
     type.Value("Developing", AppMode::Developing).Value("QA", AppMode::QA).Value("Release", AppMode::Release);
 }

@@ -6,6 +6,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/json_types.h"
 
+#include "engine/assets/png_codec.h"
 #include "engine/type_registry.h"
 
 namespace engine {
@@ -15,7 +16,16 @@ ENGINE_REGISTER_TYPE(Texture, "Texture") {
     type.Property("width", [](Texture* t) { return t->width(); });
     type.Property("height", [](Texture* t) { return t->height(); });
 }
-ENGINE_REGISTER_TYPE(Texture2D, "Texture2D") { type.Base<Texture>(); }
+ENGINE_REGISTER_TYPE(Texture2D, "Texture2D") {
+    type.Base<Texture>()
+        .Method("LoadImage", [](Texture2D* t, const std::vector<std::uint8_t>& bytes) {
+            return t->LoadImage(std::string(bytes.begin(), bytes.end()));
+        })
+        .Method("EncodeToPNG", [](Texture2D* t) {
+            std::string png = t->EncodeToPNG();
+            return std::vector<std::uint8_t>(png.begin(), png.end());
+        });
+}
 ENGINE_REGISTER_TYPE(Sprite, "Sprite") {
     type.Base<Asset>();
     type.Property("texture", [](Sprite* s) { return s->texture(); });
@@ -45,6 +55,47 @@ ENGINE_REGISTER_TYPE(Material, "Material") {
 Texture2D::Texture2D(std::string name, int width, int height) {
     set_name(std::move(name));
     set_size(width, height);
+}
+
+bool Texture2D::LoadImage(const std::string& bytes, std::string* error) {
+    PngImage image;
+    std::string why;
+    if (!PngCodec::Decode(bytes, image, why)) {
+        if (error) *error = why;
+        return false;
+    }
+    set_size(image.width, image.height);
+    pixels_ = std::move(image.rgba);
+    encoded_ = bytes;
+    return true;
+}
+
+bool Texture2D::SetPixels32(std::vector<std::uint8_t> rgba) {
+    if (width() <= 0 || height() <= 0 ||
+        rgba.size() != static_cast<std::uint64_t>(width()) * static_cast<std::uint64_t>(height()) * 4)
+        return false;
+    pixels_ = std::move(rgba);
+    return true;
+}
+
+std::string Texture2D::EncodeToPNG(std::string* error) const {
+    std::string why;
+    std::string out;
+    if (pixels_.empty() && PngCodec::HasSignature(encoded_)) return encoded_;
+    PngImage image;
+    image.width = width();
+    image.height = height();
+    if (!pixels_.empty()) {
+        image.rgba = pixels_;
+    } else if (width() > 0 && height() > 0 &&
+               static_cast<std::uint64_t>(width()) * static_cast<std::uint64_t>(height()) <= PngCodec::kMaxPixels) {
+        image.rgba.assign(static_cast<size_t>(width()) * static_cast<size_t>(height()) * 4, 0);
+    }
+    if (!PngCodec::Encode(image, out, why)) {
+        if (error) *error = why;
+        return {};
+    }
+    return out;
 }
 
 // ---- Sprite ----

@@ -2,6 +2,7 @@
 // (with the engine's atlas-request hook), audio clips (metadata only) and materials.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,8 +40,21 @@ public:
     const std::string& encodedData() const { return encoded_; }
     void set_encodedData(std::string bytes) { encoded_ = std::move(bytes); }
 
+    // Replaces size and pixels with the decoded PNG; false (texture unchanged, `error` set when
+    // given) when the bytes are not a PNG within the codec's pixel cap.
+    bool LoadImage(const std::string& bytes, std::string* error = nullptr);
+    // The pixels as PNG bytes; empty (with `error`) when the texture has no pixels to encode. A
+    // texture that only holds its imported file gives that file; one made in code with a size and no
+    // pixels encodes as transparent black.
+    std::string EncodeToPNG(std::string* error = nullptr) const;
+    // 8-bit RGBA rows, top first; empty until LoadImage or SetPixels32.
+    const std::vector<std::uint8_t>& pixels32() const { return pixels_; }
+    // False when `rgba` does not hold width x height x 4 bytes.
+    bool SetPixels32(std::vector<std::uint8_t> rgba);
+
 private:
     std::string encoded_;
+    std::vector<std::uint8_t> pixels_;
 };
 
 class Sprite : public Asset {

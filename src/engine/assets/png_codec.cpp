@@ -1,0 +1,125 @@
+#include "engine/assets/png_codec.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace engine {
+
+namespace {
+
+bool CheckImage(const PngImage& image, std::string& error) {
+    if (image.width <= 0 || image.height <= 0) {
+        error = "image has no pixels";
+        return false;
+    }
+    std::uint64_t pixels = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
+    if (pixels > PngCodec::kMaxPixels) {
+        error = "image of " + std::to_string(image.width) + "x" + std::to_string(image.height) + " exceeds the pixel cap";
+        return false;
+    }
+    if (image.rgba.size() != pixels * 4) {
+        error = "pixel data does not match " + std::to_string(image.width) + "x" + std::to_string(image.height);
+        return false;
+    }
+    return true;
+}
+
+void Describe(png_image& img) {
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+}
+
+// Deflate packs at most about 1032 bytes into one, so a file whose declared image needs more
+// compressed data than it holds is truncated or lying; refusing it early avoids a huge allocation.
+bool DeclaresMoreThanItHolds(std::string_view bytes) {
+    if (bytes.size() < 33) return false;  // libpng reports the missing header itself
+    auto u32 = [&](size_t at) {
+        return (std::uint64_t(std::uint8_t(bytes[at])) << 24) | (std::uint64_t(std::uint8_t(bytes[at + 1])) << 16) |
+               (std::uint64_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint64_t(std::uint8_t(bytes[at + 3]));
+    };
+    std::uint64_t width = u32(16), height = u32(20);
+    unsigned depth = std::uint8_t(bytes[24]), colourType = std::uint8_t(bytes[25]);
+    unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    std::uint64_t rowBytes = (width * depth * channels + 7) / 8 + 1;
+    return height * rowBytes > static_cast<std::uint64_t>(bytes.size()) * 1032 + 4096;
+}
+
+}  // namespace
+
+bool PngCodec::HasSignature(std::string_view bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
+}
+
+bool PngCodec::Decode(std::string_view bytes, PngImage& out, std::string& error) {
+    if (!HasSignature(bytes)) {
+        error = "not a PNG file";
+        return false;
+    }
+    png_image img;
+    Describe(img);
+    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
+        error = std::string("damaged PNG: ") + img.message;
+        png_image_free(&img);
+        return false;
+    }
+    std::uint64_t pixels = static_cast<std::uint64_t>(img.width) * img.height;
+    if (img.width == 0 || img.height == 0 || pixels > kMaxPixels) {
+        error = "PNG of " + std::to_string(img.width) + "x" + std::to_string(img.height) + " exceeds the pixel cap";
+        png_image_free(&img);
+        return false;
+    }
+    if (DeclaresMoreThanItHolds(bytes)) {
+        error = "PNG of " + std::to_string(img.width) + "x" + std::to_string(img.height) +
+                " declares more pixel data than the file holds";
+        png_image_free(&img);
+        return false;
+    }
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(static_cast<size_t>(pixels) * 4);
+    if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
+        error = std::string("damaged PNG: ") + img.message;
+        png_image_free(&img);
+        return false;
+    }
+    out.width = static_cast<int>(img.width);
+    out.height = static_cast<int>(img.height);
+    out.rgba = std::move(rgba);
+    return true;
+}
+
+bool PngCodec::Encode(const PngImage& image, std::string& out, std::string& error) {
+    if (!CheckImage(image, error)) return false;
+    png_image img;
+    Describe(img);
+    img.width = static_cast<png_uint_32>(image.width);
+    img.height = static_cast<png_uint_32>(image.height);
+    img.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&img, nullptr, &size, 0, image.rgba.data(), 0, nullptr)) {
+        error = std::string("PNG encode failed: ") + img.message;
+        return false;
+    }
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&img, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr)) {
+        error = std::string("PNG encode failed: ") + img.message;
+        return false;
+    }
+    bytes.resize(size);
+    out = std::move(bytes);
+    return true;
+}
+
+bool PngCodec::EncodeToFile(const PngImage& image, const std::string& path, std::string& error) {
+    std::string bytes;
+    if (!Encode(image, bytes, error)) return false;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !f.flush()) {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+// PNG decode to 8-bit RGBA and encode of 8-bit RGBA, over libpng. Rows run top to bottom as in the
+// file. Hostile files (truncated, damaged, or declaring more than kMaxPixels) are refused with a
+// reason, never a crash.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+};
+
+class PngCodec {
+public:
+    // 16384 x 16384: the largest image a texture takes; a larger declared size is refused before
+    // anything is allocated.
+    static constexpr std::uint64_t kMaxPixels = 16384ull * 16384ull;
+
+    // False with `error` on anything that is not a whole, readable PNG within the pixel cap.
+    static bool Decode(std::string_view bytes, PngImage& out, std::string& error);
+    // False with `error` when the sizes do not match the pixels or exceed the cap.
+    static bool Encode(const PngImage& image, std::string& out, std::string& error);
+    static bool EncodeToFile(const PngImage& image, const std::string& path, std::string& error);
+    // Whether `bytes` start with the PNG signature.
+    static bool HasSignature(std::string_view bytes);
+};
+
+}  // namespace engine

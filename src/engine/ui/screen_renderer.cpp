@@ -1,0 +1,289 @@
+#include "engine/ui/screen_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/assets/assets.h"
+#include "engine/assets/png_codec.h"
+#include "engine/log.h"
+#include "engine/platform/application.h"
+#include "engine/screen_image.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+
+namespace {
+
+// The texels a texture offers a draw; decodes an imported file on first use.
+RasterTexture TexelsOf(Texture* texture, bool repeat) {
+    RasterTexture out;
+    auto* t2 = dynamic_cast<Texture2D*>(texture);
+    if (!t2 || t2->IsDestroyed()) return out;
+    if (t2->pixels32().empty() && !t2->encodedData().empty() && !t2->LoadImage(t2->encodedData()))
+        Debug::LogWarning("Texture \"" + t2->name() + "\" could not be decoded for drawing");
+    const auto& px = t2->pixels32();
+    if (t2->width() <= 0 || t2->height() <= 0 || px.size() != std::size_t(t2->width()) * std::size_t(t2->height()) * 4)
+        return out;
+    out.rgba = px.data();
+    out.width = t2->width();
+    out.height = t2->height();
+    out.repeat = repeat && t2->wrapMode() == TextureWrapMode::Repeat;
+    return out;
+}
+
+// What a graphic samples; no texels draws it in its vertex colours.
+RasterTexture TexelsOf(Graphic* g) {
+    if (auto* text = dynamic_cast<Text*>(g)) {
+        RasterTexture out;
+        if (FontAtlas* a = text->atlas(); a && !a->rgba().empty()) {
+            out.rgba = a->rgba().data();
+            out.width = a->width();
+            out.height = a->height();
+        }
+        return out;
+    }
+    if (auto* img = dynamic_cast<Image*>(g)) return TexelsOf(img->mainTexture(), img->type() == Image::Type::Tiled);
+    if (auto* raw = dynamic_cast<RawImage*>(g)) return TexelsOf(raw->texture(), true);
+    return {};
+}
+
+struct Batch {
+    Canvas* canvas;
+    bool overlay;
+    int order;
+    int sequence;
+};
+
+// Enabled canvases of the tree under `t`, depth first, self first.
+void CollectCanvases(Transform* t, std::vector<Canvas*>& out, int depth) {
+    if (!t || depth > 4096 || !t->gameObject()->activeInHierarchy()) return;
+    for (auto& c : t->gameObject()->components())
+        if (auto* cv = dynamic_cast<Canvas*>(c.get()); cv && !cv->IsDestroyed() && cv->isActiveAndEnabled()) out.push_back(cv);
+    for (int i = 0; i < t->childCount(); ++i) CollectCanvases(t->GetChild(i), out, depth + 1);
+}
+
+std::vector<Batch> Batches() {
+    std::vector<Canvas*> roots;
+    for (Canvas* c : Canvas::All())
+        if (c && !c->IsDestroyed() && c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
+    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->renderOrder() < b->renderOrder(); });
+    std::vector<Batch> batches;
+    for (Canvas* root : roots) {
+        std::vector<Canvas*> tree;
+        CollectCanvases(root->transform(), tree, 0);
+        bool overlay = root->renderMode() == RenderMode::ScreenSpaceOverlay ||
+                       (root->renderMode() == RenderMode::ScreenSpaceCamera && !root->worldCamera());
+        for (Canvas* c : tree) batches.push_back({c, overlay, c->sortingOrder(), int(batches.size())});
+    }
+    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
+        if (a.overlay != b.overlay) return !a.overlay;
+        if (a.order != b.order) return a.order < b.order;
+        return a.sequence < b.sequence;
+    });
+    return batches;
+}
+
+bool IsAncestor(const Transform* ancestor, const Transform* t) {
+    for (; t; t = t->parent())
+        if (t == ancestor) return true;
+    return false;
+}
+
+Mask* EnabledMaskOn(GameObject* go) {
+    Mask* m = go->GetComponent<Mask>();
+    return m && !m->IsDestroyed() && m->MaskEnabled() ? m : nullptr;
+}
+
+class BatchDrawer {
+public:
+    BatchDrawer(SoftwareRasterizer& raster, Canvas* canvas, Camera* camera)
+        : raster_(raster), canvas_(canvas), camera_(camera) {}
+
+    void Draw(Graphic* g) {
+        Transform* t = g->transform();
+        while (!masks_.empty() && !IsAncestor(masks_.back().graphic->transform(), t)) PopMask();
+        Mask* own = EnabledMaskOn(g->gameObject());
+        RasterState state;
+        bool maskable = true;
+        if (auto* mg = dynamic_cast<MaskableGraphic*>(g)) maskable = mg->maskable;
+        if (maskable) {
+            if (!masks_.empty()) {
+                state.stencil = StencilMode::Test;
+                state.stencilRef = int(masks_.size());
+            }
+            state.clip = ClipRect(t, state.clipRect);
+        }
+        if (own) {
+            state.stencil = StencilMode::Write;
+            state.stencilRef = int(masks_.size()) + 1;
+            state.writeColor = own->showMaskGraphic();
+        }
+        RasterTexture texels = TexelsOf(g);
+        state.texture = &texels;
+        Submit(g, state);
+        if (own) masks_.push_back({g, state});
+    }
+
+    void Finish() {
+        while (!masks_.empty()) PopMask();
+    }
+
+private:
+    struct Pushed {
+        Graphic* graphic;
+        RasterState state;
+    };
+
+    void PopMask() {
+        Pushed p = masks_.back();
+        masks_.pop_back();
+        RasterTexture texels = TexelsOf(p.graphic);
+        p.state.texture = &texels;
+        p.state.stencil = StencilMode::Release;
+        p.state.writeColor = false;
+        Submit(p.graphic, p.state);
+    }
+
+    // The intersection of the RectMask2D rectangles on the object and above it, within the canvas.
+    bool ClipRect(Transform* t, Rect& out) const {
+        bool any = false;
+        float x0 = -INFINITY, y0 = -INFINITY, x1 = INFINITY, y1 = INFINITY;
+        for (Transform* at = t; at; at = at->parent()) {
+            auto* clip = at->gameObject()->GetComponent<RectMask2D>();
+            if (clip && !clip->IsDestroyed() && clip->isActiveAndEnabled()) {
+                if (auto* rt = clip->rectTransform()) {
+                    auto corners = rt->GetWorldCorners();
+                    float cx0 = INFINITY, cy0 = INFINITY, cx1 = -INFINITY, cy1 = -INFINITY;
+                    for (Vector3 w : corners) {
+                        Vector2 s = RectTransformUtility::WorldToScreenPoint(camera_, w);
+                        cx0 = std::min(cx0, s.x);
+                        cy0 = std::min(cy0, s.y);
+                        cx1 = std::max(cx1, s.x);
+                        cy1 = std::max(cy1, s.y);
+                    }
+                    Vector4 pad = clip->padding();
+                    x0 = std::max(x0, cx0 + pad.x);
+                    y0 = std::max(y0, cy0 + pad.y);
+                    x1 = std::min(x1, cx1 - pad.z);
+                    y1 = std::min(y1, cy1 - pad.w);
+                    any = true;
+                }
+            }
+            if (at->gameObject() == canvas_->gameObject()) break;
+        }
+        if (!any) return false;
+        out = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        if (!std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.width) || !std::isfinite(out.height))
+            out = {0, 0, 0, 0};
+        return true;
+    }
+
+    void Submit(Graphic* g, const RasterState& state) {
+        const Mesh& mesh = g->mesh();
+        if (mesh.vertices.empty() || mesh.indices.empty()) return;
+        Color tint = g->canvasRenderer().GetColor();
+        tint.a *= CanvasGroup::Effective(g->gameObject()).alpha;
+        Matrix4x4 toWorld = g->transform()->localToWorldMatrix();
+        verts_.clear();
+        verts_.reserve(mesh.vertices.size());
+        auto channel = [](std::uint8_t c, float f) {
+            float v = float(c) * std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f);
+            return static_cast<std::uint8_t>(std::lround(v));
+        };
+        for (const UIVertex& v : mesh.vertices) {
+            Vector2 s = RectTransformUtility::WorldToScreenPoint(camera_, toWorld.MultiplyPoint(v.position));
+            RasterVertex rv;
+            rv.x = s.x;
+            rv.y = s.y;
+            rv.u = v.uv0.x;
+            rv.v = v.uv0.y;
+            rv.r = channel(v.color.r, tint.r);
+            rv.g = channel(v.color.g, tint.g);
+            rv.b = channel(v.color.b, tint.b);
+            rv.a = channel(v.color.a, tint.a);
+            verts_.push_back(rv);
+        }
+        indices_.assign(mesh.indices.begin(), mesh.indices.end());
+        raster_.DrawTriangles(verts_, indices_, state);
+    }
+
+    SoftwareRasterizer& raster_;
+    Canvas* canvas_;
+    Camera* camera_;
+    std::vector<Pushed> masks_;
+    std::vector<RasterVertex> verts_;
+    std::vector<std::uint32_t> indices_;
+};
+
+// Text meshes made before their atlas grew sample stale places: rebuild them.
+void RefreshStaleText() {
+    for (int round = 0; round < 3; ++round) {
+        bool stale = false;
+        for (Canvas* c : Canvas::All()) {
+            if (!c || c->IsDestroyed() || !c->isActiveAndEnabled()) continue;
+            for (Graphic* g : c->OrderedGraphics())
+                if (auto* t = dynamic_cast<Text*>(g); t && t->atlas() && t->atlas()->version() != t->atlasVersion()) {
+                    t->SetVerticesDirty();
+                    stale = true;
+                }
+        }
+        if (!stale) return;
+        Canvas::ForceUpdateCanvases();
+    }
+}
+
+const bool installed = [] {
+    ScreenImageSource::SetProvider([](int w, int h) {
+        RasterImage picture = ScreenRenderer::Render(w, h);
+        return ScreenImage{picture.width, picture.height, std::move(picture.rgba)};
+    });
+    return true;
+}();
+
+}  // namespace
+
+RasterImage ScreenRenderer::Render(int width, int height) {
+    width = std::clamp(width, 0, ScreenImageSource::kMaxSide);
+    height = std::clamp(height, 0, ScreenImageSource::kMaxSide);
+    RasterImage image(width, height, {0, 0, 0, 1});
+    if (width == 0 || height == 0) return image;
+    Canvas::ForceUpdateCanvases();
+    RefreshStaleText();
+    SoftwareRasterizer raster(image);
+    for (const Batch& b : Batches()) {
+        Canvas* root = b.canvas->rootCanvas();
+        Camera* camera = b.overlay || !root ? nullptr : root->eventCamera();
+        raster.ClearStencil();
+        BatchDrawer drawer(raster, b.canvas, camera);
+        // A copy: drawing never changes the order, but a guarded rebuild elsewhere might.
+        std::vector<Graphic*> graphics = b.canvas->OrderedGraphics();
+        for (Graphic* g : graphics)
+            if (g && !g->IsDestroyed() && g->isActiveAndEnabled()) drawer.Draw(g);
+        drawer.Finish();
+    }
+    return image;
+}
+
+RasterImage ScreenRenderer::RenderScreen() { return Render(Screen::width(), Screen::height()); }
+
+bool ScreenRenderer::WritePng(const RasterImage& image, const std::string& path) {
+    PngImage png{image.width, image.height, image.rgba};
+    std::string error;
+    if (!PngCodec::EncodeToFile(png, path, error)) {
+        Debug::LogError("Screen picture \"" + path + "\" not written: " + error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

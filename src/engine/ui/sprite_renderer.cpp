@@ -1,0 +1,16 @@
+#include "engine/ui/sprite_renderer.h"
+
+#include "engine/ui/setter_field.h"
+
+namespace engine {
+
+ENGINE_REGISTER_TYPE(SpriteRenderer, "SpriteRenderer") {
+    type.Base<Component>();
+    SetterObjectField<Sprite>(type, "sprite", &SpriteRenderer::sprite, &SpriteRenderer::set_sprite);
+    type.Field("color", &SpriteRenderer::color)
+        .Field("flipX", &SpriteRenderer::flipX)
+        .Field("flipY", &SpriteRenderer::flipY)
+        .Field("sortingOrder", &SpriteRenderer::sortingOrder);
+}
+
+}  // namespace engine

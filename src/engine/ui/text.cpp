@@ -1,0 +1,216 @@
+#include "engine/ui/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/setter_field.h"
+
+namespace engine {
+
+ENGINE_REGISTER_ENUM(FontStyle, "FontStyle") {
+    type.Value("Normal", FontStyle::Normal)
+        .Value("Bold", FontStyle::Bold)
+        .Value("Italic", FontStyle::Italic)
+        .Value("BoldAndItalic", FontStyle::BoldAndItalic);
+}
+ENGINE_REGISTER_ENUM(TextAnchor, "TextAnchor") {
+    type.Value("UpperLeft", TextAnchor::UpperLeft)
+        .Value("UpperCenter", TextAnchor::UpperCenter)
+        .Value("UpperRight", TextAnchor::UpperRight)
+        .Value("MiddleLeft", TextAnchor::MiddleLeft)
+        .Value("MiddleCenter", TextAnchor::MiddleCenter)
+        .Value("MiddleRight", TextAnchor::MiddleRight)
+        .Value("LowerLeft", TextAnchor::LowerLeft)
+        .Value("LowerCenter", TextAnchor::LowerCenter)
+        .Value("LowerRight", TextAnchor::LowerRight);
+}
+ENGINE_REGISTER_ENUM(HorizontalWrapMode, "HorizontalWrapMode") {
+    type.Value("Wrap", HorizontalWrapMode::Wrap).Value("Overflow", HorizontalWrapMode::Overflow);
+}
+ENGINE_REGISTER_ENUM(VerticalWrapMode, "VerticalWrapMode") {
+    type.Value("Truncate", VerticalWrapMode::Truncate).Value("Overflow", VerticalWrapMode::Overflow);
+}
+ENGINE_REGISTER_TYPE(Font, "Font") {
+    type.Base<Asset>().Property("familyName", [](Font* f) { return f->face() ? f->face()->familyName() : std::string(); });
+}
+ENGINE_REGISTER_TYPE(TextGenerator, "TextGenerator") {
+    type.Constructor<>()
+        .Property("characterCountVisible", &TextGenerator::characterCountVisible)
+        .Property("fontSizeUsedForBestFit", &TextGenerator::fontSizeUsedForBestFit)
+        .Property("characterCount", [](TextGenerator* g) { return static_cast<int>(g->characters().size()); })
+        .Property("lineCount", [](TextGenerator* g) { return static_cast<int>(g->lines().size()); })
+        .Property("vertexCount", [](TextGenerator* g) { return static_cast<int>(g->quads().size() * 4); })
+        .Property("rectExtents", &TextGenerator::rectExtents);
+}
+ENGINE_REGISTER_TYPE(Text, "Text") {
+    type.Base<MaskableGraphic>();
+    SetterObjectField<Font>(type, "font", &Text::font, &Text::set_font);
+    SetterField<std::string>(type, "text", &Text::text, &Text::set_text);
+    SetterField<int>(type, "fontSize", &Text::fontSize, &Text::set_fontSize);
+    SetterField<FontStyle>(type, "fontStyle", &Text::fontStyle, &Text::set_fontStyle);
+    SetterField<float>(type, "lineSpacing", &Text::lineSpacing, &Text::set_lineSpacing);
+    SetterField<bool>(type, "supportRichText", &Text::supportRichText, &Text::set_supportRichText);
+    SetterField<TextAnchor>(type, "alignment", &Text::alignment, &Text::set_alignment);
+    SetterField<HorizontalWrapMode>(type, "horizontalOverflow", &Text::horizontalOverflow, &Text::set_horizontalOverflow);
+    SetterField<VerticalWrapMode>(type, "verticalOverflow", &Text::verticalOverflow, &Text::set_verticalOverflow);
+    SetterField<bool>(type, "resizeTextForBestFit", &Text::resizeTextForBestFit, &Text::set_resizeTextForBestFit);
+    SetterField<int>(type, "resizeTextMinSize", &Text::resizeTextMinSize, &Text::set_resizeTextMinSize);
+    SetterField<int>(type, "resizeTextMaxSize", &Text::resizeTextMaxSize, &Text::set_resizeTextMaxSize);
+    type.Property("preferredWidth", &Text::preferredWidth)
+        .Property("preferredHeight", &Text::preferredHeight)
+        .Property("pixelsPerUnit", &Text::pixelsPerUnit)
+        .Property("cachedTextGenerator", [](Text* t) { return t->cachedTextGenerator(); });
+}
+
+Font* Font::Default() {
+    // Kept for the process: labels may outlive static destruction.
+    static auto* keep = [] {
+        auto face = FontFace::Default();
+        auto* made = new std::shared_ptr<Font>(face ? std::make_shared<Font>(face) : nullptr);
+        if (*made) (*made)->set_name("Default Font");
+        return made;
+    }();
+    return keep->get();
+}
+
+Text::Text() : generator_(std::make_shared<TextGenerator>()), layoutGenerator_(std::make_shared<TextGenerator>()) {}
+
+Font* Text::font() const {
+    Font* f = font_.get();
+    return f ? f : Font::Default();
+}
+
+void Text::Changed() {
+    SetVerticesDirty();
+    SetLayoutDirty();
+}
+
+void Text::set_font(Font* f) {
+    if (font_.get() == f && (f == nullptr) == font_.IsNull()) return;
+    font_ = Ref<Font>(f);
+    Changed();
+}
+void Text::set_text(const std::string& t) {
+    if (t == text_) return;
+    text_ = t;
+    Changed();
+}
+void Text::set_fontSize(int size) {
+    size = std::clamp(size, 0, 512);
+    if (size == fontSize_) return;
+    fontSize_ = size;
+    Changed();
+}
+void Text::set_fontStyle(FontStyle s) {
+    if (s == fontStyle_) return;
+    fontStyle_ = s;
+    Changed();
+}
+void Text::set_lineSpacing(float s) {
+    if (!std::isfinite(s)) s = 1;
+    if (s == lineSpacing_) return;
+    lineSpacing_ = s;
+    Changed();
+}
+void Text::set_supportRichText(bool on) {
+    if (on == supportRichText_) return;
+    supportRichText_ = on;
+    Changed();
+}
+void Text::set_alignment(TextAnchor a) {
+    if (a == alignment_) return;
+    alignment_ = a;
+    Changed();
+}
+void Text::set_horizontalOverflow(HorizontalWrapMode m) {
+    if (m == horizontalOverflow_) return;
+    horizontalOverflow_ = m;
+    Changed();
+}
+void Text::set_verticalOverflow(VerticalWrapMode m) {
+    if (m == verticalOverflow_) return;
+    verticalOverflow_ = m;
+    Changed();
+}
+void Text::set_resizeTextForBestFit(bool on) {
+    if (on == bestFit_) return;
+    bestFit_ = on;
+    Changed();
+}
+void Text::set_resizeTextMinSize(int s) {
+    s = std::clamp(s, 0, 512);
+    if (s == bestFitMin_) return;
+    bestFitMin_ = s;
+    Changed();
+}
+void Text::set_resizeTextMaxSize(int s) {
+    s = std::clamp(s, 0, 512);
+    if (s == bestFitMax_) return;
+    bestFitMax_ = s;
+    Changed();
+}
+
+float Text::pixelsPerUnit() const {
+    Canvas* c = canvas();
+    float s = c ? c->scaleFactor() : 1.0f;
+    return std::isfinite(s) && s > 0 ? s : 1.0f;
+}
+
+TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
+    TextGenerationSettings s;
+    Font* f = font();
+    s.font = f ? f->face() : nullptr;
+    s.fontSize = fontSize_;
+    s.lineSpacing = lineSpacing_;
+    s.richText = supportRichText_;
+    s.scaleFactor = pixelsPerUnit();
+    s.fontStyle = fontStyle_;
+    s.textAnchor = alignment_;
+    s.resizeTextForBestFit = bestFit_;
+    s.resizeTextMinSize = bestFitMin_;
+    s.resizeTextMaxSize = bestFitMax_;
+    s.horizontalOverflow = horizontalOverflow_;
+    s.verticalOverflow = verticalOverflow_;
+    s.generationExtents = {std::isfinite(extents.x) ? std::max(0.0f, extents.x) : 0.0f,
+                           std::isfinite(extents.y) ? std::max(0.0f, extents.y) : 0.0f};
+    RectTransform* rt = rectTransform();
+    s.pivot = rt ? rt->pivot() : Vector2{0.5f, 0.5f};
+    s.color = color();
+    return s;
+}
+
+float Text::preferredWidth() const {
+    if (!font() || !font()->face()) return 0;
+    return layoutGenerator_->GetPreferredWidth(text_, GetGenerationSettings({0, 0}));
+}
+
+float Text::preferredHeight() const {
+    if (!font() || !font()->face()) return 0;
+    RectTransform* rt = rectTransform();
+    float width = rt ? rt->rect().width : 0;
+    return layoutGenerator_->GetPreferredHeight(text_, GetGenerationSettings({width, 0}));
+}
+
+void Text::OnPopulateMesh(VertexHelper& vh) {
+    vh.Clear();
+    RectTransform* rt = rectTransform();
+    Font* f = font();
+    if (!rt || !f || !f->face() || fontSize_ <= 0) return;
+    Rect r = rt->rect();
+    if (!generator_->Populate(text_, GetGenerationSettings({r.width, r.height}))) return;
+    if (FontAtlas* a = generator_->atlas()) atlasVersion_ = a->version();
+    const auto& quads = generator_->quads();
+    vh.Reserve(quads.size() * 4, quads.size() * 6);
+    for (const TextQuad& q : quads) {
+        Color32 c = Color32::From(q.color);
+        Vector2 uvs[4] = {{q.uv.x, q.uv.w}, {q.uv.z, q.uv.w}, {q.uv.z, q.uv.y}, {q.uv.x, q.uv.y}};
+        int start = vh.currentVertCount();
+        for (int i = 0; i < 4; ++i) vh.AddVert({q.corners[i].x, q.corners[i].y, 0}, c, uvs[i]);
+        vh.AddTriangle(start, start + 1, start + 2);
+        vh.AddTriangle(start + 2, start + 3, start);
+    }
+}
+
+}  // namespace engine
