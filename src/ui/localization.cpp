@@ -114,7 +114,7 @@ namespace {
 
 // The table's text at `assetPath`; throws when the manager has no asset there at all.
 std::string LoadTableText(const std::string& assetPath) {
-    ResourcesManager* m = ResourcesManager::Instance();
+    ResourcesManager* m = ResourcesManager::Instance().get();
     if (!m) throw std::runtime_error("Localization: no resource manager to load \"" + assetPath + "\"");
     auto result = m->LoadImmediate(assetPath, TypeOf<TextAsset>());
     auto* text = result.ref ? dynamic_cast<TextAsset*>(result.ref->Asset()) : nullptr;

@@ -10,7 +10,7 @@
 
 #include "engine/asset.h"
 #include "engine/component.h"
-#include "engine/delegate.h"
+#include "core/delegate.h"
 #include "engine/ui/text.h"
 
 struct Language_data {
@@ -32,7 +32,7 @@ public:
 
 class LocalizationManager {
 public:
-    using LocalizationDelegate = engine::Delegate<void()>;
+    using LocalizationDelegate = Delegate<void()>;
     static inline LocalizationDelegate OnLocalize;
     // Each subscriber under its own guard: one that fails is logged and the rest still run.
     static void Raise();
