@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "engine/platform/application.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "resources/fixture.h"
 #include "ui/localization.h"
 
 using namespace engine;
+using EngineBridge::Resource::ResourcesManager;
 
 namespace {
 
@@ -59,6 +61,7 @@ TEST_F(LocalizationTest, EachCodeReadsItsColumnAndUnknownCodesReadNothing) {
         Localization::set_Language(c.language);
         EXPECT_EQ(Localization::Get(c.key), c.want) << c.language << " " << c.key;
     }
+    Localization::set_Language("Ch_zh");
     EXPECT_EQ(Localization::GetFont(30), 30);
     Localization::set_Language("En");
     EXPECT_EQ(Localization::GetFont(30), 22);

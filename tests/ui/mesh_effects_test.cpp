@@ -77,8 +77,9 @@ TEST_F(MeshEffectsTest, SimpleMirrorSqueezesIntoTheLeftHalfAndAppendsTheMirrorCo
         auto v = Quad(0, 0, 200, 100);
         m.Draw(v);
         EXPECT_EQ(v.size(), c.triangles * 3) << static_cast<int>(c.type);
-        if (c.type != MirrorType::HORIZONTAL)
+        if (c.type != MirrorType::HORIZONTAL) {
             for (const UIVertex& x : std::vector<UIVertex>(v.begin(), v.begin() + 6)) EXPECT_GE(x.position.y, 50.0f);
+        }
     }
 }
 
