@@ -142,12 +142,12 @@ std::map<std::string, std::string> Localization::GetContent(const std::string& k
     for (const auto& row : rows) {
         if (!row.is_object()) throw std::runtime_error("Localization: a language table row is not an object");
         Language_data d;
-        const auto& id = row.at("id");
+        const auto& jid = row.at("id");
         // The JSON reader would wrap an id outside 32 bits silently.
-        if (!id.is_number_integer() || id.get<long long>() < INT32_MIN || id.get<long long>() > INT32_MAX ||
-            (id.is_number_unsigned() && id.get<unsigned long long>() > INT32_MAX))
-            throw std::runtime_error("Localization: a language table id is not a 32-bit integer: " + id.dump());
-        d.id = static_cast<int>(id.get<long long>());
+        if (!jid.is_number_integer() || (jid.is_number_unsigned() && jid.get<unsigned long long>() > INT32_MAX) ||
+            jid.get<long long>() < INT32_MIN || jid.get<long long>() > INT32_MAX)
+            throw std::runtime_error("Localization: a language table id is not a 32-bit integer: " + jid.dump());
+        d.id = static_cast<int>(jid.get<long long>());
         d.cn = TextOf(row, "cn");
         d.en = TextOf(row, "en");
         d.zt = TextOf(row, "zt");
