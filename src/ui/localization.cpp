@@ -9,7 +9,10 @@
 #include "engine/log.h"
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
+#include "engine/assets/resources.h"
+#include "engine/game_object.h"
 #include "resources/resources_manager.h"
+#include "ui/quil_image.h"
 
 using namespace engine;
 using EngineBridge::Resource::ResourcesManager;
@@ -59,6 +62,15 @@ ENGINE_REGISTER_TYPE(LocalizationText, "LocalizationText") {
         .Field("keyString", &LocalizationText::keyString)
         .Field("IsOpenLocalize", &LocalizationText::IsOpenLocalize)
         .Property("text", &LocalizationText::text, &LocalizationText::set_text);
+}
+
+ENGINE_REGISTER_TYPE(LocalizationImage, "LocalizationImage") {
+    type.Base<Component>()
+        .Field("image", &LocalizationImage::image)
+        .Field("PathName", &LocalizationImage::PathName)
+        .Field("isSetNativeSize", &LocalizationImage::isSetNativeSize)
+        .Field("IsOpenLocalize", &LocalizationImage::IsOpenLocalize)
+        .Method("GetSpriteByKey", &LocalizationImage::GetSpriteByKey);
 }
 
 ENGINE_REGISTER_ENUM(E_LocalizationSet, "E_LocalizationSet") {
@@ -322,4 +334,44 @@ void LocalizationText::OnLocalize() {
     if (!IsOpenLocalize || !m_Text) return;
     std::string s = Localization::Get(keyString);
     if (!s.empty()) m_Text->set_text(s);
+}
+
+void LocalizationImage::Awake() {
+    image = Ref<QuilImage>(GetComponent<QuilImage>());
+    if (!image) Debug::LogError(gameObject() ? gameObject()->name() : std::string("LocalizationImage"));
+}
+
+void LocalizationImage::OnEnable() {
+    OnLocalize();
+    if (IsOpenLocalize && !subscribed_) {
+        LocalizationManager::OnLocalize += LocalizationManager::LocalizationDelegate::Keyed(this, [this] { OnLocalize(); });
+        subscribed_ = true;
+    }
+}
+
+void LocalizationImage::OnDisable() {
+    if (IsOpenLocalize) Unsubscribe();
+}
+
+void LocalizationImage::OnDestroy() { Unsubscribe(); }
+
+void LocalizationImage::Unsubscribe() {
+    if (!subscribed_) return;
+    LocalizationManager::OnLocalize -= LocalizationManager::LocalizationDelegate::Keyed(this, [] {});
+    subscribed_ = false;
+}
+
+void LocalizationImage::OnLocalize() {
+    if (!image) return;
+    std::string atlas = "mul-" + Localization::Language();
+    bool nativeSize = isSetNativeSize;
+    image->LoadImage(atlas, atlas + "_" + PathName, QuilImage::Callback([nativeSize](QuilImage* q) {
+                         if (nativeSize && q) q->SetNativeSize();
+                     }));
+}
+
+Sprite* LocalizationImage::GetSpriteByKey(const std::string&, const std::string&) {
+    static std::shared_ptr<Sprite> builtin;
+    builtin = Resources::Load<Sprite>("");
+    return builtin.get();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/asset.h"
+#include "engine/assets/assets.h"
 #include "engine/component.h"
 #include "core/delegate.h"
 #include "engine/ui/text.h"
@@ -75,6 +76,28 @@ public:
 
     engine::Ref<engine::Text> m_Text;
     std::string keyString;
+    bool IsOpenLocalize = true;
+
+private:
+    bool subscribed_ = false;
+    void Unsubscribe();
+};
+
+class QuilImage;
+
+class LocalizationImage : public engine::Component {
+public:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void OnLocalize();
+    // Both arguments are ignored: the answer is the built-in sprite at the empty path.
+    engine::Sprite* GetSpriteByKey(const std::string& key, const std::string& localize);
+
+    engine::Ref<QuilImage> image;
+    std::string PathName;
+    bool isSetNativeSize = false;
     bool IsOpenLocalize = true;
 
 private:

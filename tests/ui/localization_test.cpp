@@ -9,6 +9,7 @@
 #include "engine/ui/text.h"
 #include "resources/fixture.h"
 #include "ui/localization.h"
+#include "ui/quil_image.h"
 
 using namespace engine;
 using EngineBridge::Resource::ResourcesManager;
@@ -154,6 +155,41 @@ TEST_F(LocalizationTest, LocalizationTextFollowsTheLanguage) {
     EXPECT_EQ(label->text(), "yi");
     Object::DestroyImmediate(go);
     Localization::set_Language("En");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalizationTest, LocalizationImageShowsTheSpriteOfTheLanguage) {
+    for (const char* lang : {"En", "Ch_zh"}) {
+        std::string atlasName = std::string("mul-") + lang;
+        auto& atlas = bundles_.Add("Sprite/" + atlasName + ".spriteatlas");
+        atlas.AddTexture("t", 8, 4);
+        atlas.AddSprite(atlasName + "_title", "t", {0, 0, 8, 4});
+        atlas.AddSpriteAtlas(atlasName, {atlasName + "_title"});
+    }
+    bundles_.Add("language_tblanguagedata.txt").AddText("language_tblanguagedata", kTable);
+    Boot();
+    Localization::set_Language("En");
+    GameObject* go = GameObject::Create<RectTransform>("Title");
+    auto* image = go->AddComponent<QuilImage>();
+    auto* li = go->AddComponent<LocalizationImage>();
+    li->PathName = "title";
+    li->isSetNativeSize = true;
+    li->set_enabled(false);
+    li->set_enabled(true);
+    ASSERT_NE(image->sprite(), nullptr);
+    EXPECT_EQ(image->sprite_Name, "mul-En_title");
+    EXPECT_EQ(static_cast<RectTransform*>(go->transform())->sizeDelta(), (Vector2{8, 4}));
+    Localization::set_Language("Ch_zh");
+    EXPECT_EQ(image->sprite_Name, "mul-Ch_zh_title");
+    ASSERT_NE(image->sprite(), nullptr);
+    // An atlas that does not exist leaves the widget hidden by its load-in state, with a warning.
+    log_.Clear();
+    Localization::set_Language("Ch_Td");
+    EXPECT_EQ(image->Alpha(), 0);
+    Object::DestroyImmediate(go);
 }
 
 }  // namespace
