@@ -372,7 +372,8 @@ int main(int argc, char** argv) {
     };
     std::printf("\nratios of median rates (ours / reference, same run):\n");
     for (int n : {64, 10000, 100000}) {
-        const std::string a = "/" + std::to_string(n);
+        std::string a = "/";
+        a += std::to_string(n);  // appended, as GCC 12 misreads a literal prefixed to a temporary
         ratio("SetInt store / raw sqlite" + a, "BM_SetInt_Store" + a + "/real_time", "BM_SetInt_RawSqlite" + a + "/real_time", "goal >= 0.8");
         ratio("GetInt uncached store / raw sqlite" + a, "BM_GetIntUncached_Store" + a + "/real_time", "BM_GetIntUncached_RawSqlite" + a + "/real_time",
               "same mode");
@@ -382,7 +383,8 @@ int main(int argc, char** argv) {
     ratio("100,000 SetInt store / raw inserts", "BM_SetInt100k_Store/iterations:1/real_time", "BM_SetInt100k_RawSqlite/iterations:1/real_time",
           "goal >= 0.8");
     for (int n : {64, 10000, 100000}) {
-        const std::string a = "/" + std::to_string(n);
+        std::string a = "/";
+        a += std::to_string(n);  // appended, as GCC 12 misreads a literal prefixed to a temporary
         if (r.count("BM_SetInt_Store" + a + "/real_time"))
             std::printf("%-44s %10.0f writes/s, raw %10.0f\n", ("SetInt" + a).c_str(), r["BM_SetInt_Store" + a + "/real_time"],
                         r["BM_SetInt_RawSqlite" + a + "/real_time"]);
@@ -395,7 +397,8 @@ int main(int argc, char** argv) {
         std::printf("%-44s %10.1f ms (raw inserts %.1f ms)\n", "100,000 SetInt", kBurst * 1e3 / r["BM_SetInt100k_Store/iterations:1/real_time"],
                     kBurst * 1e3 / r["BM_SetInt100k_RawSqlite/iterations:1/real_time"]);
     for (int n : kWordCounts) {
-        const std::string a = "/" + std::to_string(n);
+        std::string a = "/";
+        a += std::to_string(n);  // appended, as GCC 12 misreads a literal prefixed to a temporary
         if (r.count("BM_Filter_Index" + a))
             std::printf("%-44s %8.1f MB/s (goal >= 100 MB/s; naive %.1f MB/s)\n", ("filter over 1 MiB, words" + a).c_str(),
                         r["BM_Filter_Index" + a] / 1e6, r["BM_Filter_NaiveReference" + a] / 1e6);
