@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/game_object.h"
 #include "engine/player.h"
 #include "engine/ui/canvas.h"
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\ntime per mesh, ours / reference (medians of one run):\n");
     for (int n : {1000, 10000, 100000}) {
-        std::string a = "/" + std::to_string(n);
+        std::string a = "/";
+        a += std::to_string(n);  // appended: GCC 12 misreads a literal prefixed to a temporary
         reporter.PrintTimeRatio("sliced image / bare quad" + a, "BM_SlicedImageMesh" + a, "BM_BareQuad" + a);
         reporter.PrintTimeRatio("simple image / bare quad" + a, "BM_SimpleImageMesh" + a, "BM_BareQuad" + a);
     }

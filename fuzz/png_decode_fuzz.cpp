@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/assets/png_codec.h"
+#include "engine/png_codec.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "audio/audio_asset.h"
 #include "core/callback.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 
 enum class VolumeFadeType { FadeIn = 0, FadeOut = 1, FadeOut2In = 2 };
 enum class VolumeFadeStateType { FadeIn = 0, FadeOut = 1, Delay = 2, Complete = 3 };

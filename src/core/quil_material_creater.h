@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/assets.h"
-#include "engine/assets/shader.h"
+#include "engine/asset_types.h"
+#include "engine/shader.h"
 
 class QuilMaterialCreater {
 public:

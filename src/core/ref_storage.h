@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/component.h"
 #include "engine/object.h"
 

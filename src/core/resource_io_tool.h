@@ -8,7 +8,7 @@
 
 #include "core/delegate.h"
 #include "engine/assets/asset_bundle.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/assets/resources.h"
 #include "engine/component.h"
 #include "engine/web_request.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/component.h"
 
 namespace engine {

@@ -6,6 +6,7 @@ namespace engine {
 
 namespace {
 std::atomic<ScreenSize::Provider> g_provider{nullptr};
+std::atomic<DeviceTraits::Provider> g_mouseProvider{nullptr};
 
 void Read(int& w, int& h) {
     w = 1920;
@@ -28,6 +29,13 @@ int ScreenSize::height() {
     int w, h;
     Read(w, h);
     return h;
+}
+
+void DeviceTraits::SetMouseProvider(Provider provider) { g_mouseProvider.store(provider, std::memory_order_release); }
+
+bool DeviceTraits::hasMouse() {
+    Provider p = g_mouseProvider.load(std::memory_order_acquire);
+    return p ? p() : true;
 }
 
 }  // namespace engine

@@ -12,7 +12,7 @@
 #include "core/quil_io.h"
 #include "data/filter_sensitive_words.h"
 #include "engine/platform/application.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"

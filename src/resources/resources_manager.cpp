@@ -8,7 +8,7 @@
 #include "core/path_utils.h"
 #include "engine/platform/application.h"
 #include "engine/assets/asset_bundle.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"

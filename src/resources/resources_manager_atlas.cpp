@@ -1,5 +1,5 @@
 // The engine's atlas requests: atlases are loaded at once and kept for the manager's life.
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "resources/resources_manager.h"
 
 namespace EngineBridge::Resource {

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "core/game_log.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/log.h"
 #include "engine/json_types.h"
 #include "engine/type_registry.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"

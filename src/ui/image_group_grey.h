@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/component.h"
 #include "engine/ui/graphic.h"
 

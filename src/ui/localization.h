@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/asset.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/component.h"
 #include "core/delegate.h"
 #include "engine/ui/text.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/audio/audio_source.h"
 #include "engine/player.h"
 

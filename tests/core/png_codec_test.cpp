@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/assets.h"
-#include "engine/assets/png_codec.h"
+#include "engine/asset_types.h"
+#include "engine/png_codec.h"
 
 using engine::PngCodec;
 using engine::PngImage;

@@ -9,7 +9,7 @@
 
 #include "core/resource_io_tool.h"
 #include "engine/assets/asset_bundle_builder.h"
-#include "engine/assets/png_codec.h"
+#include "engine/png_codec.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"

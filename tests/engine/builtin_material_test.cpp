@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/assets/resources.h"
 #include "engine/log.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/mask.h"

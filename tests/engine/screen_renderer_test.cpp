@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/assets.h"
-#include "engine/assets/png_codec.h"
+#include "engine/asset_types.h"
+#include "engine/png_codec.h"
 #include "engine/camera.h"
 #include "engine/screen_image.h"
 #include "engine/ui/canvas.h"

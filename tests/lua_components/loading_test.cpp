@@ -1,5 +1,5 @@
 // The Lua loading API, the scene-object pool and the icon map over real bundles.
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/reflection/object_template.h"
 #include "host/lua_manager.h"
 #include "resources/pool_manager.h"

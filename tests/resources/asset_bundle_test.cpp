@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 #include <zip.h>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/reflection/object_template.h"
 #include "engine/assets/packaged_path.h"
 #include "fixture.h"

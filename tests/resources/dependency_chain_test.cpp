@@ -2,7 +2,7 @@
 // them must neither overflow the stack nor take quadratic time.
 #include <algorithm>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/game_object.h"
 #include "fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/reflection/object_template.h"
 #include "../../fuzz/map_glob_reference.h"

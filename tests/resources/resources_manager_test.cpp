@@ -2,7 +2,7 @@
 // unloading, damaged bundles, the full clear.
 #include "engine/game_object.h"
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/reflection/object_template.h"
 #include "fixture.h"
 #include "resources/asset_data_storage.h"

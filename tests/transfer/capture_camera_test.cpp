@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/game_object.h"
 #include "engine/platform/application.h"
 #include "engine/player.h"

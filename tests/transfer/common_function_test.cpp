@@ -6,7 +6,7 @@
 #include "core/routine_root.h"
 #include "data/filter_sensitive_words.h"
 #include "engine/platform/application.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "host/lua_common_function.h"

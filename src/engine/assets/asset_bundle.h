@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/json_types.h"
 #include "engine/math.h"
 #include "engine/object.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/assets/asset_bundle.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/json_types.h"
 #include "engine/math.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "engine/asset_hooks.h"
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/log.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/log.h"
-#include "engine/platform/application.h"
+#include "engine/screen_size.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
 
@@ -100,8 +100,7 @@ Vector3 Input::mousePosition() {
 
 bool Input::mousePresent() {
     if (Wing().mousePresent) return *Wing().mousePresent;
-    RuntimePlatform p = Application::platform();
-    return p != RuntimePlatform::Android && p != RuntimePlatform::IPhonePlayer;
+    return DeviceTraits::hasMouse();
 }
 void Input::set_mousePresent(bool on) { Wing().mousePresent = on; }
 
@@ -209,12 +208,13 @@ ENGINE_REGISTER_ENUM(KeyCode, "KeyCode") {
         .Value("Mouse0", K::Mouse0)
         .Value("Mouse1", K::Mouse1)
         .Value("Mouse2", K::Mouse2);
+    // Names are appended: GCC 12 misreads a literal prefixed to a temporary as an overlapping copy.
     for (int i = 0; i <= 9; ++i)
-        type.Value("Alpha" + std::to_string(i), static_cast<K>(static_cast<int>(K::Alpha0) + i));
+        type.Value(std::string("Alpha").append(std::to_string(i)), static_cast<K>(static_cast<int>(K::Alpha0) + i));
     for (int i = 0; i < 26; ++i)
         type.Value(std::string(1, static_cast<char>('A' + i)), static_cast<K>(static_cast<int>(K::A) + i));
     for (int i = 0; i < 12; ++i)
-        type.Value("F" + std::to_string(i + 1), static_cast<K>(static_cast<int>(K::F1) + i));
+        type.Value(std::string("F").append(std::to_string(i + 1)), static_cast<K>(static_cast<int>(K::F1) + i));
 }
 
 ENGINE_REGISTER_TYPE(Touch, "Touch") {

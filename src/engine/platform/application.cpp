@@ -83,11 +83,15 @@ ApplicationSettings& Application::settings() {
 }
 
 namespace {
-// Cameras and canvases read the screen through the scene core's hook.
+// Cameras, canvases and input read the screen and the device through the scene core's hooks.
 const bool g_screenProvider = [] {
     ScreenSize::SetProvider([](int& w, int& h) {
         w = Screen::width();
         h = Screen::height();
+    });
+    DeviceTraits::SetMouseProvider([] {
+        RuntimePlatform p = Application::platform();
+        return p != RuntimePlatform::Android && p != RuntimePlatform::IPhonePlayer;
     });
     return true;
 }();

@@ -3,7 +3,7 @@
 // down where the sprite is transparent.
 #pragma once
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout/layout_element.h"
 #include "engine/ui/raycast_filter.h"

@@ -1,7 +1,7 @@
 // The raw image: draws a texture (any part of it, through a uv rectangle) over its rectangle.
 #pragma once
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {

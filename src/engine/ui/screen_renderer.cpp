@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/assets/assets.h"
-#include "engine/assets/png_codec.h"
+#include "engine/asset_types.h"
 #include "engine/log.h"
-#include "engine/platform/application.h"
+#include "engine/png_codec.h"
 #include "engine/screen_image.h"
+#include "engine/screen_size.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
@@ -296,7 +296,7 @@ RasterImage ScreenRenderer::RenderCamera(Camera* camera, int width, int height) 
     return Draw(width, height, true, camera);
 }
 
-RasterImage ScreenRenderer::RenderScreen() { return Render(Screen::width(), Screen::height()); }
+RasterImage ScreenRenderer::RenderScreen() { return Render(ScreenSize::width(), ScreenSize::height()); }
 
 bool ScreenRenderer::WritePng(const RasterImage& image, const std::string& path) {
     PngImage png{image.width, image.height, image.rgba};

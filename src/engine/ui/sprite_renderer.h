@@ -1,7 +1,7 @@
 // A sprite drawn in the world (not a UI graphic): the sprite, a tint, flips and a sorting order.
 #pragma once
 
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 #include "engine/component.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/assets/shader.h"
+#include "engine/shader.h"
 
 #include <map>
 #include <mutex>

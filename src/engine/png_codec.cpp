@@ -1,4 +1,4 @@
-#include "engine/assets/png_codec.h"
+#include "engine/png_codec.h"
 
 #include <png.h>
 

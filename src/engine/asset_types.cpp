@@ -1,12 +1,12 @@
-#include "engine/assets/assets.h"
+#include "engine/asset_types.h"
 
 #include <map>
 #include <stdexcept>
 
-#include "engine/assets/asset_bundle.h"
+#include "engine/asset_hooks.h"
 #include "engine/json_types.h"
 
-#include "engine/assets/png_codec.h"
+#include "engine/png_codec.h"
 #include "engine/type_registry.h"
 
 namespace engine {
@@ -197,7 +197,7 @@ std::shared_ptr<Material> Material::Parse(std::string_view data) {
             if (t == "Float") mat->SetFloat(n, v.get<float>());
             else if (t == "Color") mat->SetColor(n, v.get<Color>());
             else if (t == "Vector") mat->SetVector(n, v.get<Vector4>());
-            else if (t == "Texture") mat->SetTexture(n, dynamic_cast<Texture*>(AssetBundle::ResolveReference(v)));
+            else if (t == "Texture") mat->SetTexture(n, dynamic_cast<Texture*>(ResolveAssetReference(v)));
             else throw std::runtime_error("unknown material property type '" + t + "'");
         }
     auto vector2 = [&](const char* key, Vector2 fallback) {
