@@ -8,9 +8,8 @@
 using namespace engine;
 using EngineBridge::GUI::QuilUI::effects::Gradient;
 
-ENGINE_REGISTER_ENUM(Gradient::Type, "EngineBridge.GUI.QuilUI.effects.Gradient.Type") {
-    type.Value("Horizontal", Gradient::Type::Horizontal).Value("Vertical", Gradient::Type::Vertical);
-}
+// The axis enumeration stays unnamed for scripts: its short name would clash with Image.Type; they
+// read and write GradientType as a number.
 ENGINE_REGISTER_ENUM(Gradient::Blend, "EngineBridge.GUI.QuilUI.effects.Gradient.Blend") {
     type.Value("Override", Gradient::Blend::Override)
         .Value("Add", Gradient::Blend::Add)

@@ -61,7 +61,6 @@ return {
   { "Host", "LocalizationMeshText", "table" },
   { "Host", "Shadow", "table" },
   { "Host", "Outline", "table" },
-  { "Host.EngineBridge.GUI.QuilUI.effects.Gradient.Type", "Vertical", 1 },
   { "Host.EngineBridge.GUI.QuilUI.effects.Gradient.Blend", "Multiply", 2 },
   { lua = [=[
     local go = Host.GameObject.Create("gradientProbe")
