@@ -64,6 +64,15 @@ ENGINE_REGISTER_TYPE(LocalizationText, "LocalizationText") {
         .Property("text", &LocalizationText::text, &LocalizationText::set_text);
 }
 
+ENGINE_REGISTER_TYPE(LocalizationMeshText, "LocalizationMeshText") {
+    type.Base<Component>()
+        .Field("m_Text", &LocalizationMeshText::m_Text)
+        .Field("m_fontSize", &LocalizationMeshText::m_fontSize)
+        .Field("keyString", &LocalizationMeshText::keyString)
+        .Field("IsOpenLocalize", &LocalizationMeshText::IsOpenLocalize)
+        .Property("text", &LocalizationMeshText::text, &LocalizationMeshText::set_text);
+}
+
 ENGINE_REGISTER_TYPE(LocalizationImage, "LocalizationImage") {
     type.Base<Component>()
         .Field("image", &LocalizationImage::image)
@@ -334,6 +343,59 @@ void LocalizationText::OnLocalize() {
     if (!IsOpenLocalize || !m_Text) return;
     std::string s = Localization::Get(keyString);
     if (!s.empty()) m_Text->set_text(s);
+}
+
+void LocalizationMeshText::Awake() {
+    m_Text = Ref<TextMeshProUGUI>(GetComponent<TextMeshProUGUI>());
+    if (!m_Text) return;
+    set_text(m_Text->text());
+    if (m_fontSize == 0) m_fontSize = m_Text->fontSize();
+}
+
+void LocalizationMeshText::OnEnable() {
+    OnLocalize();
+    if (IsOpenLocalize && !subscribed_) {
+        LocalizationManager::OnLocalize += LocalizationManager::LocalizationDelegate::Keyed(this, [this] { OnLocalize(); });
+        subscribed_ = true;
+    }
+}
+
+void LocalizationMeshText::OnDisable() {
+    if (IsOpenLocalize) Unsubscribe();
+}
+
+void LocalizationMeshText::OnDestroy() { Unsubscribe(); }
+
+void LocalizationMeshText::Unsubscribe() {
+    if (!subscribed_) return;
+    LocalizationManager::OnLocalize -= LocalizationManager::LocalizationDelegate::Keyed(this, [] {});
+    subscribed_ = false;
+}
+
+std::string LocalizationMeshText::text() {
+    if (!m_Text) return {};
+    if (IsOpenLocalize) m_Text->set_text(Localization::ReplaceNewlines(Localization::Get(keyString)));
+    return m_Text->text();
+}
+
+void LocalizationMeshText::set_text(const std::string& value) {
+    if (!m_Text) return;
+    if (value.empty()) {
+        if (m_Text->text().empty()) return;
+        m_Text->set_text("");
+        m_Text->SetVerticesDirty();
+        return;
+    }
+    if (m_Text->text() == value) return;
+    m_Text->set_text(Localization::ReplaceNewlines(IsOpenLocalize ? Localization::Get(keyString) : value));
+    m_Text->SetVerticesDirty();
+    m_Text->SetLayoutDirty();
+}
+
+void LocalizationMeshText::OnLocalize() {
+    if (!IsOpenLocalize || !m_Text) return;
+    set_text(Localization::Get(keyString));
+    m_Text->set_fontSize(Localization::GetFont(m_fontSize));
 }
 
 void LocalizationImage::Awake() {

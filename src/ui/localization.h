@@ -13,6 +13,7 @@
 #include "engine/component.h"
 #include "core/delegate.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_mesh_label.h"
 
 struct Language_data {
     int id = 0;
@@ -75,6 +76,27 @@ public:
     void OnLocalize();
 
     engine::Ref<engine::Text> m_Text;
+    std::string keyString;
+    bool IsOpenLocalize = true;
+
+private:
+    bool subscribed_ = false;
+    void Unsubscribe();
+};
+
+class LocalizationMeshText : public engine::Component {
+public:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    std::string text();
+    // With IsOpenLocalize the label shows keyString's text; value only decides whether anything changes.
+    void set_text(const std::string& value);
+    void OnLocalize();
+
+    engine::Ref<engine::TextMeshProUGUI> m_Text;
+    float m_fontSize = 0;
     std::string keyString;
     bool IsOpenLocalize = true;
 

@@ -58,4 +58,29 @@ return {
     Host.SceneObjectExtends.Dispose(go)
     return ok
   ]=] },
+  { "Host", "LocalizationMeshText", "table" },
+  { "Host", "Shadow", "table" },
+  { "Host", "Outline", "table" },
+  { "Host.EngineBridge.GUI.QuilUI.effects.Gradient.Blend", "Multiply", 2 },
+  { lua = [=[
+    local go = Host.GameObject.Create("gradientProbe")
+    Host.SceneObjectExtends.GetOrAddComponent(go, Host.Text)
+    local g = Host.SceneObjectExtends.GetOrAddComponent(go, Host.EngineBridge.GUI.QuilUI.effects.Gradient)
+    local defaults = g.GradientType == 1 and g.BlendMode == 2 and g.Offset == 0 and g.effectDistance.x == 1
+    g.Offset = 0.25
+    g:SetGray(true)
+    local ok = defaults and g.Offset == 0.25 and g.IsGray and g._IsGray and type(g.useGraphicAlpha) == "boolean"
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
+  { lua = [=[
+    local go = Host.GameObject.Create("meshTextProbe")
+    local label = Host.SceneObjectExtends.GetOrAddComponent(go, Host.TextMeshProUGUI)
+    local lt = Host.SceneObjectExtends.GetOrAddComponent(go, Host.LocalizationMeshText)
+    lt.IsOpenLocalize = false
+    lt.text = "plain"
+    local ok = label.text == "plain" and lt.m_fontSize == 36 and lt.keyString == ""
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
 }

@@ -7,6 +7,7 @@
 #include "engine/platform/application.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_mesh_label.h"
 #include "resources/fixture.h"
 #include "ui/localization.h"
 #include "ui/quil_image.h"
@@ -153,6 +154,40 @@ TEST_F(LocalizationTest, LocalizationTextFollowsTheLanguage) {
     EXPECT_EQ(label->text(), "");
     lt->set_enabled(true);
     EXPECT_EQ(label->text(), "yi");
+    Object::DestroyImmediate(go);
+    Localization::set_Language("En");
+}
+
+TEST_F(LocalizationTest, LocalizationMeshTextShowsItsKeyAndFollowsTheFontRule) {
+    BootWith(kTable);
+    GameObject* go = GameObject::Create<RectTransform>("MeshLabel");
+    auto* label = go->AddComponent<TextMeshProUGUI>();
+    label->set_text("before");
+    label->set_fontSize(30);
+    auto* lt = go->AddComponent<LocalizationMeshText>();
+    EXPECT_EQ(lt->m_fontSize, 30);
+    lt->keyString = "1";
+    lt->set_enabled(false);
+    lt->set_enabled(true);
+    EXPECT_EQ(label->text(), "yi");
+    EXPECT_EQ(label->fontSize(), 30);
+    Localization::set_Language("En");
+    EXPECT_EQ(label->text(), "one");
+    EXPECT_EQ(label->fontSize(), 22);
+    // The setter looks up keyString whatever it is given, unless the label already shows the value.
+    lt->keyString = "2";
+    lt->set_text("one");
+    EXPECT_EQ(label->text(), "one");
+    lt->set_text("anything");
+    EXPECT_EQ(label->text(), "two\nlines");
+    EXPECT_EQ(lt->text(), "two\nlines");
+    // A key the new language lacks empties the label.
+    Localization::set_Language("Ch_Td");
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(label->fontSize(), 30);
+    lt->IsOpenLocalize = false;
+    lt->set_text("plain\\n");
+    EXPECT_EQ(label->text(), "plain\n");
     Object::DestroyImmediate(go);
     Localization::set_Language("En");
 }
