@@ -297,27 +297,30 @@ std::string Localization::ReplaceNewlines(const std::string& text) {
     return out;
 }
 
+void LocalizeSubscription::Subscribe(const void* owner, std::function<void()> onLocalize) {
+    if (subscribed_) return;
+    LocalizationManager::OnLocalize += LocalizationManager::LocalizationDelegate::Keyed(owner, std::move(onLocalize));
+    subscribed_ = true;
+}
+
+void LocalizeSubscription::Unsubscribe(const void* owner) {
+    if (!subscribed_) return;
+    LocalizationManager::OnLocalize -= LocalizationManager::LocalizationDelegate::Keyed(owner, [] {});
+    subscribed_ = false;
+}
+
 void LocalizationText::Awake() { m_Text = Ref<Text>(GetComponent<Text>()); }
 
 void LocalizationText::OnEnable() {
     OnLocalize();
-    if (IsOpenLocalize && !subscribed_) {
-        LocalizationManager::OnLocalize += LocalizationManager::LocalizationDelegate::Keyed(this, [this] { OnLocalize(); });
-        subscribed_ = true;
-    }
+    if (IsOpenLocalize) subscription_.Subscribe(this, [this] { OnLocalize(); });
 }
 
 void LocalizationText::OnDisable() {
-    if (IsOpenLocalize) Unsubscribe();
+    if (IsOpenLocalize) subscription_.Unsubscribe(this);
 }
 
-void LocalizationText::OnDestroy() { Unsubscribe(); }
-
-void LocalizationText::Unsubscribe() {
-    if (!subscribed_) return;
-    LocalizationManager::OnLocalize -= LocalizationManager::LocalizationDelegate::Keyed(this, [] {});
-    subscribed_ = false;
-}
+void LocalizationText::OnDestroy() { subscription_.Unsubscribe(this); }
 
 std::string LocalizationText::text() {
     if (!m_Text) return {};
@@ -354,23 +357,14 @@ void LocalizationMeshText::Awake() {
 
 void LocalizationMeshText::OnEnable() {
     OnLocalize();
-    if (IsOpenLocalize && !subscribed_) {
-        LocalizationManager::OnLocalize += LocalizationManager::LocalizationDelegate::Keyed(this, [this] { OnLocalize(); });
-        subscribed_ = true;
-    }
+    if (IsOpenLocalize) subscription_.Subscribe(this, [this] { OnLocalize(); });
 }
 
 void LocalizationMeshText::OnDisable() {
-    if (IsOpenLocalize) Unsubscribe();
+    if (IsOpenLocalize) subscription_.Unsubscribe(this);
 }
 
-void LocalizationMeshText::OnDestroy() { Unsubscribe(); }
-
-void LocalizationMeshText::Unsubscribe() {
-    if (!subscribed_) return;
-    LocalizationManager::OnLocalize -= LocalizationManager::LocalizationDelegate::Keyed(this, [] {});
-    subscribed_ = false;
-}
+void LocalizationMeshText::OnDestroy() { subscription_.Unsubscribe(this); }
 
 std::string LocalizationMeshText::text() {
     if (!m_Text) return {};
@@ -405,23 +399,14 @@ void LocalizationImage::Awake() {
 
 void LocalizationImage::OnEnable() {
     OnLocalize();
-    if (IsOpenLocalize && !subscribed_) {
-        LocalizationManager::OnLocalize += LocalizationManager::LocalizationDelegate::Keyed(this, [this] { OnLocalize(); });
-        subscribed_ = true;
-    }
+    if (IsOpenLocalize) subscription_.Subscribe(this, [this] { OnLocalize(); });
 }
 
 void LocalizationImage::OnDisable() {
-    if (IsOpenLocalize) Unsubscribe();
+    if (IsOpenLocalize) subscription_.Unsubscribe(this);
 }
 
-void LocalizationImage::OnDestroy() { Unsubscribe(); }
-
-void LocalizationImage::Unsubscribe() {
-    if (!subscribed_) return;
-    LocalizationManager::OnLocalize -= LocalizationManager::LocalizationDelegate::Keyed(this, [] {});
-    subscribed_ = false;
-}
+void LocalizationImage::OnDestroy() { subscription_.Unsubscribe(this); }
 
 void LocalizationImage::OnLocalize() {
     if (!image) return;

@@ -3,6 +3,8 @@
 // change notification, and the components that follow the language.
 #pragma once
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +67,16 @@ public:
     static std::string ReplaceNewlines(const std::string& text);
 };
 
+// A localized component's one subscription to language changes, keyed by the component.
+class LocalizeSubscription {
+public:
+    void Subscribe(const void* owner, std::function<void()> onLocalize);
+    void Unsubscribe(const void* owner);
+
+private:
+    bool subscribed_ = false;
+};
+
 class LocalizationText : public engine::Component {
 public:
     void Awake() override;
@@ -80,8 +92,7 @@ public:
     bool IsOpenLocalize = true;
 
 private:
-    bool subscribed_ = false;
-    void Unsubscribe();
+    LocalizeSubscription subscription_;
 };
 
 class LocalizationMeshText : public engine::Component {
@@ -101,8 +112,7 @@ public:
     bool IsOpenLocalize = true;
 
 private:
-    bool subscribed_ = false;
-    void Unsubscribe();
+    LocalizeSubscription subscription_;
 };
 
 class QuilImage;
@@ -123,8 +133,7 @@ public:
     bool IsOpenLocalize = true;
 
 private:
-    bool subscribed_ = false;
-    void Unsubscribe();
+    LocalizeSubscription subscription_;
 };
 
 enum class E_LocalizationSet { No = 0, FollowSet = 1 };
