@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/audio_play_manager.h"
+#include "sound/audio_play_manager.h"
 #include "bench_ratio.h"
 #include "engine/player.h"
 

@@ -14,7 +14,7 @@
 
 #include "bench_folder.h"
 #include "bench_ratio.h"
-#include "core/log_file.h"
+#include "services/log_file.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"
 

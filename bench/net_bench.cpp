@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "host/lua_manager.h"
+#include "boot/lua_manager.h"
 #include "net/frame_cutter.h"
 #include "net/tcp_connect.h"
 

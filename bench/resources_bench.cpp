@@ -23,7 +23,7 @@
 #include <random>
 #include <unordered_map>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "engine/platform/application.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_builder.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "../tests/transfer/transfer_support.h"
-#include "core/routine_root.h"
+#include "services/routine_root.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"

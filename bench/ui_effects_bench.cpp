@@ -14,8 +14,8 @@
 #include "engine/ui/canvas_update_registry.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
-#include "ui/mirror_image.h"
-#include "ui/modified_shadow.h"
+#include "widgets/mirror_image.h"
+#include "widgets/modified_shadow.h"
 
 using namespace engine;
 

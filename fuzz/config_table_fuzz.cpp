@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/game_log.h"
-#include "core/logger_utility.h"
+#include "services/game_log.h"
+#include "services/logger_utility.h"
 #include "data/config_manager.h"
 #include "data/config_record.h"
 

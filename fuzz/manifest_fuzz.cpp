@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/game_log.h"
-#include "core/logger_utility.h"
+#include "services/game_log.h"
+#include "services/logger_utility.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"

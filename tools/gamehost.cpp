@@ -21,7 +21,7 @@
 #include "engine/player.h"
 #include "engine/type_registry.h"
 #include "engine/ui/screen_renderer.h"
-#include "host/game_root.h"
+#include "boot/game_root.h"
 #include "pointer_script.h"
 
 namespace fs = std::filesystem;

@@ -32,8 +32,8 @@
 
 #include "engine/log.h"
 #include "engine/player.h"
-#include "host/lua_manager.h"
-#include "host/zorn_event_lua_helper.h"
+#include "boot/lua_manager.h"
+#include "boot/zorn_event_lua_helper.h"
 #include "net/dh64.h"
 #include "net/tcp_connect.h"
 #include "resources/crypt_utils.h"

@@ -4,8 +4,8 @@
 
 #include "engine/log.h"
 #include "engine/player.h"
-#include "host/lua_hooks.h"
-#include "host/lua_manager.h"
+#include "boot/lua_hooks.h"
+#include "boot/lua_manager.h"
 
 namespace {
 const bool kHookRegistered = LuaHookRegistry::Register(LuaHookRegistry::AnimationEventReceiver_OnEventReceived,

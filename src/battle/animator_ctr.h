@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/component_singleton.h"
+#include "services/component_singleton.h"
 #include "engine/animation/animator.h"
 
 class AnimatorCtr : public ComponentSingleton<AnimatorCtr> {

@@ -8,7 +8,7 @@
 #include "engine/player.h"
 #include "engine/random.h"
 #include "engine/type_registry.h"
-#include "host/lua_manager.h"
+#include "boot/lua_manager.h"
 
 using engine::Vector2;
 using engine::Vector3;

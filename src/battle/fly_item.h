@@ -3,7 +3,7 @@
 // activation restarts the flight; the item is reused (Lua deactivates or pools it on arrival).
 #pragma once
 
-#include "core/callback.h"
+#include "services/callback.h"
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/object.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "data/text_util.h"
 
 namespace Common {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/component_singleton.h"
+#include "services/component_singleton.h"
 #include "engine/component.h"
 
 struct sqlite3;

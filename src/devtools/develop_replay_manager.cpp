@@ -7,10 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/file_tool.h"
-#include "core/log_file.h"
-#include "core/path_tool.h"
-#include "core/path_utils.h"
+#include "services/file_tool.h"
+#include "services/log_file.h"
+#include "services/path_tool.h"
+#include "services/path_utils.h"
 #include "devtools/gui_console.h"
 #include "devtools/gui_util.h"
 #include "engine/imgui/gui.h"
@@ -20,7 +20,7 @@
 #include "engine/platform/screen_capture.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
-#include "host/game_root.h"
+#include "boot/game_root.h"
 
 namespace fs = std::filesystem;
 using engine::GUILayout;

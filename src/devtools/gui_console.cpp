@@ -7,7 +7,7 @@
 #include "engine/platform/application.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
-#include "host/game_root.h"
+#include "boot/game_root.h"
 
 namespace {
 

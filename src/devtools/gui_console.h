@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/callback.h"
-#include "core/log_file.h"
+#include "services/callback.h"
+#include "services/log_file.h"
 #include "engine/imgui/gui.h"
 #include "engine/log.h"
 #include "engine/math.h"
-#include "host/memory_detector.h"
+#include "boot/memory_detector.h"
 
 class FPSCounter : public std::enable_shared_from_this<FPSCounter> {
 public:

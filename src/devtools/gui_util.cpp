@@ -6,7 +6,7 @@
 #include "engine/imgui/gui.h"
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
-#include "host/game_root.h"
+#include "boot/game_root.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/callback.h"
+#include "services/callback.h"
 #include "engine/math.h"
 
 class GUIUtil {

@@ -7,8 +7,8 @@
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
 #include "engine/ui/canvas_group.h"
-#include "host/game_root.h"
-#include "host/zorn_event_lua_helper.h"
+#include "boot/game_root.h"
+#include "boot/zorn_event_lua_helper.h"
 
 ENGINE_REGISTER_TYPE(TestRoot, "TestRoot") {
     type.Base<engine::Component>()

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/callback.h"
-#include "core/component_singleton.h"
+#include "services/callback.h"
+#include "services/component_singleton.h"
 #include "engine/math.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "devtools/ui_test_pointer.h"
 
 #include "engine/type_registry.h"
-#include "host/lua_manager.h"
+#include "boot/lua_manager.h"
 
 ENGINE_REGISTER_TYPE(UITestPointer, "UITestPointer") {
     type.Base<engine::Component>()

@@ -1,7 +1,7 @@
 // A component that calls a Lua callback when the pointer enters its area.
 #pragma once
 
-#include "core/callback.h"
+#include "services/callback.h"
 #include "engine/component.h"
 #include "engine/ui/events/event_data.h"
 

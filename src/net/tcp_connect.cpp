@@ -22,8 +22,8 @@
 #include "engine/log.h"
 #include "engine/thread.h"
 #include "engine/type_registry.h"
-#include "host/lua_manager.h"
-#include "host/zorn_event_lua_helper.h"
+#include "boot/lua_manager.h"
+#include "boot/zorn_event_lua_helper.h"
 #include <sys/ioctl.h>
 #include <linux/sockios.h>
 

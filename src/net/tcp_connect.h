@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/delegate.h"
+#include "services/delegate.h"
 #include "net/frame_cutter.h"
 
 class TcpConnect {

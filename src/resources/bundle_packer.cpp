@@ -9,7 +9,7 @@
 #include <set>
 #include <string_view>
 
-#include "core/quil_io.h"
+#include "services/quil_io.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_builder.h"
 #include "resources/asset_info.h"

@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "engine/type_registry.h"
 
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "core/game_log.h"
-#include "core/path_utils.h"
+#include "services/game_log.h"
+#include "services/path_utils.h"
 #include "engine/platform/application.h"
 #include "resources/crypt_utils.h"
 #include "engine/type_registry.h"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "engine/type_registry.h"
 
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "core/path_utils.h"
-#include "core/routine_root.h"
+#include "services/path_utils.h"
+#include "services/routine_root.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"

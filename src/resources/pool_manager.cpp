@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "engine/type_registry.h"
 #include "resources/resource_unit.h"
 

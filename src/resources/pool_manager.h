@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "core/component_singleton.h"
+#include "services/component_singleton.h"
 #include "engine/game_object.h"
 #include "resources/resource_ref.h"
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
 

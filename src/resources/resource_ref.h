@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/callback.h"
+#include "services/callback.h"
 #include "engine/component.h"
 #include "engine/type_registry.h"
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/game_log.h"
-#include "core/yielders.h"
+#include "services/game_log.h"
+#include "services/yielders.h"
 #include "engine/platform/application.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/game_object.h"

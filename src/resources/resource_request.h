@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/callback.h"
+#include "services/callback.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "resources/resource_unit.h"

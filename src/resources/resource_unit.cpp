@@ -3,7 +3,7 @@
 #include <atomic>
 #include <unordered_set>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <unordered_set>
 
-#include "core/game_log.h"
-#include "core/path_utils.h"
+#include "services/game_log.h"
+#include "services/path_utils.h"
 #include "engine/platform/application.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/asset_types.h"

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/callback.h"
-#include "core/component_singleton.h"
+#include "services/callback.h"
+#include "services/component_singleton.h"
 #include "resources/asset_info.h"
 #include "resources/resource_ref.h"
 #include "resources/resource_request.h"

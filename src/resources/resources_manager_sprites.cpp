@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "engine/asset_types.h"
 #include "engine/log.h"
 #include "engine/json_types.h"

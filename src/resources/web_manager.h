@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/component_singleton.h"
+#include "services/component_singleton.h"
 
 class WebManager : public ComponentSingleton<WebManager> {
 public:

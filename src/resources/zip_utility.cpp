@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/path_utils.h"
+#include "services/path_utils.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"

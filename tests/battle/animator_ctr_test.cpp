@@ -6,7 +6,7 @@
 #include "battle/animator_ctr.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "host/lua_hooks.h"
+#include "boot/lua_hooks.h"
 #include "script/env.h"
 
 namespace {

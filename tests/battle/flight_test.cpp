@@ -13,7 +13,7 @@
 #include "engine/physics/rigidbody2d.h"
 #include "engine/player.h"
 #include "engine/random.h"
-#include "host/lua_manager.h"
+#include "boot/lua_manager.h"
 
 namespace {
 

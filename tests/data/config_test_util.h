@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/game_log.h"
-#include "core/logger_utility.h"
+#include "services/game_log.h"
+#include "services/logger_utility.h"
 #include "data/config_manager.h"
 #include "data/config_test_types.h"
 #include "engine/log.h"

@@ -5,7 +5,7 @@
 #include "devtools/ui_test_pointer.h"
 #include "engine/ui/canvas_group.h"
 #include "devtools_fixture.h"
-#include "host/lua_manager.h"
+#include "boot/lua_manager.h"
 
 using namespace devtest;
 using engine::GUICallKind;

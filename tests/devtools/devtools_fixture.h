@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/log_file.h"
+#include "services/log_file.h"
 #include "devtools/develop_replay_manager.h"
 #include "devtools/gui_console.h"
 #include "devtools/gui_util.h"
@@ -17,9 +17,9 @@
 #include "engine/log.h"
 #include "engine/platform/application.h"
 #include "engine/player.h"
-#include "host/game_root.h"
-#include "host/memory_manager.h"
-#include "host/zorn_event_lua_helper.h"
+#include "boot/game_root.h"
+#include "boot/memory_manager.h"
+#include "boot/zorn_event_lua_helper.h"
 
 namespace devtest {
 

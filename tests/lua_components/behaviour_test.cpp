@@ -1,7 +1,7 @@
 // LuaBehaviour and its hooks as Lua drives them.
 #include "engine/log.h"
 #include "engine/player.h"
-#include "host/lua_ai_tree.h"
+#include "boot/lua_ai_tree.h"
 #include "support.h"
 
 namespace luacomp {

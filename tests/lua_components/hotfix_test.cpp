@@ -2,10 +2,10 @@
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "host/hot_fix_root.h"
-#include "host/lua_asset.h"
-#include "host/lua_manager.h"
-#include "host/lua_updater.h"
+#include "boot/hot_fix_root.h"
+#include "boot/lua_asset.h"
+#include "boot/lua_manager.h"
+#include "boot/lua_updater.h"
 #include "support.h"
 
 namespace luacomp {

@@ -1,7 +1,7 @@
 // The Lua loading API, the scene-object pool and the icon map over real bundles.
 #include "engine/asset_types.h"
 #include "engine/reflection/object_template.h"
-#include "host/lua_manager.h"
+#include "boot/lua_manager.h"
 #include "resources/pool_manager.h"
 #include "support.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "host/lua_behaviour.h"
-#include "host/lua_load_manager.h"
-#include "host/lua_loader.h"
+#include "boot/lua_behaviour.h"
+#include "boot/lua_load_manager.h"
+#include "boot/lua_loader.h"
 #include "resources/fixture.h"
 #include "script/env.h"
 

@@ -14,8 +14,8 @@
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "host/lua_manager.h"
-#include "host/zorn_event_lua_helper.h"
+#include "boot/lua_manager.h"
+#include "boot/zorn_event_lua_helper.h"
 #include "net/loopback_server.h"
 #include "net/tcp_connect.h"
 

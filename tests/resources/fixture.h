@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "engine/platform/application.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_builder.h"

@@ -15,15 +15,15 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "core/game_log.h"
+#include "services/game_log.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"
 #include "engine/player.h"
 #include "engine/reflection/object_template.h"
-#include "host/game_root.h"
-#include "host/lua_manager.h"
-#include "host/lua_updater.h"
-#include "host/zorn_event_lua_helper.h"
+#include "boot/game_root.h"
+#include "boot/lua_manager.h"
+#include "boot/lua_updater.h"
+#include "boot/zorn_event_lua_helper.h"
 #include "script/env.h"
 
 namespace fs = std::filesystem;

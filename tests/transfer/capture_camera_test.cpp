@@ -7,7 +7,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
-#include "host/lua_common_function.h"
+#include "boot/lua_common_function.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <stdexcept>
 
-#include "core/game_log.h"
-#include "core/routine_root.h"
+#include "services/game_log.h"
+#include "services/routine_root.h"
 #include "data/filter_sensitive_words.h"
 #include "engine/platform/application.h"
 #include "engine/asset_types.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "host/lua_common_function.h"
+#include "boot/lua_common_function.h"
 #include "script/env.h"
 #include "transfer/transfer_support.h"
 

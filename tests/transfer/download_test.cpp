@@ -4,7 +4,7 @@
 #include <cctype>
 #include <memory>
 
-#include "core/routine_root.h"
+#include "services/routine_root.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/player.h"

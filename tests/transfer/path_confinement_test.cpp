@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "core/game_log.h"
-#include "core/path_utils.h"
-#include "core/routine_root.h"
+#include "services/game_log.h"
+#include "services/path_utils.h"
+#include "services/routine_root.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"

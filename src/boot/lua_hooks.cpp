@@ -1,0 +1,34 @@
+#include "boot/lua_hooks.h"
+
+#include <array>
+
+namespace {
+
+struct Hooks {
+    std::array<std::function<void()>, LuaHookRegistry::kSlotCount + 1> clear;
+    std::function<void()> killTweens;
+};
+
+Hooks& State() {
+    static Hooks h;
+    return h;
+}
+
+}  // namespace
+
+bool LuaHookRegistry::Register(Slot slot, std::function<void()> clear) {
+    if (slot >= 1 && slot <= kSlotCount) State().clear[slot] = std::move(clear);
+    return true;
+}
+
+bool LuaHookRegistry::RegisterTweenKiller(std::function<void()> killAll) {
+    State().killTweens = std::move(killAll);
+    return true;
+}
+
+void LuaHookRegistry::ClearAll() {
+    auto& s = State();
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        if (s.clear[slot]) s.clear[slot]();
+    if (s.killTweens) s.killTweens();
+}

@@ -1,0 +1,87 @@
+#include "sound/audio_asset.h"
+
+#include "sound/audio_play_manager.h"
+#include "sound/live_ref.h"
+
+void AudioAsset::Play(float delay) {
+    engine::AudioSource* src = audioSource.get();
+    if (!src || !src->clip()) return;
+    isCallPreStop = false;
+    src->set_time(0);
+    src->PlayDelayed(delay);
+    playState = AudioPlayState::Playing;
+}
+
+void AudioAsset::Pause() {
+    engine::AudioSource* src = audioSource.get();
+    if (!src || !src->clip() || !src->isPlaying()) return;
+    src->Pause();
+    playState = AudioPlayState::Pause;
+}
+
+void AudioAsset::Stop() {
+    if (engine::AudioSource* src = audioSource.get()) src->Stop();
+    playState = AudioPlayState::Stop;
+    // Copies: a callback may reuse this asset.
+    const std::string name = AssetName(), tag = flag;
+    if (sourceType == AudioSourceType::SFX) {
+        AudioPlayManager::RaiseSFXStop(name, tag);
+        return;
+    }
+    if (!isCallPreStop) {
+        isCallPreStop = true;
+        AudioPlayManager::RaiseMusicPreStop(name, musicChannel, tag);
+    }
+    AudioPlayManager::RaiseMusicStop(name, musicChannel, tag);
+}
+
+void AudioAsset::CheckState() {
+    if (playState == AudioPlayState::Stop) return;
+    engine::AudioSource* src = LiveOf(audioSource);
+    if (src) {
+        if (!src->clip()) return;
+        float length = src->clipLength();
+        if (length > 1 && src->time() >= length - 1 && !isCallPreStop) {
+            isCallPreStop = true;
+            AudioPlayManager::RaiseMusicPreStop(AssetName(), musicChannel, flag);
+            src = LiveOf(audioSource);  // the callback may have destroyed it
+        }
+    }
+    if (!src || (!src->isPlaying() && playState != AudioPlayState::Pause)) Stop();
+}
+
+float AudioAsset::Volume() const {
+    engine::AudioSource* src = LiveOf(audioSource);
+    return src ? src->volume() : 0;
+}
+
+void AudioAsset::SetVolume(float v) {
+    if (engine::AudioSource* src = LiveOf(audioSource)) src->set_volume(v);
+}
+
+void AudioAsset::SetTotleVolume(float v) {
+    totleVolume = v;
+    SetVolume(GetMaxRealVolume());
+}
+
+void AudioAsset::SetVolumeScale(float v) {
+    volumeScale = v < 0 ? 0 : v > 1 ? 1 : v;
+    SetVolume(GetMaxRealVolume());
+}
+
+bool AudioAsset::IsPlay() const {
+    engine::AudioSource* src = audioSource.get();
+    return src && src->isPlaying();
+}
+
+std::string AudioAsset::AssetName() {
+    if (assetName.empty())
+        if (engine::AudioSource* src = audioSource.get(); src && src->clip()) assetName = src->clip()->name();
+    return assetName;
+}
+
+void AudioAsset::ResetData() {
+    assetName.clear();
+    flag.clear();
+    if (engine::AudioSource* src = audioSource.get()) src->set_pitch(1);
+}

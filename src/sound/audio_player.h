@@ -1,0 +1,149 @@
+// The players behind the audio facade: the shared base (pooled assets, clip loading, volume fades
+// stepped in unscaled time), the 2D player (music channels and effects on the facade's own object)
+// and the 3D player (channels and effects per owner object, one-shot effects at a point).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sound/audio_asset.h"
+#include "services/callback.h"
+#include "engine/asset_types.h"
+
+enum class VolumeFadeType { FadeIn = 0, FadeOut = 1, FadeOut2In = 2 };
+enum class VolumeFadeStateType { FadeIn = 0, FadeOut = 1, Delay = 2, Complete = 3 };
+
+using FadeCallBack = CallBack<std::shared_ptr<AudioAsset>>;
+
+struct VolumeFadeData {
+    std::shared_ptr<AudioAsset> au;
+    float fadeTime = 0.000001f;
+    float tempVolume = 0;
+    float delayTime = 0;
+    VolumeFadeType fadeType = VolumeFadeType::FadeIn;
+    VolumeFadeStateType fadeState = VolumeFadeStateType::FadeIn;
+    FadeCallBack fadeCompleteCallBack;
+    FadeCallBack fadeOutCompleteCallBack;
+    bool finished = false;  // its step reported the end in this frame
+};
+
+class AudioPlayerBase {
+public:
+    explicit AudioPlayerBase(engine::Component* host) : routineHost(host) {}
+    virtual ~AudioPlayerBase() = default;
+
+    engine::Ref<engine::Component> routineHost;
+    float musicVolume = 1;
+    std::deque<std::shared_ptr<AudioAsset>> audioAssetsPool;
+    float sfxVolume = 1;
+    std::vector<std::shared_ptr<AudioAsset>> deleteAssets;
+    std::deque<std::shared_ptr<VolumeFadeData>> catcheData;
+
+    virtual void SetMusicVolume(float level) { musicVolume = level; }
+    virtual void SetSFXVolume(float level) { sfxVolume = level; }
+
+    std::shared_ptr<AudioAsset> CreateAudioAssetByPool(engine::GameObject* obj, bool is3D, AudioSourceType type);
+    void DestroyAudioAssetByPool(const std::shared_ptr<AudioAsset>& au);
+    void UnloadClip(const std::shared_ptr<AudioAsset>& au);
+    // Loads "Art/audio/" + name at once; the callback runs only with a clip.
+    void GetAudioClip(const std::string& name, const std::function<void(engine::AudioClip*)>& callBack);
+    void PlayClip(const std::shared_ptr<AudioAsset>& au, const std::string& name, bool isLoop, float volumeScale,
+                  float delay, float pitch);
+
+    void PlayMusicControl(const std::shared_ptr<AudioAsset>& au, const std::string& name, bool isLoop,
+                          float volumeScale, float delay, float fadeTime, const std::string& flag);
+    void PauseMusicControl(const std::shared_ptr<AudioAsset>& au, bool isPause, float fadeTime);
+    void StopMusicControl(const std::shared_ptr<AudioAsset>& au, float fadeTime);
+    void AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeType type, float fadeTime, float delay = 0,
+                 std::optional<std::string> flag = std::nullopt, FadeCallBack complete = nullptr,
+                 FadeCallBack fadeOutComplete = nullptr);
+    void UpdateFade();
+
+    // The running fade of an asset, or null.
+    VolumeFadeData* FindFade(const AudioAsset* au) const;
+    size_t FadeCount() const { return fadeList_.size(); }
+
+protected:
+    bool FadeIn(VolumeFadeData& d, float dt);
+    bool FadeOut(VolumeFadeData& d, float dt);
+    bool FadeOut2In(VolumeFadeData& d, float dt);
+
+private:
+    // Running fades in the order they started, with a lookup by asset.
+    std::vector<std::shared_ptr<VolumeFadeData>> fadeList_;
+    std::unordered_map<const AudioAsset*, std::shared_ptr<VolumeFadeData>> fadeData_;
+};
+
+class Audio2DPlayer : public AudioPlayerBase {
+public:
+    using AudioPlayerBase::AudioPlayerBase;
+
+    std::map<int, std::shared_ptr<AudioAsset>> bgMusicDic;
+    std::vector<std::shared_ptr<AudioAsset>> sfxList;
+    std::vector<std::shared_ptr<AudioAsset>> clearList;
+
+    std::shared_ptr<AudioAsset> PlayMusic(int channel, const std::string& name, bool isLoop, float volumeScale,
+                                          float delay, float fadeTime, const std::string& flag);
+    void PauseMusic(int channel, bool isPause, float fadeTime);
+    void StopMusic(int channel, float fadeTime);
+    void PauseMusicAll(bool isPause, float fadeTime);
+    void StopMusicAll();
+    std::shared_ptr<AudioAsset> PlaySFX(const std::string& name, float volumeScale, float delay, float pitch,
+                                        const std::string& flag);
+    void PauseSFXAll(bool isPause);
+    void ClearMoreAudioAsset();
+    void SetMusicVolume(float level) override;
+    void SetSFXVolume(float level) override;
+
+private:
+    std::shared_ptr<AudioAsset> GetEmptyAudioAssetFromSFXList();
+};
+
+class Audio3DPlayer : public AudioPlayerBase {
+public:
+    using AudioPlayerBase::AudioPlayerBase;
+
+    struct OwnerMusic {
+        engine::Ref<engine::GameObject> owner;
+        std::map<int, std::shared_ptr<AudioAsset>> channels;
+    };
+    struct OwnerSFX {
+        engine::Ref<engine::GameObject> owner;
+        std::vector<std::shared_ptr<AudioAsset>> assets;
+    };
+    std::vector<OwnerMusic> bgMusicDic;
+    std::vector<OwnerSFX> sfxDic;
+    std::vector<std::shared_ptr<AudioAsset>> tempClearList;
+    std::vector<engine::Ref<engine::GameObject>> clearList;
+
+    std::shared_ptr<AudioAsset> PlayMusic(engine::GameObject* owner, const std::string& name, int channel,
+                                          bool isLoop, float volumeScale, float delay, float fadeTime,
+                                          const std::string& flag);
+    void PauseMusic(engine::GameObject* owner, int channel, bool isPause, float fadeTime);
+    void StopMusic(engine::GameObject* owner, int channel, float fadeTime);
+    void PauseMusicAll(bool isPause, float fadeTime);
+    void StopMusicOneAll(engine::GameObject* owner);
+    void StopMusicAll();
+    void ReleaseMusic(engine::GameObject* owner);
+    void ReleaseMusicAll();
+    std::shared_ptr<AudioAsset> PlaySFX(engine::GameObject* owner, const std::string& name, float volumeScale,
+                                        float delay);
+    void PlaySFX(engine::Vector3 position, const std::string& name, float volumeScale, float delay);
+    void PauseSFXAll(bool isPause);
+    void ReleaseSFX(engine::GameObject* owner);
+    void ReleaseSFXAll();
+    void ClearDestroyObjectData();
+    void SetMusicVolume(float level) override;
+    void SetSFXVolume(float level) override;
+
+private:
+    OwnerMusic* MusicOf(engine::GameObject* owner);
+    OwnerSFX* SFXOf(engine::GameObject* owner);
+    void ClearMoreAudioAsset(OwnerSFX& entry);
+};

@@ -1,0 +1,285 @@
+#include <algorithm>
+
+#include "sound/audio_player.h"
+#include "sound/live_ref.h"
+#include "engine/log.h"
+#include "engine/player.h"
+#include "resources/resources_manager.h"
+
+using EngineBridge::Resource::ResourcesManager;
+
+std::shared_ptr<AudioAsset> AudioPlayerBase::CreateAudioAssetByPool(engine::GameObject* obj, bool is3D,
+                                                                    AudioSourceType type) {
+    std::shared_ptr<AudioAsset> au;
+    for (auto it = audioAssetsPool.begin(); it != audioAssetsPool.end();) {
+        engine::GameObject* owner = (*it)->owner.get();
+        if (!owner) {
+            it = audioAssetsPool.erase(it);  // its object is gone; nothing can reuse it
+            continue;
+        }
+        if (!is3D || owner == obj) {
+            au = *it;
+            audioAssetsPool.erase(it);
+            break;
+        }
+        ++it;
+    }
+    if (au) {
+        au->ResetData();
+        if (!au->audioSource) au->audioSource = engine::Ref<engine::AudioSource>(obj->AddComponent<engine::AudioSource>());
+    } else {
+        au = std::make_shared<AudioAsset>();
+        au->owner = engine::Ref<engine::GameObject>(obj);
+        au->audioSource = engine::Ref<engine::AudioSource>(obj->AddComponent<engine::AudioSource>());
+    }
+    if (engine::AudioSource* src = au->audioSource.get()) src->set_spatialBlend(is3D ? 1.0f : 0.0f);
+    au->sourceType = type;
+    au->SetTotleVolume(type == AudioSourceType::SFX ? sfxVolume : musicVolume);
+    return au;
+}
+
+void AudioPlayerBase::DestroyAudioAssetByPool(const std::shared_ptr<AudioAsset>& au) {
+    UnloadClip(au);
+    audioAssetsPool.push_back(au);
+}
+
+void AudioPlayerBase::UnloadClip(const std::shared_ptr<AudioAsset>& au) {
+    engine::AudioSource* src = au->audioSource.get();
+    if (!src || !src->clip()) return;
+    if (au->assetName.empty()) au->assetName = src->clip()->name();
+    src->set_clip(nullptr);
+}
+
+void AudioPlayerBase::GetAudioClip(const std::string& name, const std::function<void(engine::AudioClip*)>& callBack) {
+    engine::AudioClip* clip = nullptr;
+    std::shared_ptr<EngineBridge::Resource::ResourceRef> ref;
+    if (ResourcesManager* m = ResourcesManager::Instance().get()) {
+        auto r = m->LoadImmediate("Art/audio/" + name, engine::TypeOf<engine::AudioClip>());
+        ref = r.ref;
+        if (ref) clip = dynamic_cast<engine::AudioClip*>(ref->Asset());
+        // Each clip's bundle stays open once played.
+        if (clip && !m->mAudio_res.count(clip->name())) m->mAudio_res[clip->name()] = ref;
+    }
+    if (!clip) {
+        engine::Debug::LogError("音效" + name + "找不到");
+        return;
+    }
+    if (callBack) callBack(clip);
+}
+
+void AudioPlayerBase::PlayClip(const std::shared_ptr<AudioAsset>& au, const std::string& name, bool isLoop,
+                               float volumeScale, float delay, float pitch) {
+    UnloadClip(au);
+    au->SetAssetName(name);
+    bool found = false;
+    GetAudioClip(name, [&](engine::AudioClip* clip) {
+        found = true;
+        engine::AudioSource* src = au->audioSource.get();
+        if (!src) return;
+        src->set_clip(clip);
+        src->set_loop(isLoop);
+        src->set_pitch(pitch);
+        au->SetVolumeScale(volumeScale);
+        au->Play(delay);
+    });
+    if (!found) au->SetPlayState(AudioPlayState::Stop);
+}
+
+void AudioPlayerBase::PlayMusicControl(const std::shared_ptr<AudioAsset>& au, const std::string& name, bool isLoop,
+                                       float volumeScale, float delay, float fadeTime, const std::string& flag) {
+    engine::AudioSource* src = au->audioSource.get();
+    if (src && src->clip() && au->AssetName() == name) {
+        src->set_loop(isLoop);
+        if (au->playState == AudioPlayState::Playing) return;
+        AddFade(au, VolumeFadeType::FadeIn, fadeTime, delay, flag);
+        au->Play(0);
+        return;
+    }
+    float time = au->playState == AudioPlayState::Playing ? fadeTime : fadeTime / 2;
+    AudioPlayerBase* self = this;
+    AddFade(au, VolumeFadeType::FadeOut2In, time, delay, flag, nullptr,
+            FadeCallBack([self, name, isLoop, volumeScale, delay](std::shared_ptr<AudioAsset> a) {
+                self->PlayClip(a, name, isLoop, volumeScale, delay, 1);
+            }));
+}
+
+void AudioPlayerBase::PauseMusicControl(const std::shared_ptr<AudioAsset>& au, bool isPause, float fadeTime) {
+    if (isPause && au->playState == AudioPlayState::Playing) {
+        au->SetPlayState(AudioPlayState::Pause);
+        AddFade(au, VolumeFadeType::FadeOut, fadeTime, 0, std::nullopt,
+                FadeCallBack([](std::shared_ptr<AudioAsset> a) { a->Pause(); }));
+        // A replaced cross-fade's clip switch may have set it playing again.
+        au->SetPlayState(AudioPlayState::Pause);
+    } else if (!isPause && au->playState == AudioPlayState::Pause) {
+        // The fade first: the pause it replaces must not pause the resumed clip.
+        AddFade(au, VolumeFadeType::FadeIn, fadeTime);
+        au->Play(0);
+    }
+}
+
+void AudioPlayerBase::StopMusicControl(const std::shared_ptr<AudioAsset>& au, float fadeTime) {
+    if (au->playState == AudioPlayState::Stop) return;
+    au->SetPlayState(AudioPlayState::Stoping);
+    AddFade(au, VolumeFadeType::FadeOut, fadeTime, 0, std::nullopt,
+            FadeCallBack([](std::shared_ptr<AudioAsset> a) {
+                // The clip may have ended during the fade, and its stop been reported already.
+                if (a->playState != AudioPlayState::Stop) a->Stop();
+            }));
+    // A replaced cross-fade's clip switch may have set it playing again.
+    au->SetPlayState(AudioPlayState::Stoping);
+}
+
+VolumeFadeData* AudioPlayerBase::FindFade(const AudioAsset* au) const {
+    auto it = fadeData_.find(au);
+    return it == fadeData_.end() ? nullptr : it->second.get();
+}
+
+void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeType type, float fadeTime, float delay,
+                              std::optional<std::string> flag, FadeCallBack complete, FadeCallBack fadeOutComplete) {
+    if (!au) return;
+    std::shared_ptr<VolumeFadeData> d;
+    if (auto it = fadeData_.find(au.get()); it != fadeData_.end()) {
+        d = it->second;
+        // The replaced fade's callbacks are taken out first, so one that starts another fade on this
+        // asset finds them gone.
+        FadeCallBack oldOut = std::move(d->fadeOutCompleteCallBack), oldDone = std::move(d->fadeCompleteCallBack);
+        d->fadeOutCompleteCallBack = nullptr;
+        d->fadeCompleteCallBack = nullptr;
+        if (oldOut) engine::Player::Guarded([&] { oldOut(au); });
+        if (oldDone) engine::Player::Guarded([&] { oldDone(au); });
+        // A callback may have finished or replaced the record.
+        auto again = fadeData_.find(au.get());
+        if (again == fadeData_.end()) d = nullptr;
+        else d = again->second;
+    }
+    if (!d) {
+        if (!catcheData.empty()) {
+            d = catcheData.front();
+            catcheData.pop_front();
+        } else {
+            d = std::make_shared<VolumeFadeData>();
+        }
+        fadeData_[au.get()] = d;
+        fadeList_.push_back(d);
+    }
+    d->au = au;
+    if (flag) au->flag = *flag;
+    d->fadeCompleteCallBack = std::move(complete);
+    d->fadeOutCompleteCallBack = std::move(fadeOutComplete);
+    d->fadeTime = fadeTime > 0 ? fadeTime : 0.000001f;
+    d->fadeType = type;
+    d->finished = false;
+    if (type == VolumeFadeType::FadeIn) {
+        au->SetVolume(0);
+        d->fadeState = VolumeFadeStateType::FadeIn;
+    } else {
+        d->fadeState = VolumeFadeStateType::FadeOut;
+        au->SetVolume(au->GetMaxRealVolume());
+    }
+    d->tempVolume = au->Volume();
+    d->delayTime = delay;
+}
+
+bool AudioPlayerBase::FadeIn(VolumeFadeData& d, float dt) {
+    AudioAsset& au = *d.au;
+    engine::AudioSource* src = LiveOf(au.audioSource);
+    if (!src) return true;
+    float max = au.GetMaxRealVolume();
+    if (!src->clip()) {
+        au.SetVolume(max);
+        d.tempVolume = 1;
+        return true;
+    }
+    float v = d.tempVolume + dt * 2 * max / d.fadeTime;
+    src->set_volume(v);
+    d.tempVolume = v;
+    if (v >= max) {
+        src->set_volume(max);
+        return true;
+    }
+    return false;
+}
+
+bool AudioPlayerBase::FadeOut(VolumeFadeData& d, float dt) {
+    AudioAsset& au = *d.au;
+    engine::AudioSource* src = LiveOf(au.audioSource);
+    if (!src) return true;
+    if (!src->clip()) {
+        src->set_volume(0);
+        d.tempVolume = 0;
+        return true;
+    }
+    float v = d.tempVolume - dt * au.GetMaxRealVolume() / d.fadeTime;
+    src->set_volume(v);
+    d.tempVolume = v;
+    if (v <= 0) {
+        src->set_volume(0);
+        return true;
+    }
+    return false;
+}
+
+bool AudioPlayerBase::FadeOut2In(VolumeFadeData& d, float dt) {
+    switch (d.fadeState) {
+    case VolumeFadeStateType::FadeOut:
+        if (FadeOut(d, dt)) {
+            d.fadeState = VolumeFadeStateType::Delay;
+            FadeCallBack out = std::move(d.fadeOutCompleteCallBack);
+            d.fadeOutCompleteCallBack = nullptr;
+            std::shared_ptr<AudioAsset> au = d.au;
+            if (out) engine::Player::Guarded([&] { out(au); });
+            // The new clip starts silent and rises in the fade-in stage.
+            au->SetVolume(0);
+            d.tempVolume = 0;
+        }
+        return false;
+    case VolumeFadeStateType::Delay:
+        d.delayTime -= dt;
+        if (!(d.delayTime > 0)) d.fadeState = VolumeFadeStateType::FadeIn;
+        return false;
+    case VolumeFadeStateType::FadeIn:
+        if (FadeIn(d, dt)) {
+            d.fadeState = VolumeFadeStateType::Complete;
+            return true;
+        }
+        return false;
+    case VolumeFadeStateType::Complete:
+        return true;
+    }
+    return true;
+}
+
+void AudioPlayerBase::UpdateFade() {
+    const float dt = engine::Time::unscaledDeltaTime();
+    // Callbacks may append fades; none is removed before the second pass.
+    for (size_t i = 0, n = fadeList_.size(); i < n; ++i) {
+        VolumeFadeData* d = fadeList_[i].get();
+        if (d->finished) continue;
+        bool end = false;
+        switch (d->fadeType) {
+        case VolumeFadeType::FadeIn: end = FadeIn(*d, dt); break;
+        case VolumeFadeType::FadeOut: end = FadeOut(*d, dt); break;
+        case VolumeFadeType::FadeOut2In: end = FadeOut2In(*d, dt); break;
+        }
+        if (end) {
+            d->finished = true;
+            deleteAssets.push_back(d->au);
+        }
+    }
+    std::vector<std::shared_ptr<AudioAsset>> done;
+    done.swap(deleteAssets);
+    for (auto& au : done) {
+        auto it = fadeData_.find(au.get());
+        if (it == fadeData_.end() || !it->second->finished) continue;  // restarted by an earlier callback
+        std::shared_ptr<VolumeFadeData> d = it->second;
+        fadeData_.erase(it);
+        fadeList_.erase(std::find(fadeList_.begin(), fadeList_.end(), d));
+        FadeCallBack callBack = std::move(d->fadeCompleteCallBack);
+        d->fadeCompleteCallBack = nullptr;
+        d->fadeOutCompleteCallBack = nullptr;
+        d->au = nullptr;
+        d->finished = false;
+        catcheData.push_back(d);
+        if (callBack) engine::Player::Guarded([&] { callBack(au); });
+    }
+}
