@@ -1,13 +1,41 @@
 #include "engine/ui/rect_transform_utility.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 #include <memory>
 
 #include "engine/camera.h"
+#include "engine/game_object.h"
+#include "engine/transform.h"
 #include "engine/type_registry.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
+
+ENGINE_REGISTER_TYPE(Bounds, "Bounds") {
+    type.Constructor<>()
+        .Constructor([](Vector3 center, Vector3 size) { return std::make_shared<Bounds>(Bounds::FromCenterSize(center, size)); })
+        .Field("center", &Bounds::center)
+        .Field("extents", &Bounds::extents)
+        .Property("size", &Bounds::size)
+        .Property("min", &Bounds::min)
+        .Property("max", &Bounds::max)
+        .Method("SetMinMax", &Bounds::SetMinMax)
+        .Method("Encapsulate", &Bounds::Encapsulate);
+}
+
+void Bounds::SetMinMax(Vector3 lo, Vector3 hi) {
+    extents = (hi - lo) * 0.5f;
+    center = lo + extents;
+}
+
+void Bounds::Encapsulate(Vector3 p) {
+    Vector3 lo = min(), hi = max();
+    SetMinMax({std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)},
+              {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)});
+}
 
 ENGINE_REGISTER_TYPE(RectTransformUtility, "RectTransformUtility") {
     type.NoConstructor()
@@ -23,7 +51,33 @@ ENGINE_REGISTER_TYPE(RectTransformUtility, "RectTransformUtility") {
                           return RectTransformUtility::ScreenPointToLocalPointInRectangle(r, p, c, *local);
                       })
         .StaticMethod("RectangleContainsScreenPoint", &RectTransformUtility::RectangleContainsScreenPoint)
-        .StaticMethod("WorldToScreenPoint", &RectTransformUtility::WorldToScreenPoint);
+        .StaticMethod("WorldToScreenPoint", &RectTransformUtility::WorldToScreenPoint)
+        .StaticMethod("CalculateRelativeRectTransformBounds",
+                      +[](Transform* root, Transform* child) {
+                          return RectTransformUtility::CalculateRelativeRectTransformBounds(root, child);
+                      })
+        .StaticMethod("CalculateRelativeRectTransformBounds", +[](Transform* trans) {
+            return RectTransformUtility::CalculateRelativeRectTransformBounds(trans);
+        });
+}
+
+Bounds RectTransformUtility::CalculateRelativeRectTransformBounds(Transform* root, Transform* child) {
+    if (!root || root->IsDestroyed() || !child || child->IsDestroyed() || !child->gameObject()) return {};
+    std::vector<RectTransform*> rects = child->gameObject()->GetComponentsInChildren<RectTransform>(false);
+    if (rects.empty()) return {};
+    Matrix4x4 toLocal = root->worldToLocalMatrix();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    Vector3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+    for (RectTransform* r : rects) {
+        for (const Vector3& corner : r->GetWorldCorners()) {
+            Vector3 v = toLocal.MultiplyPoint(corner);
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        }
+    }
+    Bounds b;
+    b.SetMinMax(lo, hi);
+    return b;
 }
 
 Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 sp) {
