@@ -95,8 +95,10 @@ void QuilButton::OnPointerUp(PointerEventData& eventData) {
 
 void QuilButton::OnPointerClick(PointerEventData& eventData) {
     if (DownTimer > LongPressTime) return;
+    // The clock is read in double precision (a float clock loses milliseconds after hours); the gap
+    // between two clicks is compared at the interval's own precision, so 0.3 s apart is 0.3 s.
     const double now = Time::realtimeSinceStartup();
-    if (!IgnoreClickInterval && now - lastClickTime < ClickInterval) return;
+    if (!IgnoreClickInterval && static_cast<float>(now - lastClickTime) < ClickInterval) return;
     Button::OnPointerClick(eventData);
     lastClickTime = now;
     if (EnableClickSound && !Click_SoundPath.empty()) AudioPlayManager::PlaySFX2D(Click_SoundPath, 1, 0, 1, "");
