@@ -52,19 +52,15 @@ ENGINE_REGISTER_TYPE(QuilScrollRect, "QuilScrollRect") {
     SerializedEventField(type, "m_onEnableFootUpdate", &Q::m_onEnableFootUpdate);
     SerializedEventField(type, "m_onUpdateHeadEvent", &Q::m_onUpdateHeadEvent);
     SerializedEventField(type, "m_onUpdateFootEvent", &Q::m_onUpdateFootEvent);
-    auto prop = [&](const char* name, auto member) {
-        using P = std::remove_reference_t<decltype(std::declval<Q>().*member)>;
-        type.Property(name, [member](const Q* q) { return q->*member; }, [member](Q* q, P e) { q->*member = std::move(e); });
-    };
-    prop("onBeginDragEvent", &Q::m_onBeginDragEvent);
-    prop("onDragEvent", &Q::m_onDragEvent);
-    prop("onEndDragEvent", &Q::m_onEndDragEvent);
-    prop("onUpdateHeadEvent", &Q::m_onUpdateHeadEvent);
-    prop("onUpdateFootEvent", &Q::m_onUpdateFootEvent);
-    prop("onHeadTipStartEvent", &Q::m_onHeadTipStart);
-    prop("onFootTipStartEvent", &Q::m_onFootTipStart);
-    prop("onEnableHeadUpdateEvent", &Q::m_onEnableHeadUpdate);
-    prop("onEnableFootUpdateEvent", &Q::m_onEnableFootUpdate);
+    type.Property("onBeginDragEvent", &Q::onBeginDragEvent, &Q::set_onBeginDragEvent);
+    type.Property("onDragEvent", &Q::onDragEvent, &Q::set_onDragEvent);
+    type.Property("onEndDragEvent", &Q::onEndDragEvent, &Q::set_onEndDragEvent);
+    type.Property("onUpdateHeadEvent", &Q::onUpdateHeadEvent, &Q::set_onUpdateHeadEvent);
+    type.Property("onUpdateFootEvent", &Q::onUpdateFootEvent, &Q::set_onUpdateFootEvent);
+    type.Property("onHeadTipStartEvent", &Q::onHeadTipStartEvent, &Q::set_onHeadTipStartEvent);
+    type.Property("onFootTipStartEvent", &Q::onFootTipStartEvent, &Q::set_onFootTipStartEvent);
+    type.Property("onEnableHeadUpdateEvent", &Q::onEnableHeadUpdateEvent, &Q::set_onEnableHeadUpdateEvent);
+    type.Property("onEnableFootUpdateEvent", &Q::onEnableFootUpdateEvent, &Q::set_onEnableFootUpdateEvent);
     type.Property("RT", &Q::RT)
         .Method("setUpdateTip", static_cast<void (Q::*)(Vector2, GameObject*, GameObject*)>(&Q::setUpdateTip))
         .Method("setUpdateTip", static_cast<void (Q::*)(Vector2, RectTransform*, RectTransform*)>(&Q::setUpdateTip));

@@ -44,6 +44,24 @@ public:
     EventPtr m_onUpdateHeadEvent, m_onUpdateFootEvent;
 
     engine::RectTransform* RT() const { return _rt.get(); }
+    const DragEventPtr& onBeginDragEvent() const { return m_onBeginDragEvent; }
+    void set_onBeginDragEvent(DragEventPtr e) { m_onBeginDragEvent = std::move(e); }
+    const DragEventPtr& onDragEvent() const { return m_onDragEvent; }
+    void set_onDragEvent(DragEventPtr e) { m_onDragEvent = std::move(e); }
+    const DragEventPtr& onEndDragEvent() const { return m_onEndDragEvent; }
+    void set_onEndDragEvent(DragEventPtr e) { m_onEndDragEvent = std::move(e); }
+    const EventPtr& onUpdateHeadEvent() const { return m_onUpdateHeadEvent; }
+    void set_onUpdateHeadEvent(EventPtr e) { m_onUpdateHeadEvent = std::move(e); }
+    const EventPtr& onUpdateFootEvent() const { return m_onUpdateFootEvent; }
+    void set_onUpdateFootEvent(EventPtr e) { m_onUpdateFootEvent = std::move(e); }
+    const TipEventPtr& onHeadTipStartEvent() const { return m_onHeadTipStart; }
+    void set_onHeadTipStartEvent(TipEventPtr e) { m_onHeadTipStart = std::move(e); }
+    const TipEventPtr& onFootTipStartEvent() const { return m_onFootTipStart; }
+    void set_onFootTipStartEvent(TipEventPtr e) { m_onFootTipStart = std::move(e); }
+    const TipEventPtr& onEnableHeadUpdateEvent() const { return m_onEnableHeadUpdate; }
+    void set_onEnableHeadUpdateEvent(TipEventPtr e) { m_onEnableHeadUpdate = std::move(e); }
+    const TipEventPtr& onEnableFootUpdateEvent() const { return m_onEnableFootUpdate; }
+    void set_onEnableFootUpdateEvent(TipEventPtr e) { m_onEnableFootUpdate = std::move(e); }
 
     // Copies the templates given (at the scene root, named like the template); a copy without a
     // rectangle is destroyed. Then the rectangle form with what resulted.
