@@ -66,12 +66,6 @@ struct SliderFields {
 };
 ENGINE_REGISTER_TYPE(Slider, "Slider") { SliderFields::Register(type); }
 
-ENGINE_REGISTER_ENUM(Scrollbar::Direction, "Scrollbar.Direction") {
-    type.Value("LeftToRight", Scrollbar::Direction::LeftToRight)
-        .Value("RightToLeft", Scrollbar::Direction::RightToLeft)
-        .Value("BottomToTop", Scrollbar::Direction::BottomToTop)
-        .Value("TopToBottom", Scrollbar::Direction::TopToBottom);
-}
 ENGINE_REGISTER_TYPE(Scrollbar::ScrollEvent, "Scrollbar.ScrollEvent") { RegisterFloatEvent(type); }
 
 struct ScrollbarFields {
@@ -90,7 +84,8 @@ struct ScrollbarFields {
             .Property("size", &S::size, &S::set_size)
             .Property("numberOfSteps", &S::numberOfSteps, &S::set_numberOfSteps)
             .Property("onValueChanged", +[](const S* s) { return s->onValueChanged; })
-            .Method("SetValueWithoutNotify", &S::SetValueWithoutNotify);
+            .Method("SetValueWithoutNotify", &S::SetValueWithoutNotify)
+            .StaticProperty("Direction", [] { return TypeOf<Slider::Direction>(); });
     }
 };
 ENGINE_REGISTER_TYPE(Scrollbar, "Scrollbar") { ScrollbarFields::Register(type); }

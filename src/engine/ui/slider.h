@@ -71,7 +71,8 @@ private:
 
 class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandler, public IInitializePotentialDragHandler {
 public:
-    enum class Direction { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
+    // The slider's: one registered type, as two of one leaf name would make the name ambiguous.
+    using Direction = Slider::Direction;
     class ScrollEvent : public SerializedEvent<float> {};
 
     Scrollbar();
