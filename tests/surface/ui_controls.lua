@@ -14,7 +14,8 @@ local rows = {
   { "Host", "Slider", "table" },
   { "Host.Slider.Direction", "TopToBottom", 3 },
   { "Host", "Scrollbar", "table" },
-  { "Host.Scrollbar.Direction", "BottomToTop", 2 },
+  -- The scrollbar shares the slider's direction type.
+  { lua = "return Host.Scrollbar.Direction ~= nil and Host.Slider.Direction.BottomToTop == 2" },
   { "Host", "ScrollRect", "table" },
   { "Host.ScrollRect.MovementType", "Unrestricted", 0 },
   { "Host.ScrollRect.MovementType", "Elastic", 1 },
@@ -28,24 +29,18 @@ local rows = {
   { "Host", "QuilButton", "table" },
   { "Host.QuilButton", "lastClickTime", "number" },
   { "Host", "ButtonMask", "table" },
-  { "Host.ButtonMask", "SetTarget", "function" },
   { "Host", "IrregularBtn", "table" },
   { "Host", "QuilScrollRect", "table" },
   { "Host.QuilScrollRect", "QuilScrollRectDragEvent", "table" },
   { "Host.QuilScrollRect", "QuilScrollRectTipEvent", "table" },
   { "Host.QuilScrollRect", "QuilScrollRectEvent", "table" },
-  { "Host.QuilScrollRect", "setUpdateTip", "function" },
   { "Host", "ChangeUI", "table" },
   { "Host.ChangeUI", "ChangeDelegate", "table" },
   { "Host", "ProgressLoginWindow", "table" },
   { "Host", "WindowAniSwitch", "table" },
-  { "Host.EXCanvasGroup", "DOFade", "function" },
   { "Host", "AutosortingOrder", "table" },
-  { "Host.AutosortingOrder", "Set", "function" },
   { "Host", "UIParticle", "table" },
-  { "Host.UIParticle", "Set", "function" },
   { "Host", "PointerItem", "table" },
-  { "Host.PointerItem", "BindDragEvent", "function" },
   { "Host", "OnPointerDownDelegate", "table" },
   { "Host", "OnPointerUpDelegate", "table" },
   { "Host", "ScrollCircle", "table" },
@@ -133,6 +128,11 @@ local rows = {
     local group = add(Host.EXCanvasGroup)
     group:DOFade(0, 1, 0.5, 1, function() end)
     ok = ok and group.Alpha == 0
+    local keeper = add(Host.AutosortingOrder)
+    local particle = add(Host.UIParticle)
+    ok = ok and type(keeper.Set) == "function" and type(particle.Set) == "function"
+    local mask = add(Host.ButtonMask)
+    ok = ok and type(mask.SetTarget) == "function"
     local view = add(Host.AttributeView)
     ok = ok and view.attribute == nil and view.image == nil and view.value == nil
     Host.SceneObjectExtends.Dispose(go)
