@@ -49,6 +49,7 @@ void ChangeUI::BindEvent(const ChangeDelegate& callBack, const ChangeDelegate& f
 }
 
 void ChangeUI::ChangeUIEvent() {
+    auto keep = shared_from_this();  // the scripts' callback may destroy the transition
     if (ChangeDelegate call = loadEvent) call();
     if (!IsDestroyed() && isActiveAndEnabled()) StartCoroutine(WaitForIdle());
 }

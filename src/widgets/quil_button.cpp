@@ -66,13 +66,17 @@ void QuilButton::OnPointerDown(PointerEventData& eventData) {
 }
 
 void QuilButton::Update() {
+    // Kept through the events: a listener may destroy the button.
+    auto keep = shared_from_this();
     const float dt = Time::deltaTime();
     if (bDown_ && DownTimer <= LongPressTime) {
         DownTimer += dt;
         if (DownTimer > LongPressTime) {
             isLong_ = true;
             Raise(onLongClick);
+            if (IsDestroyed()) return;
             Raise(onLongLoopClick);
+            if (IsDestroyed()) return;
         }
     }
     if (isLong_) {
@@ -85,6 +89,7 @@ void QuilButton::Update() {
 }
 
 void QuilButton::OnPointerUp(PointerEventData& eventData) {
+    auto keep = shared_from_this();
     bDown_ = false;
     Button::OnPointerUp(eventData);
     if (isLong_) {
@@ -95,6 +100,7 @@ void QuilButton::OnPointerUp(PointerEventData& eventData) {
 
 void QuilButton::OnPointerClick(PointerEventData& eventData) {
     if (DownTimer > LongPressTime) return;
+    auto keep = shared_from_this();
     // The clock is read in double precision (a float clock loses milliseconds after hours); the gap
     // between two clicks is compared at the interval's own precision, so 0.3 s apart is 0.3 s.
     const double now = Time::realtimeSinceStartup();
@@ -192,6 +198,7 @@ bool ButtonMask::InTarget(PointerEventData& eventData) const {
 
 void ButtonMask::OnPointerClick(PointerEventData& eventData) {
     if (!_target || !InTarget(eventData)) return;
+    auto keep = shared_from_this();
     if (Button* b = _btn.get()) b->OnPointerClick(eventData);
     // Copied: the action may set a new target.
     if (Delegate<void()> action = _onClick) action();

@@ -156,6 +156,7 @@ void QuilScrollRect::OnDrag(PointerEventData& eventData) {
 }
 
 void QuilScrollRect::OnEndDrag(PointerEventData& eventData) {
+    auto keep = shared_from_this();
     ScrollRect::OnEndDrag(eventData);
     _isKMoving = true;
     _dragPlus = false;
@@ -195,9 +196,12 @@ Routine QuilScrollRect::FadeTip(Ref<CanvasGroup> group, float interval, float ra
 }
 
 void QuilScrollRect::LateUpdate() {
+    // Kept through the events: a listener may destroy the scroll rect.
+    auto keep = shared_from_this();
     ScrollRect::LateUpdate();
     if (IsDestroyed()) return;
     UpdateTips();
+    if (IsDestroyed()) return;
     if (_isKMoving && velocity().magnitude() <= 0.15f) {
         _isKMoving = false;
         if (_endTipX == 1) Raise(m_onUpdateFootEvent);

@@ -302,6 +302,13 @@ TEST_F(Scrolling, NormalizedPositionBothWaysAndValueChangedEvents) {
     EXPECT_FALSE(bar->gameObject()->activeSelf());
 }
 
+TEST_F(Scrolling, AValueChangedListenerMayDestroyTheScrollView) {
+    scroll->onValueChanged->AddListener([this](Vector2) { Object::DestroyImmediate(scroll->gameObject()); });
+    content->set_anchoredPosition({0, -50});
+    Idle(3);
+    EXPECT_TRUE(changes.size() == 1u);
+}
+
 TEST(RelativeBounds, ChildSubtreeInRootSpace) {
     testui::UiScene scene;
     RectTransform* root = scene.Rect("root", {400, 400});

@@ -243,3 +243,14 @@ TEST_F(Buttons, AnIrregularButtonTakesHitsOnlyOnVisiblePixels) {
     plain->gameObject()->AddComponent<IrregularBtn>();
     EXPECT_EQ(image->alphaHitTestMinimumThreshold, 0);
 }
+
+TEST_F(Buttons, AListenerMayDestroyTheButtonInsideItsOwnEvents) {
+    QuilButton* b = Make("b");
+    b->onLongClick->AddListener([b] { Object::DestroyImmediate(b->gameObject()); });
+    QuilButton* c = Make("c", {100, 100}, {-300, 0});
+    c->IgnoreClickInterval = true;
+    c->onClick()->AddListener([c] { Object::DestroyImmediate(c->gameObject()); });
+    PressFor(kCentre, 20);
+    PressFor({100, 300}, 1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"b.long@16", "c.click@1"}));
+}

@@ -312,6 +312,9 @@ void ScrollRect::OnScroll(PointerEventData& eventData) {
 void ScrollRect::LateUpdate() {
     RectTransform* c = content_.get();
     if (!c) return;
+    // Kept through the value-changed event: a listener may destroy the scroll rect or its content.
+    auto keep = shared_from_this();
+    Ref<RectTransform> keepContent(c);
     UpdateBounds();
     const float dt = Time::unscaledDeltaTime();
     Vector2 offset = CalculateOffset(Vector2::zero());
@@ -347,6 +350,7 @@ void ScrollRect::LateUpdate() {
         c->anchoredPosition() != prevPosition_) {
         UpdateScrollbars(offset);
         if (auto ev = onValueChanged) ev->Invoke(normalizedPosition());
+        if (IsDestroyed() || !keepContent) return;
         UpdatePrevData();
     }
     UpdateScrollbarVisibility();
