@@ -1,5 +1,6 @@
 // One frame of dragging a scroll view, beside a bare loop that moves the same quads, in one run:
-//  - host: a vertical scroll rect whose content holds 1,000 images (raycast targets); each iteration
+//  - host: a vertical scroll rect whose content holds 1,000 images (decorative, and again as raycast
+//    targets, which the pointer move then tests one by one); each iteration
 //    moves the finger 2 px along the drag and steps one frame: the pointer move (a raycast over the
 //    canvas), the drag into the scroll rect, its late update (velocity, bounds, value-changed), and
 //    the canvas rebuild.
@@ -40,7 +41,7 @@ struct ScrollScene {
     float y = 500;
     float step = -2;
 
-    ScrollScene() {
+    explicit ScrollScene(bool imagesTakeHits) {
         engine::Application::settings().screenWidth = 800;
         engine::Application::settings().screenHeight = 600;
         engine::GameObject* es = engine::GameObject::Create("EventSystem");
@@ -61,7 +62,7 @@ struct ScrollScene {
             row->set_anchorMin({0.5f, 1});
             row->set_anchorMax({0.5f, 1});
             row->set_anchoredPosition({0, -20.0f - 40.0f * i});
-            row->gameObject()->AddComponent<engine::Image>();
+            row->gameObject()->AddComponent<engine::Image>()->raycastTarget = imagesTakeHits;
         }
         scroll = view->gameObject()->AddComponent<engine::ScrollRect>();
         scroll->set_content(content);
@@ -100,14 +101,17 @@ struct ScrollScene {
     }
 };
 
-void BM_DragFrame(benchmark::State& state) {
-    ScrollScene scene;
+void DragFrames(benchmark::State& state, bool imagesTakeHits) {
+    ScrollScene scene(imagesTakeHits);
     const float before = scene.content->anchoredPosition().y;
     for (auto _ : state) scene.Move();
     if (!scene.scroll->dragging() || scene.content->anchoredPosition().y == before)
         state.SkipWithError("the content did not follow the drag");
     state.SetItemsProcessed(state.iterations() * kImages);
 }
+
+void BM_DragFrame(benchmark::State& state) { DragFrames(state, false); }
+void BM_DragFrameImagesTakeHits(benchmark::State& state) { DragFrames(state, true); }
 
 void BM_BareQuadTranslate(benchmark::State& state) {
     std::vector<engine::UIVertex> vertices(static_cast<std::size_t>(kImages) * 4);
@@ -129,10 +133,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BM_BareQuadTranslate", &BM_BareQuadTranslate)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_DragFrame", &BM_DragFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_DragFrameImagesTakeHits", &BM_DragFrameImagesTakeHits)->Unit(benchmark::kMicrosecond);
     MedianRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nper image (host / reference), from the median rows when repeated:\n");
     reporter.PrintTimeRatio("drag frame / translate quads", "BM_DragFrame", "BM_BareQuadTranslate");
+    reporter.PrintTimeRatio("images take hits / translate quads", "BM_DragFrameImagesTakeHits", "BM_BareQuadTranslate");
     benchmark::Shutdown();
     return 0;
 }

@@ -85,13 +85,12 @@ Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 sp) {
     return {{sp.x, sp.y, -100}, {0, 0, 1}};
 }
 
-bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 sp, Camera* cam,
-                                                               Vector3& worldPoint) {
-    worldPoint = Vector3::zero();
-    if (!rect || rect->IsDestroyed()) return false;
-    Ray ray = ScreenPointToRay(cam, sp);
+namespace {
+// The point where the ray through `sp` meets the plane of `rect` whose world placement is `toWorld`.
+bool RayOntoRectangle(RectTransform* rect, const Matrix4x4& toWorld, Vector2 sp, Camera* cam, Vector3& worldPoint) {
+    Ray ray = RectTransformUtility::ScreenPointToRay(cam, sp);
     Vector3 normal = rect->rotation() * Vector3{0, 0, -1};
-    Vector3 origin = rect->position();
+    Vector3 origin{toWorld(0, 3), toWorld(1, 3), toWorld(2, 3)};
     float denom = Vector3::Dot(ray.direction, normal);
     if (std::fabs(denom) < 1e-6f) return false;
     float distance = Vector3::Dot(origin - ray.origin, normal) / denom;
@@ -99,13 +98,25 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rec
     worldPoint = ray.GetPoint(distance);
     return true;
 }
+}  // namespace
+
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 sp, Camera* cam,
+                                                               Vector3& worldPoint) {
+    worldPoint = Vector3::zero();
+    if (!rect || rect->IsDestroyed()) return false;
+    return RayOntoRectangle(rect, rect->localToWorldMatrix(), sp, cam, worldPoint);
+}
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 sp, Camera* cam,
                                                                Vector2& localPoint) {
     localPoint = Vector2::zero();
+    if (!rect || rect->IsDestroyed()) return false;
+    // One walk up the hierarchy serves the plane and the way back into the rectangle (hit tests run
+    // this for every graphic under a pointer).
+    const Matrix4x4 toWorld = rect->localToWorldMatrix();
     Vector3 world;
-    if (!ScreenPointToWorldPointInRectangle(rect, sp, cam, world)) return false;
-    Vector3 local = rect->InverseTransformPoint(world);
+    if (!RayOntoRectangle(rect, toWorld, sp, cam, world)) return false;
+    Vector3 local = toWorld.inverse().MultiplyPoint(world);
     localPoint = {local.x, local.y};
     return true;
 }
