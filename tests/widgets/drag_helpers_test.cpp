@@ -34,10 +34,10 @@ struct DragHelpersTest : uiinput::UIInputTest {
     // A drag preview and a fly-back copy, each a rectangle with an image and a label below it.
     DragingImgView* MakeView() {
         auto makeItem = [&](const char* name) {
-            RectTransform* item = Rect(name, canvas->transform(), {50, 50});
-            RectTransform* face = Rect("face", item, {50, 50});
+            RectTransform* item = MakeRect(name, canvas->transform(), {50, 50});
+            RectTransform* face = MakeRect("face", item, {50, 50});
             face->gameObject()->AddComponent<Image>();
-            Rect("level", item, {50, 20})->gameObject()->AddComponent<TextMeshProUGUI>();
+            MakeRect("level", item, {50, 20})->gameObject()->AddComponent<TextMeshProUGUI>();
             return item->gameObject();
         };
         GameObject* host = GameObject::Create("DragView");
@@ -141,8 +141,8 @@ TEST_F(DragHelpersTest, FlyBackReachesTheItemIn02SecondsThenHides) {
 }
 
 TEST_F(DragHelpersTest, PinchZoomScalesByDistanceWithinItsLimits) {
-    RectTransform* panelRect = Rect("ZoomPanel", canvas->transform(), {300, 300});
-    RectTransform* picture = Rect("Picture", panelRect, {300, 300});
+    RectTransform* panelRect = MakeRect("ZoomPanel", canvas->transform(), {300, 300});
+    RectTransform* picture = MakeRect("Picture", panelRect, {300, 300});
     auto* zoom = picture->gameObject()->AddComponent<PictureZoom>();
     zoom->image = Ref<RectTransform>(picture);
     EXPECT_EQ(zoom->panelRectTransform.get(), panelRect);
@@ -181,7 +181,7 @@ TEST_F(DragHelpersTest, PinchZoomScalesByDistanceWithinItsLimits) {
 
 TEST_F(DragHelpersTest, ReleasedRightOfCentreTheWidgetGlidesToTheRightSnapLine) {
     MakeUICamera();
-    RectTransform* widget = Rect("Floating", canvas->transform(), {80, 80});
+    RectTransform* widget = MakeRect("Floating", canvas->transform(), {80, 80});
     widget->set_anchoredPosition({100, 50});
     auto* snap = widget->gameObject()->AddComponent<AutoAdsorptiontoEdge>();
     player.Step(0.02);
@@ -203,7 +203,7 @@ TEST_F(DragHelpersTest, ReleasedRightOfCentreTheWidgetGlidesToTheRightSnapLine) 
 }
 
 TEST_F(DragHelpersTest, WithoutTheUICameraTheWidgetStaysPut) {
-    RectTransform* widget = Rect("Floating", canvas->transform(), {80, 80});
+    RectTransform* widget = MakeRect("Floating", canvas->transform(), {80, 80});
     LogCapture log;
     auto* snap = widget->gameObject()->AddComponent<AutoAdsorptiontoEdge>();
     player.Step(0.02);

@@ -32,7 +32,7 @@ struct UIInputTest : ::testing::Test {
         canvas = engine::GameObject::Create<engine::RectTransform>("Canvas");
         canvas->AddComponent<engine::Canvas>();
         canvas->AddComponent<engine::GraphicRaycaster>();
-        panel = Rect("Panel", canvas->transform(), {100, 100})->gameObject();  // 350..450 x 250..350
+        panel = MakeRect("Panel", canvas->transform(), {100, 100})->gameObject();  // 350..450 x 250..350
         panel->AddComponent<Panel>();
         player.Step(0.02);
     }
@@ -41,7 +41,7 @@ struct UIInputTest : ::testing::Test {
         engine::Application::Reset();
         UIHelp::ResetCaches();
     }
-    static engine::RectTransform* Rect(const std::string& name, engine::Transform* parent, engine::Vector2 size) {
+    static engine::RectTransform* MakeRect(const std::string& name, engine::Transform* parent, engine::Vector2 size) {
         auto* rt = static_cast<engine::RectTransform*>(engine::GameObject::Create<engine::RectTransform>(name)->transform());
         rt->SetParent(parent, false);
         rt->set_sizeDelta(size);
