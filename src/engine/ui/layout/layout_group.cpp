@@ -383,9 +383,8 @@ ENGINE_REGISTER_ENUM(GridLayoutGroup::Corner, "GridLayoutGroup.Corner") {
     using C = GridLayoutGroup::Corner;
     type.Value("UpperLeft", C::UpperLeft).Value("UpperRight", C::UpperRight).Value("LowerLeft", C::LowerLeft).Value("LowerRight", C::LowerRight);
 }
-ENGINE_REGISTER_ENUM(GridLayoutGroup::Axis, "GridLayoutGroup.Axis") {
-    type.Value("Horizontal", GridLayoutGroup::Axis::Horizontal).Value("Vertical", GridLayoutGroup::Axis::Vertical);
-}
+// GridLayoutGroup::Axis has no names table: its class name would clash with RectTransform.Axis in
+// the registry; scripts pass 0 (horizontal) or 1 (vertical).
 ENGINE_REGISTER_ENUM(GridLayoutGroup::Constraint, "GridLayoutGroup.Constraint") {
     using C = GridLayoutGroup::Constraint;
     type.Value("Flexible", C::Flexible).Value("FixedColumnCount", C::FixedColumnCount).Value("FixedRowCount", C::FixedRowCount);
