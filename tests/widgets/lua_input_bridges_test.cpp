@@ -54,9 +54,17 @@ TEST_F(BridgeTest, EventTriggerEventsReachTheLuaHookOncePerRegistration) {
     EXPECT_TRUE(log.Contains(LogType::Error, "unknown event type 17"));
     EXPECT_EQ(panel->GetComponent<EventTrigger>()->triggers.size(), 2u);
 
-    env.DoString("heard = {}");
-    LuaLoader::DeleteDelegate();
+    // A hook that clears itself mid-event: the second entry finds no hook.
+    env.DoString(R"(
+      heard = {}
+      Host.UIEventReceiver.OnEventReceived = function(id, kind)
+        heard[#heard + 1] = "once"
+        Host.LuaLoader.DeleteDelegate()
+      end)");
+    Tap();
+    EXPECT_EQ(Heard(), "once");
     EXPECT_FALSE(UIEventReceiver::OnEventReceived);
+    env.DoString("heard = {}");
     Tap();
     EXPECT_EQ(Heard(), "");
 }

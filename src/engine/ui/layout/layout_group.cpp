@@ -59,7 +59,7 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
     for (int i = 0; i < self->childCount(); ++i) {
         auto* child = dynamic_cast<RectTransform*>(self->GetChild(i));
         if (!child || child->IsDestroyed() || !child->gameObject()->activeInHierarchy() || IgnoresLayout(child)) continue;
-        rectChildren_.push_back(child);
+        rectChildren_.emplace_back(child);
     }
 }
 
@@ -131,7 +131,9 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
     const float combinedPadding = static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical());
     float totalMin = combinedPadding, totalPreferred = combinedPadding, totalFlexible = 0;
     const bool alongOtherAxis = isVertical != (axis == 1);
-    for (RectTransform* child : rectChildren_) {
+    for (auto& ref : rectChildren_) {
+        RectTransform* child = ref.get();
+        if (!child) continue;
         float min, preferred, flexible;
         GetChildSizes(child, axis, min, preferred, flexible);
         if (alongOtherAxis) {
@@ -162,7 +164,9 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     const float combinedPadding = static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical());
     if (alongOtherAxis) {
         const float innerSize = size - combinedPadding;
-        for (RectTransform* child : rectChildren_) {
+        for (auto& ref : rectChildren_) {
+            RectTransform* child = ref.get();
+            if (!child) continue;
             float min, preferred, flexible;
             GetChildSizes(child, axis, min, preferred, flexible);
             const float upper = flexible > 0 ? size : preferred;
@@ -190,7 +194,9 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis))
         minMaxLerp = std::clamp((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)),
                                 0.0f, 1.0f);
-    for (RectTransform* child : rectChildren_) {
+    for (auto& ref : rectChildren_) {
+        RectTransform* child = ref.get();
+        if (!child) continue;
         float min, preferred, flexible;
         GetChildSizes(child, axis, min, preferred, flexible);
         float childSize = min + (preferred - min) * minMaxLerp;
@@ -269,7 +275,9 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     const int count = static_cast<int>(rectChildren_.size());
     if (axis == 0) {
         // Widths first: every cell is anchored to the top-left corner and takes the cell size.
-        for (RectTransform* child : rectChildren_) {
+        for (auto& ref : rectChildren_) {
+            RectTransform* child = ref.get();
+            if (!child) continue;
             child->set_anchorMin({0, 1});
             child->set_anchorMax({0, 1});
             child->set_sizeDelta(cellSize_);
@@ -314,7 +322,8 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
         }
         if (cornerX == 1) positionX = actualCellCountX - 1 - positionX;
         if (cornerY == 1) positionY = actualCellCountY - 1 - positionY;
-        RectTransform* child = rectChildren_[static_cast<size_t>(i)];
+        RectTransform* child = rectChildren_[static_cast<size_t>(i)].get();
+        if (!child) continue;
         SetChildAlongAxis(child, 0, startOffset.x + (cellSize_.x + spacing_.x) * positionX, cellSize_.x);
         SetChildAlongAxis(child, 1, startOffset.y + (cellSize_.y + spacing_.y) * positionY, cellSize_.y);
     }

@@ -28,8 +28,8 @@ public:
 
     RectTransform* rectTransform() const;
     // The children laid out: active rectangles that do not ignore layout, in sibling order; gathered
-    // by CalculateLayoutInputHorizontal.
-    const std::vector<RectTransform*>& rectChildren() const { return rectChildren_; }
+    // by CalculateLayoutInputHorizontal. Held by handle: a layout callback may destroy one.
+    const std::vector<Ref<RectTransform>>& rectChildren() const { return rectChildren_; }
 
     void CalculateLayoutInputHorizontal() override;
     float minWidth() const override { return totalMin_[0]; }
@@ -69,7 +69,7 @@ protected:
         SetDirty();
     }
 
-    std::vector<RectTransform*> rectChildren_;
+    std::vector<Ref<RectTransform>> rectChildren_;
 
 private:
     RectOffset padding_;
