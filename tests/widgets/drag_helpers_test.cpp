@@ -127,8 +127,8 @@ TEST_F(DragHelpersTest, FlyBackReachesTheItemIn02SecondsThenHides) {
     const float mid = fly->transform()->position().x;
     EXPECT_GT(mid, 0);
     EXPECT_LT(mid, 60);
-    player.Step(0.1);
-    player.Step(0.02);
+    EXPECT_TRUE(fly->activeSelf());
+    player.Step(0.1);  // 0.2 s in: the copy has arrived and hides
     EXPECT_FALSE(fly->activeSelf());
     EXPECT_FALSE(view->FlyBackAnim);
     EXPECT_EQ(dynamic_cast<RectTransform*>(fly->transform())->anchoredPosition(), (Vector2{0, 0}));
