@@ -12,6 +12,7 @@
 #include "services/quil_io.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_builder.h"
+#include "engine/graph/node_graph.h"
 #include "resources/asset_info.h"
 #include "resources/crypt_utils.h"
 #include "resources/resource_common.h"
@@ -155,6 +156,7 @@ std::string DefaultType(const std::string& ext) {
     if (IsAudio(ext)) return "AudioClip";
     if (ext == ".prefab") return "ObjectTemplate";
     if (ext == ".mat") return "Material";
+    if (ext == ".graph") return "NodeGraph";
     return "TextAsset";
 }
 
@@ -743,6 +745,18 @@ private:
                     return;
                 }
                 out.AddAudioClip(name, length, frequency, channels, samples);
+            } else if (ext == ".graph") {
+                Json graph;
+                if (!readJson(graph)) {
+                    jsonError("a node graph must be a JSON object");
+                    return;
+                }
+                std::string text = graph.dump();
+                if (std::string problem = engine::NodeGraph::CheckText(text); !problem.empty()) {
+                    Error(rel + ": " + problem);
+                    return;
+                }
+                out.AddRaw({{"name", name}, {"type", engine::NodeGraph::TypeNameOf(text)}}, text);
             } else if (ext == ".asset") {
                 Json data;
                 if (!readJson(data) || !data.contains("type") || !data["type"].is_string()) {
