@@ -150,6 +150,7 @@ bool ReadFile(const fs::path& p, std::string& out) {
 
 bool IsImage(const std::string& ext) { return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".tga"; }
 bool IsAudio(const std::string& ext) { return ext == ".wav" || ext == ".ogg" || ext == ".mp3"; }
+bool IsVideo(const std::string& ext) { return ext == ".mp4" || ext == ".mkv" || ext == ".webm" || ext == ".mov"; }
 
 std::string DefaultType(const std::string& ext) {
     if (IsImage(ext)) return "Sprite";
@@ -157,6 +158,7 @@ std::string DefaultType(const std::string& ext) {
     if (ext == ".prefab") return "ObjectTemplate";
     if (ext == ".mat") return "Material";
     if (ext == ".graph") return "NodeGraph";
+    if (IsVideo(ext)) return "VideoClip";
     return "TextAsset";
 }
 
@@ -745,6 +747,8 @@ private:
                     return;
                 }
                 out.AddAudioClip(name, length, frequency, channels, samples);
+            } else if (IsVideo(ext)) {
+                out.AddVideoClipFile(name, source.string());
             } else if (ext == ".graph") {
                 Json graph;
                 if (!readJson(graph)) {

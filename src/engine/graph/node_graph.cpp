@@ -47,6 +47,7 @@ ENGINE_REGISTER_TYPE(Node, "Node") {
 
 ENGINE_REGISTER_TYPE(NodeGraph, "NodeGraph") {
     type.Base<Asset>()
+        .StaticMethod("Parse", [](const std::string& text, const std::string& name) { return NodeGraph::Keep(NodeGraph::Parse(text, name)); })
         .Property("nodes", [](NodeGraph* g) { return g->nodeList(); })
         .Property("nodeCount", [](NodeGraph* g) { return g->nodeCount(); });
 }
@@ -262,6 +263,13 @@ void NodeGraph::DestroyNow() {
     nodes_.clear();
     for (auto& n : nodes) Object::DestroyImmediate(n.get());
     Asset::DestroyNow();
+}
+
+NodeGraph* NodeGraph::Keep(std::shared_ptr<NodeGraph> graph) {
+    static auto* kept = new std::vector<std::shared_ptr<NodeGraph>>();
+    std::erase_if(*kept, [](const auto& g) { return g->IsDestroyed(); });
+    kept->push_back(graph);
+    return graph.get();
 }
 
 std::string NodeGraph::TypeNameOf(std::string_view json) {

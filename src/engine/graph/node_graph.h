@@ -103,6 +103,8 @@ public:
     // A graph from its text; throws std::runtime_error saying what is wrong (bad JSON, an unknown
     // type, a size out of range, a connection to a missing port or of the wrong direction, a cycle).
     static std::shared_ptr<NodeGraph> Parse(std::string_view json, const std::string& name);
+    // Keeps a graph made outside any bundle (by a script) alive until it is destroyed.
+    static NodeGraph* Keep(std::shared_ptr<NodeGraph> graph);
     // The graph's type as its text names it ("NodeGraph" when it names none); empty when the text is
     // not a JSON object.
     static std::string TypeNameOf(std::string_view json);
