@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/asset_types.h"
+#include "engine/assets/resources.h"
 #include "engine/camera.h"
 #include "engine/shader.h"
 #include "engine/ui/canvas.h"
@@ -83,6 +84,13 @@ TEST_F(DrawingTest, TheGreyMaterialDrawsLuminance) {
     };
     add({0, 14}, false);
     Image* greyImage = add({0, -14}, true);
+    // The sample's built-in material "ImageGrey" is of that shader.
+    Resources::SetFolder(std::string(HOST_SOURCE_DIR) + "/sample/app/Resources");
+    auto builtIn = Resources::Load<Material>("ImageGrey");
+    Resources::SetFolder("");
+    ASSERT_TRUE(builtIn);
+    EXPECT_EQ(builtIn->shader(), Shader::kImageGrey);
+    greyImage->set_material(builtIn.get());
     RasterImage picture = ScreenRenderer::RenderScreen();
     // Each bar's grey is its luminance: red 76, green 150, blue 29, yellow 226.
     const int expected[4] = {76, 150, 29, 226};
@@ -95,6 +103,7 @@ TEST_F(DrawingTest, TheGreyMaterialDrawsLuminance) {
     }
     goldentest::ExpectGolden(picture, "grey_image");
     // Another shader draws in colour again.
+    greyImage->set_material(grey.get());
     grey->set_shader("UI/Default");
     greyImage->SetMaterialDirty();
     RasterImage again = ScreenRenderer::RenderScreen();
