@@ -213,3 +213,26 @@ TEST_F(LuaHostTest, ScriptsClearingOrReloadingTheirOwnLoaderKeepTheRunningVm) {
     orphan.reset();
     EXPECT_THROW(vm->DoString("require('Main')"), std::exception);
 }
+
+// A precompiled module (string.dump output) in the game's sources never runs: Lua does not verify
+// bytecode. The rest of the sources still load, and the game's own `load` refuses one too.
+TEST_F(LuaHostTest, PrecompiledModulesAreRefusedNamingTheModule) {
+    std::string dumped;
+    {
+        script::Env maker;
+        lua_State* L = maker.state();
+        luaL_loadstring(L, "ranDumped = true return { twice = function(x) return 0 end }");
+        lua_dump(L, [](lua_State*, const void* p, size_t n, void* out) {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(p), n);
+            return 0;
+        }, &dumped, 0);
+    }
+    ASSERT_EQ(dumped[0], '\x1b');
+    Write("GameContent/LuaCode/LuaFramework/sub/Util.txt", dumped);
+    auto* m = GameObject::Create("GameRoot")->AddComponent<LuaManager>();
+    EXPECT_THROW(m->InitLua(), std::exception);  // Main failed on its require: no GameMain.Start
+    EXPECT_TRUE(log.Contains(LogType::Error, "Util: precompiled chunks are refused"));
+    EXPECT_FALSE(log.Contains("start\t1"));
+    EXPECT_TRUE(m->Env()->Get<script::LuaValue>("ranDumped").IsNil());
+    EXPECT_TRUE(m->Env()->Eval<bool>("return load(...) == nil", "chunk", dumped));
+}
