@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "engine/log.h"
+
 #include <cstring>
 #include <fstream>
 
@@ -48,6 +50,13 @@ bool DeclaresMoreThanItHolds(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> g_pixelBudget{PngCodec::kDefaultPixelBudget};
+}
+
+void PngCodec::SetPixelBudget(std::uint64_t pixels) { g_pixelBudget = pixels < kMaxPixels ? pixels : kMaxPixels; }
+std::uint64_t PngCodec::PixelBudget() { return g_pixelBudget; }
+
 bool PngCodec::HasSignature(std::string_view bytes) {
     return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
 }
@@ -67,6 +76,13 @@ bool PngCodec::Decode(std::string_view bytes, PngImage& out, std::string& error)
     std::uint64_t pixels = static_cast<std::uint64_t>(img.width) * img.height;
     if (img.width == 0 || img.height == 0 || pixels > kMaxPixels) {
         error = "PNG of " + std::to_string(img.width) + "x" + std::to_string(img.height) + " exceeds the pixel cap";
+        png_image_free(&img);
+        return false;
+    }
+    if (pixels > PixelBudget()) {
+        error = "PNG of " + std::to_string(img.width) + "x" + std::to_string(img.height) + " exceeds the pixel budget of " +
+                std::to_string(PixelBudget()) + " pixels (setting PngCodec.maxPixels)";
+        Debug::LogWarning(error);
         png_image_free(&img);
         return false;
     }

@@ -148,7 +148,7 @@ TEST_F(Flow, EmptyFramesCountAgainstTheBound) {
         peakMessages = std::max(peakMessages, c.queuedMessages());
     }
     const size_t perReceive = TcpConnect::BUFF_SIZE / TcpConnect::HEADLEN * TcpConnect::kQueuedMessageOverhead;
-    EXPECT_LE(peakBytes, kLimit + perReceive);
+    EXPECT_LE(peakBytes, kLimit + perReceive) << c.queuedMessages() << " " << c.queuedBytes();
     EXPECT_LE(peakMessages * TcpConnect::kQueuedMessageOverhead, kLimit + perReceive);
     EXPECT_GE(peakMessages, kLimit / TcpConnect::kQueuedMessageOverhead);
     // Taken, every one arrives.
