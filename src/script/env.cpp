@@ -314,6 +314,7 @@ void ConfineStandardLibraries(lua_State* L) {
         lua_pop(L, 1);
     }
     Absent(L, "os", "tmpname");
+    Absent(L, "io", "tmpfile");  // a file outside every folder the guard allows
     Absent(L, "os", "getenv");
     lua_getglobal(L, "load");
     lua_pushcclosure(L, TextLoad, 1);

@@ -57,7 +57,7 @@ TEST_F(BindingTest, ProcessesAndNativeLibrariesAreAbsentTheRestOfTheLibrariesSta
     } globals[] = {
         {"os.execute", "nil"},        {"io.popen", "nil"},         {"package.loadlib", "nil"},
         {"os.time", "function"},      {"os.getenv", "nil"},        {"os.exit", "function"},
-        {"os.tmpname", "nil"},        {"os.clock", "function"},    {"os.date", "function"},
+        {"os.tmpname", "nil"},        {"io.tmpfile", "nil"},        {"os.clock", "function"},    {"os.date", "function"},
         {"io.open", "function"},      {"io.write", "function"},    {"require", "function"},
         {"package.preload", "table"}, {"package.loaded", "table"}, {"package.searchpath", "function"},
         {"string.format", "function"}, {"table.concat", "function"}, {"math.floor", "function"},

@@ -4,6 +4,7 @@ return {
   { "os", "tmpname", "nil" },
   { "os", "execute", "nil" },
   { "io", "popen", "nil" },
+  { "io", "tmpfile", "nil" },
   { "debug", "traceback", "function" },
   { "debug", "getinfo", "function" },
   { "debug", "sethook", "nil" },
