@@ -49,6 +49,25 @@ bool DeclaresMoreThanItHolds(std::string_view bytes) {
     return height * rowBytes > static_cast<std::uint64_t>(bytes.size()) * 1032 + 4096;
 }
 
+// libpng allocates a chunk's declared length before reading it: a few bytes declaring a chunk of
+// gigabytes would cost gigabytes. Every chunk must fit in what the file holds.
+bool ChunksFit(std::string_view bytes, std::string& error) {
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t length = (std::uint64_t(std::uint8_t(bytes[at])) << 24) | (std::uint64_t(std::uint8_t(bytes[at + 1])) << 16) |
+                                     (std::uint64_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint64_t(std::uint8_t(bytes[at + 3]));
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (length > bytes.size() - at - 8) {
+            error = "damaged PNG: chunk '" + std::string(type) + "' declares " + std::to_string(length) +
+                    " bytes, more than the file holds";
+            return false;
+        }
+        if (type == "IEND") break;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -67,6 +86,7 @@ bool PngCodec::Decode(std::string_view bytes, PngImage& out, std::string& error)
         error = "not a PNG file";
         return false;
     }
+    if (!ChunksFit(bytes, error)) return false;
     png_image img;
     Describe(img);
     if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {

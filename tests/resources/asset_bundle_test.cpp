@@ -495,6 +495,12 @@ TEST_F(AssetBundleTest, ImagesAboveThePixelBudgetAreRefusedBeforeDecoding) {
         EXPECT_FALSE(engine::Application::ApplyConfig({{"PngCodec.maxPixels", bad}})) << bad.dump();
     engine::Application::Reset();
     EXPECT_EQ(engine::PngCodec::PixelBudget(), engine::PngCodec::kDefaultPixelBudget);
+    // A chunk declaring gigabytes in a file of a few bytes is refused before libpng allocates it.
+    std::string liar = DeclaredPng(3, 20);
+    const std::string splt("\x73\x42\x49\x54sPLT", 8);  // 1.9 GB declared, nothing behind it
+    liar.insert(33, splt + std::string(8, '\0'));
+    EXPECT_FALSE(fits->LoadImage(liar, &why));
+    EXPECT_NE(why.find("chunk 'sPLT' declares 1933723988 bytes, more than the file holds"), std::string::npos) << why;
 }
 
 }  // namespace
