@@ -109,6 +109,10 @@ std::shared_ptr<T> New(Args&&... args) {
     });
 }
 
+// Keeps an object that nothing else owns (made for the scripts, which hold objects only by handle)
+// alive until it is destroyed, as every engine object lives until destroyed. Any thread.
+void KeepUntilDestroyed(std::shared_ptr<Object> object);
+
 // True for a null pointer or a destroyed object.
 inline bool IsNull(const Object* o) { return o == nullptr || o->IsDestroyed(); }
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <thread>
 
 #include "engine/log.h"
 #include "engine/thread.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 
@@ -502,7 +505,32 @@ float Time::unscaledDeltaTime() { return Player::Current() ? Player::Current()->
 float Time::fixedDeltaTime() { return Player::Current() ? Player::Current()->fixedDeltaTime() : 0.02f; }
 float Time::timeScale() { return Player::Current() ? Player::Current()->timeScale() : 1; }
 void Time::set_timeScale(float s) {
+    // A scale that is not a number would poison every scaled clock from here on.
+    if (!std::isfinite(s)) {
+        Debug::LogError("Time.timeScale: " + std::to_string(s) + " is not a finite number");
+        return;
+    }
     if (Player::Current()) Player::Current()->set_timeScale(s);
+}
+void Time::set_fixedDeltaTime(float d) {
+    // Zero or less would make the fixed-step catch-up loop never end.
+    if (!std::isfinite(d) || d <= 0) {
+        Debug::LogError("Time.fixedDeltaTime: " + std::to_string(d) + " is not a positive number");
+        return;
+    }
+    if (Player::Current()) Player::Current()->set_fixedDeltaTime(d);
+}
+
+ENGINE_REGISTER_TYPE(Time, "Time") {
+    type.NoConstructor()
+        .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
+        .StaticProperty("unscaledDeltaTime", [] { return Time::unscaledDeltaTime(); })
+        .StaticProperty("fixedDeltaTime", [] { return Time::fixedDeltaTime(); }, [](float d) { Time::set_fixedDeltaTime(d); })
+        .StaticProperty("timeScale", [] { return Time::timeScale(); }, [](float s) { Time::set_timeScale(s); })
+        .StaticProperty("time", [] { return Time::time(); })
+        .StaticProperty("unscaledTime", [] { return Time::unscaledTime(); })
+        .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
+        .StaticProperty("frameCount", [] { return Time::frameCount(); });
 }
 float Time::time() { return Player::Current() ? static_cast<float>(Player::Current()->time()) : 0; }
 float Time::unscaledTime() { return Player::Current() ? static_cast<float>(Player::Current()->unscaledTime()) : 0; }

@@ -201,6 +201,7 @@ struct Time {
     static float deltaTime();
     static float unscaledDeltaTime();
     static float fixedDeltaTime();
+    static void set_fixedDeltaTime(float d);
     static float timeScale();
     static void set_timeScale(float s);
     static float time();

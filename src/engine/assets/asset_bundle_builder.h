@@ -28,7 +28,7 @@ public:
                         TextureWrapMode wrap = TextureWrapMode::Repeat);
     // `pivot` is normalised (0..1 of the rect); `border` is left, bottom, right, top in pixels.
     void AddSprite(const std::string& name, const std::string& texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
-                   Vector4 border = {}, float pixelsPerUnit = 100, bool packed = false);
+                   Vector4 border = {}, float pixelsPerUnit = 100, bool packed = false, Vector4 padding = {});
     void AddSpriteAtlas(const std::string& name, const std::vector<std::string>& sprites);
     void AddAudioClip(const std::string& name, float length, int frequency, int channels, int samples);
     // {"shader": name, "properties": [{"name", "type": "Float"|"Color"|"Vector"|"Texture", "value"}],

@@ -47,6 +47,8 @@ const std::pair<const char*, RuntimePlatform> kPlatforms[] = {
     {"Other", RuntimePlatform::Other},
 };
 
+const auto& kPlatformNames() { return kPlatforms; }
+
 bool EqualsNoCase(const std::string& a, const char* b) {
     std::string lb(b);
     if (a.size() != lb.size()) return false;
@@ -96,6 +98,32 @@ const bool g_screenProvider = [] {
     return true;
 }();
 }  // namespace
+
+ScreenOrientation Screen::orientation() {
+    const auto& s = Application::settings();
+    if (s.orientation != ScreenOrientation::Unknown) return s.orientation;
+    return s.screenWidth >= s.screenHeight ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+}
+
+void Screen::set_orientation(ScreenOrientation o) {
+    auto& s = Application::settings();
+    if (o == ScreenOrientation::AutoRotation) {
+        s.autoRotation = true;
+        return;
+    }
+    if (o < ScreenOrientation::Portrait || o > ScreenOrientation::LandscapeRight) {
+        Debug::LogError("Screen.orientation: " + std::to_string(static_cast<int>(o)) + " is not an orientation");
+        return;
+    }
+    const bool wasLandscape = IsLandscape(orientation());
+    s.autoRotation = false;
+    s.orientation = o;
+    if (IsLandscape(o) != wasLandscape) {
+        // The device turns a quarter: the long side changes axis, and so does the safe area.
+        std::swap(s.screenWidth, s.screenHeight);
+        s.safeArea = Rect{s.safeArea.y, s.safeArea.x, s.safeArea.height, s.safeArea.width};
+    }
+}
 
 void Application::Reset() {
     settings() = ApplicationSettings{};
@@ -367,20 +395,94 @@ void PlayerPrefs::Reload() {
 
 namespace engine {
 
+
+ENGINE_REGISTER_ENUM(RuntimePlatform, "RuntimePlatform") {
+    for (auto& [name, value] : kPlatformNames()) type.Value(name, value);
+}
+
+ENGINE_REGISTER_ENUM(ScreenOrientation, "ScreenOrientation") {
+    using O = ScreenOrientation;
+    type.Value("Unknown", O::Unknown)
+        .Value("Portrait", O::Portrait)
+        .Value("PortraitUpsideDown", O::PortraitUpsideDown)
+        .Value("LandscapeLeft", O::LandscapeLeft)
+        .Value("Landscape", O::LandscapeLeft)
+        .Value("LandscapeRight", O::LandscapeRight)
+        .Value("AutoRotation", O::AutoRotation);
+}
+
 ENGINE_REGISTER_TYPE(Application, "Application") {
-    type.StaticProperty("dataPath", [] { return Application::dataPath(); })
+    type.NoConstructor()
+        .StaticProperty("dataPath", [] { return Application::dataPath(); })
         .StaticProperty("persistentDataPath", [] { return Application::persistentDataPath(); })
         .StaticProperty("streamingAssetsPath", [] { return Application::streamingAssetsPath(); })
+        .StaticProperty("temporaryCachePath", [] { return Application::temporaryCachePath(); })
         .StaticProperty("version", [] { return Application::version(); })
         .StaticProperty("productName", [] { return Application::productName(); })
         .StaticProperty("platform", [] { return static_cast<int>(Application::platform()); })
         .StaticProperty("isEditor", [] { return Application::isEditor(); })
+        .StaticProperty("isPlaying", [] { return Application::isPlaying(); })
+        .StaticProperty("isMobilePlatform", [] {
+            RuntimePlatform p = Application::platform();
+            return p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer;
+        })
+        .StaticProperty("runInBackground", [] { return Application::runInBackground; },
+                        [](bool on) { Application::runInBackground = on; })
+        .StaticProperty("targetFrameRate", [] { return Application::targetFrameRate(); },
+                        [](int fps) { Application::set_targetFrameRate(fps); })
+        .StaticProperty("systemCopyBuffer", [] { return Application::clipboard(); },
+                        [](std::string text) { Application::set_clipboard(std::move(text)); })
+        .StaticMethod("Quit", +[] { Application::Quit(); })
         // A setting as text (numbers and objects as JSON); nil when unset.
         .StaticMethod("GetSetting", +[](const std::string& key) -> std::optional<std::string> {
             Json v = Application::Setting(key);
             if (v.is_null()) return std::nullopt;
             return v.is_string() ? v.get<std::string>() : v.dump();
         });
+}
+
+ENGINE_REGISTER_TYPE(Screen, "Screen") {
+    type.NoConstructor()
+        .StaticProperty("width", [] { return Screen::width(); })
+        .StaticProperty("height", [] { return Screen::height(); })
+        .StaticProperty("dpi", [] { return Screen::dpi(); })
+        .StaticProperty("safeArea", [] { return Screen::safeArea(); })
+        .StaticProperty("orientation", [] { return Screen::orientation(); },
+                        [](ScreenOrientation o) { Screen::set_orientation(o); })
+        .StaticProperty("autorotateToPortrait", [] { return Application::settings().autorotateToPortrait; },
+                        [](bool on) { Application::settings().autorotateToPortrait = on; })
+        .StaticProperty("autorotateToPortraitUpsideDown", [] { return Application::settings().autorotateToPortraitUpsideDown; },
+                        [](bool on) { Application::settings().autorotateToPortraitUpsideDown = on; })
+        .StaticProperty("autorotateToLandscapeLeft", [] { return Application::settings().autorotateToLandscapeLeft; },
+                        [](bool on) { Application::settings().autorotateToLandscapeLeft = on; })
+        .StaticProperty("autorotateToLandscapeRight", [] { return Application::settings().autorotateToLandscapeRight; },
+                        [](bool on) { Application::settings().autorotateToLandscapeRight = on; })
+        .StaticProperty("sleepTimeout", [] { return EngineSettings::sleepTimeout; },
+                        [](int t) { EngineSettings::sleepTimeout = t; })
+        .StaticProperty("NeverSleep", [] { return Screen::NeverSleep; });
+}
+
+ENGINE_REGISTER_TYPE(SystemInfo, "SystemInfo") {
+    type.NoConstructor()
+        .StaticProperty("deviceModel", [] { return SystemInfo::deviceModel(); })
+        .StaticProperty("deviceUniqueIdentifier", [] { return SystemInfo::deviceUniqueIdentifier(); });
+}
+
+ENGINE_REGISTER_TYPE(PlayerPrefs, "PlayerPrefs") {
+    type.NoConstructor()
+        .StaticMethod("GetString", +[](const std::string& k) { return PlayerPrefs::GetString(k); })
+        .StaticMethod("GetString", +[](const std::string& k, const std::string& d) { return PlayerPrefs::GetString(k, d); })
+        .StaticMethod("GetInt", +[](const std::string& k) { return PlayerPrefs::GetInt(k); })
+        .StaticMethod("GetInt", +[](const std::string& k, int d) { return PlayerPrefs::GetInt(k, d); })
+        .StaticMethod("GetFloat", +[](const std::string& k) { return PlayerPrefs::GetFloat(k); })
+        .StaticMethod("GetFloat", +[](const std::string& k, float d) { return PlayerPrefs::GetFloat(k, d); })
+        .StaticMethod("SetString", &PlayerPrefs::SetString)
+        .StaticMethod("SetInt", &PlayerPrefs::SetInt)
+        .StaticMethod("SetFloat", &PlayerPrefs::SetFloat)
+        .StaticMethod("HasKey", &PlayerPrefs::HasKey)
+        .StaticMethod("DeleteKey", &PlayerPrefs::DeleteKey)
+        .StaticMethod("DeleteAll", &PlayerPrefs::DeleteAll)
+        .StaticMethod("Save", &PlayerPrefs::Save);
 }
 
 }  // namespace engine

@@ -27,6 +27,9 @@ const char* PlatformName(RuntimePlatform p);
 // Accepts the names above, case-insensitively; false for an unknown name.
 bool ParsePlatform(const std::string& name, RuntimePlatform& out);
 
+// Screen orientation codes as the engine numbers them; Landscape is LandscapeLeft.
+enum class ScreenOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
+
 struct ApplicationSettings {
     RuntimePlatform platform = RuntimePlatform::Android;
     bool isEditor = false;
@@ -43,6 +46,12 @@ struct ApplicationSettings {
     int screenHeight = 1080;
     float screenDpi = 320;
     Rect safeArea{0, 0, 1920, 1080};
+    // Unknown: read from the screen's shape (landscape left when wider than high, else portrait).
+    ScreenOrientation orientation = ScreenOrientation::Unknown;
+    bool autoRotation = false;  // the screen was told to follow the device
+    bool autorotateToPortrait = true, autorotateToPortraitUpsideDown = true;
+    bool autorotateToLandscapeLeft = true, autorotateToLandscapeRight = true;
+    int targetFrameRate = -1;
     Json extra = Json::object();  // the other settings of the settings file, by name
 };
 
@@ -69,6 +78,10 @@ public:
     static const std::string& productName() { return settings().productName; }
     // A setting outside the fields above, by name, or the fallback.
     static Json Setting(const std::string& key, const Json& fallback = nullptr);
+
+    // -1 for the platform's default; the player's real-time loop paces frames by it.
+    static int targetFrameRate() { return settings().targetFrameRate; }
+    static void set_targetFrameRate(int fps) { settings().targetFrameRate = fps; }
 
     static std::string clipboard();
     static void set_clipboard(std::string text);
@@ -101,6 +114,15 @@ struct Screen {
     static int height() { return Application::settings().screenHeight; }
     static float dpi() { return Application::settings().screenDpi; }
     static Rect safeArea() { return Application::settings().safeArea; }
+    // The orientation the screen shows (never AutoRotation or Unknown).
+    static ScreenOrientation orientation();
+    // A fixed orientation turns the screen at once (width and height, and the safe area, swap when
+    // it changes between portrait and landscape); AutoRotation leaves it as it is and only records the
+    // request; anything else is refused with a console error.
+    static void set_orientation(ScreenOrientation o);
+    static bool IsLandscape(ScreenOrientation o) {
+        return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+    }
 };
 
 // Key-value preferences kept in a JSON file under the persistent folder.
