@@ -279,8 +279,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Debug::LogError("SetParent: the new parent of '" + go->name() + "' is destroyed");
         return;
     }
-    // Only an object with children can be an ancestor of the new parent.
-    if (parent && !children_.empty() && parent->IsChildOf(this)) {
+    // Only an object with children can be an ancestor of the new parent (or the parent itself).
+    if (parent == this || (parent && !children_.empty() && parent->IsChildOf(this))) {
         Debug::LogError("SetParent: '" + go->name() + "' cannot become a child of its own descendant");
         return;
     }

@@ -56,6 +56,16 @@ local rows = {
     Host.Object.DestroyImmediate(g)
     local ok3, e = pcall(function() return g.transform end)
     return ok1 and ok2 and not ok3 and tostring(e):find("destroyed") ~= nil]] },
+  -- Hostile shapes: a parent loop, component types that cannot be made, a value type as a component.
+  { lua = [[local a = Host.GameObject("loop-a"); local b = Host.GameObject("loop-b")
+    b.transform.parent = a.transform
+    a.transform.parent = a.transform
+    a.transform:SetParent(b.transform)
+    local ok = a.transform.parent == nil and b.transform.parent == a.transform and b.transform.root == a.transform
+    local odd = Host.GameObject("odd", Host.Graphic, Host.Vector3)
+    ok = ok and odd:GetComponents(Host.Component).Count == 1
+    Host.Object.DestroyImmediate(a); Host.Object.DestroyImmediate(odd)
+    return ok]] },
   { lua = [[local g = Host.GameObject("deferred")
     Host.Object.Destroy(g)
     return not g:IsNull()]] },  -- destroyed at the end of the frame
