@@ -158,6 +158,10 @@ std::vector<std::string> Player::PhaseNames() const {
 }
 
 void Player::RunRealtime(const std::function<bool()>& keepRunning, double targetFrameTime) {
+    RunRealtime(keepRunning, [targetFrameTime] { return targetFrameTime; });
+}
+
+void Player::RunRealtime(const std::function<bool()>& keepRunning, const std::function<double()>& targetFrameTime) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     while (!quit_ && keepRunning()) {
@@ -165,9 +169,12 @@ void Player::RunRealtime(const std::function<bool()>& keepRunning, double target
         double dt = std::chrono::duration<double>(frameStart - last).count();
         last = frameStart;
         Step(dt);
+        // At most a second per frame, so a wild setting cannot stall the loop.
+        double target = targetFrameTime ? targetFrameTime() : 0;
+        if (!(target > 0)) continue;
+        target = std::min(target, 1.0);
         auto elapsed = std::chrono::duration<double>(clock::now() - frameStart).count();
-        if (elapsed < targetFrameTime)
-            std::this_thread::sleep_for(std::chrono::duration<double>(targetFrameTime - elapsed));
+        if (elapsed < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - elapsed));
     }
 }
 

@@ -68,6 +68,8 @@ public:
     void Step(double dt);
     // Steps with the measured wall-clock time between frames until `keepRunning` says no.
     void RunRealtime(const std::function<bool()>& keepRunning, double targetFrameTime = 1.0 / 60.0);
+    // The same with the frame time asked for before each frame (a setting scripts may change).
+    void RunRealtime(const std::function<bool()>& keepRunning, const std::function<double()>& targetFrameTime);
 
     // Clocks.
     float deltaTime() const { return deltaTime_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -247,3 +248,16 @@ TEST_F(LifecycleTest, NamedPhasesRunInStepOrderAndNewOnesSlotIn) {
 }
 
 }  // namespace
+
+// The real-time loop asks for its frame time before each pause, so a setting changed by a script
+// takes effect on the next frame; a time of zero or less (or not a number) means no pause.
+TEST(RealtimeLoop, AsksForTheFrameTimeEachFrame) {
+    Player player;
+    int frames = 0, asked = 0;
+    player.RunRealtime([&] { return frames++ < 3; }, [&] {
+        ++asked;
+        return asked == 1 ? -1.0 : asked == 2 ? std::nan("") : 0.0;
+    });
+    EXPECT_EQ(player.frameCount(), 3);
+    EXPECT_EQ(asked, 3);
+}

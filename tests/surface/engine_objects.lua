@@ -352,7 +352,8 @@ local rows = {
   { "Host.Input", "GetMouseButtonDown", "function" },
   { "Host.Input", "GetKeyDown", "function" },
   { "Host.Input", "GetAxis", "function" },
-  { "Host.Camera", "main", "nil" },
+  { lua = [[local c = Host.Camera.main
+    return c == nil or (c.enabled and c.gameObject:CompareTag("MainCamera"))]] },
 
   -- Enabled flags and the UI components scripts set directly.
   { lua = [[local g = Host.GameObject("ui", Host.RectTransform)
