@@ -97,6 +97,14 @@ void Object::Destroy(Object* obj) {
         DestroyImmediate(obj);
 }
 
+void Object::Destroy(Object* obj, float seconds) {
+    if (IsNull(obj)) return;
+    Player* p = Player::Current();
+    // No delay, or one that is not a number, is the ordinary end-of-frame destroy.
+    if (!p || !(seconds > 0)) return Destroy(obj);
+    p->QueueDestroyAfter(obj, seconds);
+}
+
 void Object::DestroyImmediate(Object* obj) {
     if (IsNull(obj)) return;
     obj->DestroyNow();
@@ -111,6 +119,7 @@ ENGINE_REGISTER_TYPE(Object, "Object") {
             "name", [](Object* o) { return o->name(); }, [](Object* o, std::string n) { o->set_name(std::move(n)); })
         .Method("GetInstanceID", &Object::GetInstanceID)
         .StaticMethod("Destroy", +[](Object* o) { Object::Destroy(o); })
+        .StaticMethod("Destroy", +[](Object* o, float seconds) { Object::Destroy(o, seconds); })
         .StaticMethod("DestroyImmediate", +[](Object* o) { Object::DestroyImmediate(o); });
 }
 

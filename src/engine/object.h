@@ -31,6 +31,8 @@ public:
 
     // Deferred to the end of the current frame.
     static void Destroy(Object* obj);
+    // Deferred to the end of the first frame at least `seconds` of scaled game time from now.
+    static void Destroy(Object* obj, float seconds);
     static void DestroyImmediate(Object* obj);
 
 protected:

@@ -390,7 +390,19 @@ void Player::CompleteAsyncOperations() {
 
 // ---- end of frame, scenes ----
 
+void Player::QueueDestroyAfter(Object* o, double seconds) { timedDestroys_.emplace_back(time_ + seconds, Ref<Object>(o)); }
+
 void Player::EndOfFrame() {
+    if (!timedDestroys_.empty()) {
+        // Taken out first: a destroy may queue more.
+        std::vector<Ref<Object>> due;
+        std::erase_if(timedDestroys_, [&](auto& entry) {
+            if (entry.first > time_ && entry.second) return false;
+            if (entry.second) due.push_back(entry.second);
+            return true;
+        });
+        for (auto& ref : due) destroyQueue_.push_back(ref);
+    }
     while (!destroyQueue_.empty()) {
         auto queue = std::move(destroyQueue_);
         destroyQueue_.clear();
@@ -501,6 +513,7 @@ void Player::DestroyAll() {
     asyncOps_.clear();
     pendingStarts_.clear();
     destroyQueue_.clear();
+    timedDestroys_.clear();
     CompactLists();
     graveyard_.clear();
 }

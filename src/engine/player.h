@@ -130,6 +130,7 @@ public:
     void UnregisterComponent(Component* c);
     void QueueStart(Component* c);
     void QueueDestroy(Object* o);
+    void QueueDestroyAfter(Object* o, double seconds);
     void Bury(std::shared_ptr<Object> o);
     RoutineHandle StartRoutine(Component* host, Routine::Handle h);
     void StopRoutine(RoutineState& r);
@@ -177,6 +178,7 @@ private:
     std::vector<PhaseEntry> fixedPhases_, framePhases_;
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Ref<Object>> destroyQueue_;
+    std::vector<std::pair<double, Ref<Object>>> timedDestroys_;  // (scaled time due, object)
     std::vector<std::shared_ptr<Object>> graveyard_;
     std::vector<std::shared_ptr<RoutineState>> routines_;
     std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;

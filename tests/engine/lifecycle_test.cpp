@@ -261,3 +261,28 @@ TEST(RealtimeLoop, AsksForTheFrameTimeEachFrame) {
     EXPECT_EQ(player.frameCount(), 3);
     EXPECT_EQ(asked, 3);
 }
+
+// A destroy with a delay waits for that much scaled game time, then happens at the end of a frame.
+TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
+    GameObject* later = GameObject::Create("later");
+    GameObject* now = GameObject::Create("now");
+    Ref<GameObject> laterRef(later), nowRef(now);
+    Object::Destroy(later, 0.5f);
+    Object::Destroy(now, std::nanf(""));  // not a delay: the ordinary end-of-frame destroy
+    player.Step(0.2);
+    EXPECT_TRUE(laterRef);
+    EXPECT_FALSE(nowRef);
+    player.set_timeScale(0);
+    player.Step(1);
+    EXPECT_TRUE(laterRef) << "a time scale of 0 holds it";
+    player.set_timeScale(1);
+    player.Step(0.2);
+    EXPECT_TRUE(laterRef);
+    player.Step(0.2);
+    EXPECT_FALSE(laterRef);
+    // An object destroyed before its time is simply gone; the pending entry does no harm.
+    GameObject* gone = GameObject::Create("gone");
+    Object::Destroy(gone, 1);
+    Object::DestroyImmediate(gone);
+    player.Step(2);
+}

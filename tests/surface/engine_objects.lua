@@ -68,7 +68,9 @@ local rows = {
     return ok]] },
   { lua = [[local g = Host.GameObject("deferred")
     Host.Object.Destroy(g)
-    return not g:IsNull()]] },  -- destroyed at the end of the frame
+    local h = Host.GameObject("delayed")
+    Host.GameObject.Destroy(h, 0.001)
+    return not g:IsNull() and not h:IsNull()]] },  -- destroyed at the end of the frame, or later
 
   -- Instance members by kind, on the boot object's own transform and scene object.
   { "Host.GameRoot.Instance.transform", "position", "userdata" },
