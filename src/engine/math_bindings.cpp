@@ -288,6 +288,19 @@ ENGINE_REGISTER_TYPE(Rect, "Rect") {
     EqualityOperators<R>(type, [](R a, R b) { return a == b; });
 }
 
+ENGINE_REGISTER_TYPE(RectOffset, "RectOffset") {
+    type.Constructor<>()
+        .Constructor([](int left, int right, int top, int bottom) {
+            return std::make_shared<RectOffset>(RectOffset{left, right, top, bottom});
+        })
+        .Field("left", &RectOffset::left)
+        .Field("right", &RectOffset::right)
+        .Field("top", &RectOffset::top)
+        .Field("bottom", &RectOffset::bottom)
+        .Property("horizontal", &RectOffset::horizontal)
+        .Property("vertical", &RectOffset::vertical);
+}
+
 ENGINE_REGISTER_TYPE(Bounds, "Bounds") {
     using B = Bounds;
     type.Constructor<>()

@@ -316,13 +316,12 @@ local rows = {
   { "Host.ScreenOrientation", "LandscapeLeft", 3 },
   { "Host.ScreenOrientation", "LandscapeRight", 4 },
   { "Host.ScreenOrientation", "AutoRotation", 5 },
+  -- A request turns the screen on the next frame, as a device does; a code that is none is refused.
   { lua = [[local w, h, o = Host.Screen.width, Host.Screen.height, Host.Screen.orientation
-    Host.Screen.orientation = Host.ScreenOrientation.Portrait
-    local turned = Host.Screen.width == math.min(w, h) and Host.Screen.height == math.max(w, h)
-    Host.Screen.orientation = 99  -- refused
-    local kept = Host.Screen.orientation == Host.ScreenOrientation.Portrait
+    Host.Screen.orientation = 99
+    local kept = Host.Screen.orientation == o
     Host.Screen.orientation = o
-    return turned and kept and Host.Screen.width == w and Host.Screen.height == h]] },
+    return kept and Host.Screen.width == w and Host.Screen.height == h]] },
   { "Host", "Application", "table" },
   { "Host.Application", "platform", 11 },
   { "Host.Application", "version", "string" },

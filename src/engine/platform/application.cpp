@@ -99,32 +99,6 @@ const bool g_screenProvider = [] {
 }();
 }  // namespace
 
-ScreenOrientation Screen::orientation() {
-    const auto& s = Application::settings();
-    if (s.orientation != ScreenOrientation::Unknown) return s.orientation;
-    return s.screenWidth >= s.screenHeight ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
-}
-
-void Screen::set_orientation(ScreenOrientation o) {
-    auto& s = Application::settings();
-    if (o == ScreenOrientation::AutoRotation) {
-        s.autoRotation = true;
-        return;
-    }
-    if (o < ScreenOrientation::Portrait || o > ScreenOrientation::LandscapeRight) {
-        Debug::LogError("Screen.orientation: " + std::to_string(static_cast<int>(o)) + " is not an orientation");
-        return;
-    }
-    const bool wasLandscape = IsLandscape(orientation());
-    s.autoRotation = false;
-    s.orientation = o;
-    if (IsLandscape(o) != wasLandscape) {
-        // The device turns a quarter: the long side changes axis, and so does the safe area.
-        std::swap(s.screenWidth, s.screenHeight);
-        s.safeArea = Rect{s.safeArea.y, s.safeArea.x, s.safeArea.height, s.safeArea.width};
-    }
-}
-
 void Application::Reset() {
     settings() = ApplicationSettings{};
     runInBackground = false;
@@ -134,6 +108,7 @@ void Application::Reset() {
     EngineSettings::unusedAssetUnloads = 0;
     Clipboard().clear();
     PlayerPrefs::Reload();
+    Screen::ResetOrientation();
 }
 
 namespace {
@@ -146,7 +121,7 @@ const std::pair<const char*, SettingKind> kServiceSettings[] = {
     {"analyticsEndpoint", SettingKind::Text},  {"meminfoPath", SettingKind::Text},
     {"javaActivityMethods", SettingKind::TextList}, {"EncryptHelper.defaultKey", SettingKind::Text},
     {"xxteaKey", SettingKind::Text},           {"server", SettingKind::Text},
-    {"DevelopReplayManager.exportFolder", SettingKind::Text},
+    {"DevelopReplayManager.exportFolder", SettingKind::Text}, {"screenOrientation", SettingKind::Text},
 };
 
 const char* KindName(SettingKind kind) {
@@ -183,6 +158,22 @@ bool HasKind(const Json& v, SettingKind kind) {
 
 }  // namespace
 
+namespace {
+const std::pair<const char*, ScreenOrientation> kOrientations[] = {
+    {"Portrait", ScreenOrientation::Portrait},
+    {"PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown},
+    {"LandscapeLeft", ScreenOrientation::LandscapeLeft},
+    {"LandscapeRight", ScreenOrientation::LandscapeRight},
+    {"AutoRotation", ScreenOrientation::AutoRotation},
+};
+
+std::optional<ScreenOrientation> ParseOrientation(const std::string& name) {
+    for (auto& [n, o] : kOrientations)
+        if (EqualsNoCase(name, n)) return o;
+    return std::nullopt;
+}
+}  // namespace
+
 bool Application::ApplyConfig(const Json& config, std::string* error) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
@@ -210,6 +201,8 @@ bool Application::ApplyConfig(const Json& config, std::string* error) {
             return fail("setting '" + key + "' must be " + KindName(*kind) + ", not " + value.type_name());
         if (key == "platform" && !ParsePlatform(value.get<std::string>(), platform))
             return fail("setting 'platform' names an unknown platform '" + value.get<std::string>() + "'");
+        if (key == "screenOrientation" && !ParseOrientation(value.get<std::string>()))
+            return fail("setting 'screenOrientation' names an unknown orientation '" + value.get<std::string>() + "'");
     }
     auto& s = settings();
     for (auto& [key, value] : config.items()) {
@@ -389,26 +382,124 @@ void PlayerPrefs::Reload() {
     p.loaded = false;
 }
 
+// ---- Screen orientation ----
+
+bool Screen::autorotateToPortrait = true;
+bool Screen::autorotateToPortraitUpsideDown = true;
+bool Screen::autorotateToLandscapeLeft = true;
+bool Screen::autorotateToLandscapeRight = true;
+
+namespace {
+
+struct OrientationState {
+    std::optional<ScreenOrientation> shown;      // what the screen reports; the start value until set
+    std::optional<ScreenOrientation> requested;  // a request the next frame applies
+    int requestFrame = 0;
+    std::optional<ScreenOrientation> asked;      // the last request as given (AutoRotation included)
+};
+
+OrientationState& Orientation() {
+    static OrientationState s;
+    return s;
+}
+
+bool IsLandscape(ScreenOrientation o) {
+    return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+}
+
+// Shows `next`, turning the screen's sizes when it changes between portrait and landscape.
+void Show(OrientationState& s, ScreenOrientation next) {
+    ScreenOrientation before = s.shown ? *s.shown : Screen::StartOrientation();
+    s.shown = next;
+    if (IsLandscape(before) == IsLandscape(next)) return;
+    auto& a = Application::settings();
+    const bool wide = a.screenWidth >= a.screenHeight;
+    if (wide == IsLandscape(next)) return;  // the sizes already fit the new orientation
+    std::swap(a.screenWidth, a.screenHeight);
+    a.safeArea = Rect{a.safeArea.y, a.safeArea.x, a.safeArea.height, a.safeArea.width};
+}
+
+}  // namespace
+
+ScreenOrientation Screen::StartOrientation() {
+    Json v = Application::Setting("screenOrientation");
+    if (v.is_string())
+        if (auto o = ParseOrientation(v.get<std::string>()); o && *o != ScreenOrientation::AutoRotation) return *o;
+    return width() >= height() ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+}
+
+ScreenOrientation Screen::orientation() {
+    OrientationState& s = Orientation();
+    if (s.requested) {
+        Player* p = Player::Current();
+        if (!p || p->frameCount() != s.requestFrame) {
+            ScreenOrientation next = *s.requested;
+            s.requested.reset();
+            Show(s, next);
+        }
+    }
+    return s.shown ? *s.shown : StartOrientation();
+}
+
+void Screen::set_orientation(ScreenOrientation o) {
+    const int code = static_cast<int>(o);
+    if (code < 1 || code > 5) {
+        Debug::LogError("Screen.orientation: " + std::to_string(code) + " is not an orientation");
+        return;
+    }
+    OrientationState& s = Orientation();
+    orientation();  // an older request is shown before the new one waits
+    s.asked = o;
+    if (o == ScreenOrientation::AutoRotation) return;
+    Player* p = Player::Current();
+    if (!p) {
+        Show(s, o);
+        return;
+    }
+    s.requested = o;
+    s.requestFrame = p->frameCount();
+}
+
+void Screen::ResetOrientation() {
+    Orientation() = OrientationState{};
+    autorotateToPortrait = autorotateToPortraitUpsideDown = true;
+    autorotateToLandscapeLeft = autorotateToLandscapeRight = true;
+}
+
 }  // namespace engine
 
 #include "engine/type_registry.h"
 
 namespace engine {
 
+ENGINE_REGISTER_ENUM(ScreenOrientation, "ScreenOrientation") {
+    type.Value("Unknown", ScreenOrientation::Unknown)
+        .Value("Portrait", ScreenOrientation::Portrait)
+        .Value("PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown)
+        .Value("LandscapeLeft", ScreenOrientation::LandscapeLeft)
+        .Value("LandscapeRight", ScreenOrientation::LandscapeRight)
+        .Value("AutoRotation", ScreenOrientation::AutoRotation);
+}
+
+ENGINE_REGISTER_TYPE(Screen, "Screen") {
+    type.NoConstructor()
+        .StaticProperty("width", [] { return Screen::width(); })
+        .StaticProperty("height", [] { return Screen::height(); })
+        .StaticProperty("dpi", [] { return Screen::dpi(); })
+        .StaticProperty("safeArea", [] { return Screen::safeArea(); })
+        .StaticProperty("orientation", [] { return Screen::orientation(); },
+                        [](ScreenOrientation o) { Screen::set_orientation(o); })
+        .StaticField("autorotateToPortrait", &Screen::autorotateToPortrait)
+        .StaticField("autorotateToPortraitUpsideDown", &Screen::autorotateToPortraitUpsideDown)
+        .StaticField("autorotateToLandscapeLeft", &Screen::autorotateToLandscapeLeft)
+        .StaticField("autorotateToLandscapeRight", &Screen::autorotateToLandscapeRight)
+        .StaticProperty("sleepTimeout", [] { return EngineSettings::sleepTimeout; },
+                        [](int t) { EngineSettings::sleepTimeout = t; })
+        .StaticProperty("NeverSleep", [] { return Screen::NeverSleep; });
+}
 
 ENGINE_REGISTER_ENUM(RuntimePlatform, "RuntimePlatform") {
     for (auto& [name, value] : kPlatformNames()) type.Value(name, value);
-}
-
-ENGINE_REGISTER_ENUM(ScreenOrientation, "ScreenOrientation") {
-    using O = ScreenOrientation;
-    type.Value("Unknown", O::Unknown)
-        .Value("Portrait", O::Portrait)
-        .Value("PortraitUpsideDown", O::PortraitUpsideDown)
-        .Value("LandscapeLeft", O::LandscapeLeft)
-        .Value("Landscape", O::LandscapeLeft)
-        .Value("LandscapeRight", O::LandscapeRight)
-        .Value("AutoRotation", O::AutoRotation);
 }
 
 ENGINE_REGISTER_TYPE(Application, "Application") {
@@ -439,27 +530,6 @@ ENGINE_REGISTER_TYPE(Application, "Application") {
             if (v.is_null()) return std::nullopt;
             return v.is_string() ? v.get<std::string>() : v.dump();
         });
-}
-
-ENGINE_REGISTER_TYPE(Screen, "Screen") {
-    type.NoConstructor()
-        .StaticProperty("width", [] { return Screen::width(); })
-        .StaticProperty("height", [] { return Screen::height(); })
-        .StaticProperty("dpi", [] { return Screen::dpi(); })
-        .StaticProperty("safeArea", [] { return Screen::safeArea(); })
-        .StaticProperty("orientation", [] { return Screen::orientation(); },
-                        [](ScreenOrientation o) { Screen::set_orientation(o); })
-        .StaticProperty("autorotateToPortrait", [] { return Application::settings().autorotateToPortrait; },
-                        [](bool on) { Application::settings().autorotateToPortrait = on; })
-        .StaticProperty("autorotateToPortraitUpsideDown", [] { return Application::settings().autorotateToPortraitUpsideDown; },
-                        [](bool on) { Application::settings().autorotateToPortraitUpsideDown = on; })
-        .StaticProperty("autorotateToLandscapeLeft", [] { return Application::settings().autorotateToLandscapeLeft; },
-                        [](bool on) { Application::settings().autorotateToLandscapeLeft = on; })
-        .StaticProperty("autorotateToLandscapeRight", [] { return Application::settings().autorotateToLandscapeRight; },
-                        [](bool on) { Application::settings().autorotateToLandscapeRight = on; })
-        .StaticProperty("sleepTimeout", [] { return EngineSettings::sleepTimeout; },
-                        [](int t) { EngineSettings::sleepTimeout = t; })
-        .StaticProperty("NeverSleep", [] { return Screen::NeverSleep; });
 }
 
 ENGINE_REGISTER_TYPE(SystemInfo, "SystemInfo") {

@@ -27,9 +27,6 @@ const char* PlatformName(RuntimePlatform p);
 // Accepts the names above, case-insensitively; false for an unknown name.
 bool ParsePlatform(const std::string& name, RuntimePlatform& out);
 
-// Screen orientation codes as the engine numbers them; Landscape is LandscapeLeft.
-enum class ScreenOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
-
 struct ApplicationSettings {
     RuntimePlatform platform = RuntimePlatform::Android;
     bool isEditor = false;
@@ -46,11 +43,6 @@ struct ApplicationSettings {
     int screenHeight = 1080;
     float screenDpi = 320;
     Rect safeArea{0, 0, 1920, 1080};
-    // Unknown: read from the screen's shape (landscape left when wider than high, else portrait).
-    ScreenOrientation orientation = ScreenOrientation::Unknown;
-    bool autoRotation = false;  // the screen was told to follow the device
-    bool autorotateToPortrait = true, autorotateToPortraitUpsideDown = true;
-    bool autorotateToLandscapeLeft = true, autorotateToLandscapeRight = true;
     int targetFrameRate = -1;
     Json extra = Json::object();  // the other settings of the settings file, by name
 };
@@ -108,21 +100,39 @@ struct EngineSettings {
     static void UnloadUnusedAssets() { ++unusedAssetUnloads; }
 };
 
+// The screen's orientation codes (the device's physical ones share 1..4).
+enum class ScreenOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+    AutoRotation = 5
+};
+
 struct Screen {
     static constexpr int NeverSleep = -1;
     static int width() { return Application::settings().screenWidth; }
     static int height() { return Application::settings().screenHeight; }
     static float dpi() { return Application::settings().screenDpi; }
     static Rect safeArea() { return Application::settings().safeArea; }
-    // The orientation the screen shows (never AutoRotation or Unknown).
+
+    // The orientation the screen reports. A request takes effect at the next frame (at once when no
+    // player runs), as a device turns its display; turning between portrait and landscape swaps the
+    // screen's width and height and its safe area. AutoRotation is kept as asked and the screen
+    // keeps reporting its last fixed orientation. Codes outside 1..5 are refused with an error.
     static ScreenOrientation orientation();
-    // A fixed orientation turns the screen at once (width and height, and the safe area, swap when
-    // it changes between portrait and landscape); AutoRotation leaves it as it is and only records the
-    // request; anything else is refused with a console error.
     static void set_orientation(ScreenOrientation o);
-    static bool IsLandscape(ScreenOrientation o) {
-        return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
-    }
+    // The start value: setting "screenOrientation" (a name of ScreenOrientation), else landscape
+    // left for a screen at least as wide as high and portrait otherwise.
+    static ScreenOrientation StartOrientation();
+    // Which orientations automatic rotation may turn to (all on by default).
+    static bool autorotateToPortrait;
+    static bool autorotateToPortraitUpsideDown;
+    static bool autorotateToLandscapeLeft;
+    static bool autorotateToLandscapeRight;
+    // Forgets requests and flags (Application::Reset does this too).
+    static void ResetOrientation();
 };
 
 // Key-value preferences kept in a JSON file under the persistent folder.
