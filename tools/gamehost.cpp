@@ -198,7 +198,11 @@ int main(int argc, char** argv) {
         if (dt > 0) {
             while (keepRunning()) player.Step(dt);
         } else {
-            player.RunRealtime(keepRunning);
+            // Paced by the target frame rate scripts may set; the platform default is 60.
+            player.RunRealtime(keepRunning, [] {
+                int fps = engine::Application::targetFrameRate();
+                return fps > 0 ? 1.0 / fps : 1.0 / 60.0;
+            });
         }
         for (const auto& c : captures)
             if (c.frame > stepped)

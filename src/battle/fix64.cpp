@@ -66,6 +66,54 @@ Fix64 Fix64::FromRawString(const std::string& longStr) {
     return Fix64(raw);
 }
 
+Fix64 Fix64::FromDecimal(const std::string& text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    const std::size_t wholeStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    const std::size_t wholeEnd = i;
+    std::string fraction;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') fraction.push_back(text[i++]);
+    }
+    if (i != text.size() || (wholeEnd == wholeStart && fraction.empty()))
+        throw std::invalid_argument("not a decimal number: " + text);
+    // The whole part, capped well above what any raw value can hold.
+    std::uint64_t whole = 0;
+    for (std::size_t k = wholeStart; k < wholeEnd; ++k) {
+        whole = whole * 10 + static_cast<std::uint64_t>(text[k] - '0');
+        if (whole > (std::uint64_t{1} << 47)) throw std::out_of_range("decimal out of the Fix64 range: " + text);
+    }
+    // floor(fraction x 65536) by long multiplication of the digits, so no digit is rounded.
+    std::uint64_t carry = 0;
+    for (std::size_t k = fraction.size(); k-- > 0;) {
+        std::uint64_t v = static_cast<std::uint64_t>(fraction[k] - '0') * 65536u + carry;
+        carry = v / 10;
+    }
+    const std::uint64_t magnitude = (whole << FRACTIONAL_PLACES) + carry;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    if (magnitude > limit) throw std::out_of_range("decimal out of the Fix64 range: " + text);
+    return Fix64(negative ? static_cast<std::int64_t>(std::uint64_t{0} - magnitude) : static_cast<std::int64_t>(magnitude));
+}
+
+std::string Fix64::ToDecimal() const {
+    const std::uint64_t magnitude = m_rawValue < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(m_rawValue)
+                                                   : static_cast<std::uint64_t>(m_rawValue);
+    std::string out = (m_rawValue < 0 ? "-" : "") + std::to_string(magnitude >> FRACTIONAL_PLACES);
+    // A sixteenth power of two has sixteen decimals: fraction / 2^16 = fraction x 5^16 / 10^16.
+    const std::uint64_t digits = (magnitude & 0xFFFF) * 152587890625ull;
+    if (digits != 0) {
+        char buffer[24];
+        std::snprintf(buffer, sizeof buffer, "%016llu", static_cast<unsigned long long>(digits));
+        std::string f = buffer;
+        while (!f.empty() && f.back() == '0') f.pop_back();
+        out += "." + f;
+    }
+    return out;
+}
+
 std::string Fix64::ToRawString() const { return std::to_string(m_rawValue); }
 
 int Fix64::ToRawInt(Fix64 value) {

@@ -44,6 +44,12 @@ struct Fix64 {
     }
     static Fix64 FromFloatSilent(float value);
     static Fix64 FromDoubleSilent(double value);
+    // The decimal conversions, with decimals as text ("-12.5"): raw = value x 65536 truncated toward
+    // zero, exactly; a text that is not a decimal number, or a value outside the 64-bit raw range,
+    // throws std::invalid_argument or std::out_of_range.
+    static Fix64 FromDecimal(const std::string& text);
+    // raw / 65536 exactly, without trailing zeros ("0.0000152587890625", "-3", "2.5").
+    std::string ToDecimal() const;
 
     static Fix64 ConvertD(const std::string& arg);
     static Fix64 ConvertFix(const std::string& arg);

@@ -1,6 +1,8 @@
 // What the battle scripts reach of the fixed-point types. Operators are the static op_* methods;
 // mixed operands take a whole number or a double, the two kinds of number a script has.
+#include <any>
 #include <cstdint>
+#include <string>
 #include <optional>
 
 #include "battle/fix64.h"
@@ -52,8 +54,17 @@ ENGINE_REGISTER_TYPE(Fix64, "Fix64") {
         .Method("ToString", &F::ToString)
         .Method("ToStringRound", &F::ToStringRound)
         .Method("Equals", [](F* self, F other) { return self->Equals(other); })
+        .Method("Equals", [](F*, std::any) { return false; })
         .Method("GetHashCode", &F::GetHashCode)
         .Method("CompareTo", &F::CompareTo)
+        // The explicit conversions: a whole number by the 64-bit rule, any other number as a double,
+        // a text as a decimal; none of them warns.
+        .StaticMethod("op_Explicit", [](std::int64_t v) { return F::FromInt64(v); })
+        .StaticMethod("op_Explicit", [](double v) { return F::FromDoubleSilent(v); })
+        .StaticMethod("op_Explicit", [](const std::string& decimal) { return F::FromDecimal(decimal); })
+        .StaticMethod("FromDecimal", &F::FromDecimal)
+        .Method("ToDecimal", &F::ToDecimal)
+        .Method("ToInt64", [](F* self) { return self->ToInt64(); })
         .StaticMethod("Sign", &F::Sign)
         .StaticMethod("Abs", &F::Abs)
         .StaticMethod("Floor", &F::Floor)
@@ -157,6 +168,7 @@ ENGINE_REGISTER_TYPE(FixVector2, "FixVector2") {
         .Method("GetNormalized", &V2::GetNormalized)
         .Property("normalized", &V2::normalized)
         .Method("Equals", [](V2* self, V2 other) { return self->Equals(other); })
+        .Method("Equals", [](V2*, std::any) { return false; })
         .Method("GetHashCode", &V2::GetHashCode)
         .Method("ToString", &V2::ToString)
         .StaticMethod("op_Addition", [](V2 a, V2 b) { return a + b; })
@@ -207,6 +219,7 @@ ENGINE_REGISTER_TYPE(FixVector3, "FixVector3") {
         .Method("GetNormalized", &V3::GetNormalized)
         .Property("normalized", &V3::normalized)
         .Method("Equals", [](V3* self, V3 other) { return self->Equals(other); })
+        .Method("Equals", [](V3*, std::any) { return false; })
         .Method("GetHashCode", &V3::GetHashCode)
         .Method("ToString", &V3::ToString)
         .StaticMethod("op_Addition", [](V3 a, V3 b) { return a + b; })

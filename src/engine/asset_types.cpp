@@ -31,6 +31,11 @@ ENGINE_REGISTER_TYPE(Sprite, "Sprite") {
     type.Property("texture", [](Sprite* s) { return s->texture(); });
     type.Property("pixelsPerUnit", [](Sprite* s) { return s->pixelsPerUnit(); });
     type.Property("packed", [](Sprite* s) { return s->packed(); });
+    type.Property("rect", [](Sprite* s) { return s->rect(); });
+    type.Property("textureRect", [](Sprite* s) { return s->textureRect(); });
+    type.Property("pivot", [](Sprite* s) { return s->pivot(); });
+    type.Property("border", [](Sprite* s) { return s->border(); });
+    type.Property("padding", [](Sprite* s) { return s->padding(); });
 }
 ENGINE_REGISTER_TYPE(SpriteAtlas, "SpriteAtlas") {
     type.Base<Asset>();
@@ -124,6 +129,7 @@ std::shared_ptr<Sprite> Sprite::Clone(std::string name) const {
     s->textureRect_ = textureRect_;
     s->pivot_ = pivot_;
     s->border_ = border_;
+    s->padding_ = padding_;
     s->pixelsPerUnit_ = pixelsPerUnit_;
     s->packed_ = packed_;
     return s;

@@ -73,6 +73,14 @@ public:
     // Left, bottom, right, top, in pixels.
     Vector4 border() const { return border_; }
     void set_border(Vector4 b) { border_ = b; }
+    // Transparent pixels the atlas packer trimmed off each side (left, bottom, right, top), in
+    // pixels of the rect: the picture drawn is the rect less these.
+    Vector4 padding() const { return padding_; }
+    // A side that is negative or not a number counts as none (the data comes from bundles).
+    void set_padding(Vector4 p) {
+        auto side = [](float v) { return v > 0 && v < 1e9f ? v : 0.0f; };
+        padding_ = {side(p.x), side(p.y), side(p.z), side(p.w)};
+    }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
     void set_pixelsPerUnit(float p) { pixelsPerUnit_ = p; }
     bool packed() const { return packed_; }
@@ -90,6 +98,7 @@ private:
     Rect rect_{}, textureRect_{};
     Vector2 pivot_{};
     Vector4 border_{};
+    Vector4 padding_{};
     float pixelsPerUnit_ = 100;
     bool packed_ = false;
 };

@@ -8,14 +8,43 @@
 namespace engine {
 
 ENGINE_REGISTER_TYPE(Component, "Component") {
+    using C = Component;
+    // The queries of the component's object, as the engine's components offer them.
+    auto object = [](C* c) -> GameObject* { return c->gameObject(); };
     type.Base<Object>()
-        .Property("gameObject", &Component::gameObject)
-        .Property("transform", &Component::transform)
-        .Property("enabled", &Component::enabled, &Component::set_enabled)
-        .Property("isActiveAndEnabled", &Component::isActiveAndEnabled)
-        .Method("GetComponent", +[](Component* c, const TypeInfo* type) -> Component* {
-            GameObject* o = c->gameObject();
-            return o && type ? o->GetComponent(*type) : nullptr;
+        .Property("gameObject", &C::gameObject)
+        .Property("transform", &C::transform)
+        .Property("enabled", &C::enabled, &C::set_enabled)
+        .Property("isActiveAndEnabled", &C::isActiveAndEnabled)
+        .Property("tag", [object](C* c) { return object(c) ? object(c)->tag() : std::string(); },
+                  [object](C* c, std::string t) {
+                      if (object(c)) object(c)->set_tag(std::move(t));
+                  })
+        .Method("CompareTag", [object](C* c, const std::string& t) { return object(c) && object(c)->CompareTag(t); })
+        .Method("GetComponent", [object](C* c, const TypeInfo* t) -> Component* {
+            return object(c) && t ? object(c)->GetComponent(*t) : nullptr;
+        })
+        .Method("GetComponent", [object](C* c, const std::string& name) -> Component* {
+            const TypeInfo* t = TypeRegistry::Get().Find(name);
+            return object(c) && t ? object(c)->GetComponent(*t) : nullptr;
+        })
+        .Method("GetComponents", [object](C* c, const TypeInfo* t) {
+            return object(c) && t ? object(c)->GetComponents(*t) : std::vector<Component*>{};
+        })
+        .Method("GetComponentInChildren", [object](C* c, const TypeInfo* t) -> Component* {
+            return object(c) && t ? object(c)->GetComponentInChildren(*t) : nullptr;
+        })
+        .Method("GetComponentInChildren", [object](C* c, const TypeInfo* t, bool inactive) -> Component* {
+            return object(c) && t ? object(c)->GetComponentInChildren(*t, inactive) : nullptr;
+        })
+        .Method("GetComponentsInChildren", [object](C* c, const TypeInfo* t) {
+            return object(c) && t ? object(c)->GetComponentsInChildren(*t) : std::vector<Component*>{};
+        })
+        .Method("GetComponentsInChildren", [object](C* c, const TypeInfo* t, bool inactive) {
+            return object(c) && t ? object(c)->GetComponentsInChildren(*t, inactive) : std::vector<Component*>{};
+        })
+        .Method("GetComponentInParent", [object](C* c, const TypeInfo* t) -> Component* {
+            return object(c) && t ? object(c)->GetComponentInParent(*t) : nullptr;
         });
 }
 

@@ -39,16 +39,71 @@ GameObject* FindActiveByName(GameObject* obj, std::string_view name) {
 
 }  // namespace
 
+namespace {
+// A new object with these component types, as the engine's constructor takes them: a transform type
+// becomes the object's transform (a UI object from a rectangle transform), the others are added.
+GameObject* MakeWith(const std::string& name, const std::vector<const TypeInfo*>& types) {
+    const TypeInfo* transformType = nullptr;
+    for (const TypeInfo* t : types)
+        if (t && t->IsSubclassOf(TypeOf<Transform>())) transformType = t;
+    GameObject* g = transformType ? GameObject::Create(name, *transformType) : GameObject::Create(name);
+    if (!g) return nullptr;
+    for (const TypeInfo* t : types)
+        if (t && t != transformType) g->AddComponent(*t);
+    return g;
+}
+
+const TypeInfo& RequireType(const TypeInfo* type, const char* what) {
+    if (!type) detail::ThrowBinding(std::string(what) + ": no such type");
+    return *type;
+}
+}  // namespace
+
 ENGINE_REGISTER_TYPE(GameObject, "GameObject") {
+    using G = GameObject;
     type.Base<Object>()
-        .Property("transform", &GameObject::transform)
-        .Property("activeSelf", &GameObject::activeSelf)
-        .Property("activeInHierarchy", &GameObject::activeInHierarchy)
-        .Property("layer", &GameObject::layer, &GameObject::set_layer)
-        .Method("SetActive", &GameObject::SetActive)
-        .Method("GetComponent", +[](GameObject* o, const TypeInfo* type) { return type ? o->GetComponent(*type) : nullptr; })
+        .Constructor([] { return GameObject::Create(); })
+        .Constructor([](std::string name) { return GameObject::Create(std::move(name)); })
+        .Constructor([](std::string name, const TypeInfo* a) { return MakeWith(name, {a}); })
+        .Constructor([](std::string name, const TypeInfo* a, const TypeInfo* b) { return MakeWith(name, {a, b}); })
+        .Constructor([](std::string name, const TypeInfo* a, const TypeInfo* b, const TypeInfo* c) {
+            return MakeWith(name, {a, b, c});
+        })
+        .Property("transform", &G::transform)
+        .Property("gameObject", [](G* g) { return g; })
+        .Property("activeSelf", &G::activeSelf)
+        .Property("activeInHierarchy", &G::activeInHierarchy)
+        .Property("layer", &G::layer, &G::set_layer)
+        .Property("tag", [](G* g) { return g->tag(); }, [](G* g, std::string t) { g->set_tag(std::move(t)); })
+        .Method("SetActive", &G::SetActive)
+        .Method("CompareTag", +[](G* g, const std::string& t) { return g->CompareTag(t); })
+        .Method("AddComponent", +[](G* g, const TypeInfo* t) { return g->AddComponent(RequireType(t, "AddComponent")); })
+        .Method("GetComponent", +[](G* g, const TypeInfo* t) { return t ? g->GetComponent(*t) : nullptr; })
+        // By type name: none when no type has that name, as for a type the object lacks.
+        .Method("GetComponent", +[](G* g, const std::string& name) {
+            const TypeInfo* t = TypeRegistry::Get().Find(name);
+            return t ? g->GetComponent(*t) : nullptr;
+        })
+        .Method("GetComponents", +[](G* g, const TypeInfo* t) { return t ? g->GetComponents(*t) : std::vector<Component*>{}; })
+        .Method("GetComponentInChildren", +[](G* g, const TypeInfo* t) { return t ? g->GetComponentInChildren(*t) : nullptr; })
+        .Method("GetComponentInChildren", +[](G* g, const TypeInfo* t, bool inactive) {
+            return t ? g->GetComponentInChildren(*t, inactive) : nullptr;
+        })
+        .Method("GetComponentsInChildren", +[](G* g, const TypeInfo* t) {
+            return t ? g->GetComponentsInChildren(*t) : std::vector<Component*>{};
+        })
+        .Method("GetComponentsInChildren", +[](G* g, const TypeInfo* t, bool inactive) {
+            return t ? g->GetComponentsInChildren(*t, inactive) : std::vector<Component*>{};
+        })
+        .Method("GetComponentInParent", +[](G* g, const TypeInfo* t) { return t ? g->GetComponentInParent(*t) : nullptr; })
         .StaticMethod("Find", +[](const std::string& name) { return GameObject::Find(name); })
-        .StaticMethod("Create", +[](const std::string& name) { return GameObject::Create(name); });
+        .StaticMethod("FindWithTag", +[](const std::string& tag) {
+            auto all = GameObject::FindGameObjectsWithTag(tag);
+            return all.empty() ? nullptr : all.front();
+        })
+        .StaticMethod("FindGameObjectsWithTag", +[](const std::string& tag) { return GameObject::FindGameObjectsWithTag(tag); })
+        .StaticMethod("Create", +[](const std::string& name) { return GameObject::Create(name); })
+        .StaticMethod("Create", +[](const std::string& name, const TypeInfo* t) { return MakeWith(name, {t}); });
 }
 // ---- GameObject ----
 
@@ -156,6 +211,41 @@ Component* GameObject::GetComponent(const TypeInfo& type) const {
         const TypeInfo* t = TypeRegistry::Get().Find(std::type_index(typeid(component)));
         if (t && t->IsSubclassOf(&type)) return c.get();
     }
+    return nullptr;
+}
+
+namespace {
+bool IsOf(const Component& c, const TypeInfo& type) {
+    const TypeInfo* t = TypeRegistry::Get().Find(std::type_index(typeid(c)));
+    return t && t->IsSubclassOf(&type);
+}
+}  // namespace
+
+std::vector<Component*> GameObject::GetComponents(const TypeInfo& type) const {
+    std::vector<Component*> out;
+    for (auto& c : components_)
+        if (c && !c->IsDestroyed() && IsOf(*c, type)) out.push_back(c.get());
+    return out;
+}
+
+Component* GameObject::GetComponentInChildren(const TypeInfo& type, bool includeInactive) const {
+    Component* found = nullptr;
+    ForEachInTree(includeInactive, [&](const GameObject* g) { return (found = g->GetComponent(type)) != nullptr; });
+    return found;
+}
+
+std::vector<Component*> GameObject::GetComponentsInChildren(const TypeInfo& type, bool includeInactive) const {
+    std::vector<Component*> out;
+    ForEachInTree(includeInactive, [&](const GameObject* g) {
+        for (Component* c : g->GetComponents(type)) out.push_back(c);
+        return false;
+    });
+    return out;
+}
+
+Component* GameObject::GetComponentInParent(const TypeInfo& type) const {
+    for (Transform* t = transform_; t; t = t->parent())
+        if (Component* c = t->gameObject()->GetComponent(type)) return c;
     return nullptr;
 }
 

@@ -54,6 +54,12 @@ public:
     Component* AddComponent(std::string_view typeName);
     // The first live component of a registered type or a subclass of it; null when there is none.
     Component* GetComponent(const TypeInfo& type) const;
+    // The same queries by registered type: all of this object's, in the tree below (depth first, self
+    // first) and up the parents.
+    std::vector<Component*> GetComponents(const TypeInfo& type) const;
+    Component* GetComponentInChildren(const TypeInfo& type, bool includeInactive = false) const;
+    std::vector<Component*> GetComponentsInChildren(const TypeInfo& type, bool includeInactive = false) const;
+    Component* GetComponentInParent(const TypeInfo& type) const;
 
     template <class T>
     T* GetComponent() const {

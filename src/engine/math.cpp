@@ -2,80 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/type_registry.h"
-
 namespace engine {
-
-ENGINE_REGISTER_TYPE(Vector2, "Vector2") {
-    type.Constructor<>()
-        .Constructor([](float x, float y) { return std::make_shared<Vector2>(x, y); })
-        .Field("x", &Vector2::x)
-        .Field("y", &Vector2::y)
-        .Property("magnitude", &Vector2::magnitude)
-        .Property("normalized", &Vector2::normalized);
-}
-ENGINE_REGISTER_TYPE(Vector3, "Vector3") {
-    type.Constructor<>()
-        .Constructor([](float x, float y, float z) { return std::make_shared<Vector3>(x, y, z); })
-        .Field("x", &Vector3::x)
-        .Field("y", &Vector3::y)
-        .Field("z", &Vector3::z)
-        .Property("magnitude", &Vector3::magnitude)
-        .Property("normalized", &Vector3::normalized);
-}
-ENGINE_REGISTER_TYPE(Ray, "Ray") {
-    type.Constructor<>()
-        .Constructor([](Vector3 origin, Vector3 direction) { return std::make_shared<Ray>(origin, direction); })
-        .Field("origin", &Ray::origin)
-        .Field("direction", &Ray::direction)
-        .Method("GetPoint", &Ray::GetPoint);
-}
-ENGINE_REGISTER_TYPE(Color, "Color") {
-    type.Constructor<>()
-        .Constructor([](float r, float g, float b, float a) { return std::make_shared<Color>(Color{r, g, b, a}); })
-        .Field("r", &Color::r)
-        .Field("g", &Color::g)
-        .Field("b", &Color::b)
-        .Field("a", &Color::a);
-}
-ENGINE_REGISTER_TYPE(Rect, "Rect") {
-    type.Constructor<>()
-        .Constructor([](float x, float y, float w, float h) { return std::make_shared<Rect>(Rect{x, y, w, h}); })
-        .Field("x", &Rect::x)
-        .Field("y", &Rect::y)
-        .Field("width", &Rect::width)
-        .Field("height", &Rect::height);
-}
-
-ENGINE_REGISTER_TYPE(RectOffset, "RectOffset") {
-    type.Constructor<>()
-        .Constructor([](int left, int right, int top, int bottom) {
-            return std::make_shared<RectOffset>(RectOffset{left, right, top, bottom});
-        })
-        .Field("left", &RectOffset::left)
-        .Field("right", &RectOffset::right)
-        .Field("top", &RectOffset::top)
-        .Field("bottom", &RectOffset::bottom)
-        .Property("horizontal", &RectOffset::horizontal)
-        .Property("vertical", &RectOffset::vertical);
-}
-
-ENGINE_REGISTER_TYPE(Vector4, "Vector4") {
-    type.Constructor<>()
-        .Constructor([](float x, float y, float z, float w) { return std::make_shared<Vector4>(Vector4{x, y, z, w}); })
-        .Field("x", &Vector4::x)
-        .Field("y", &Vector4::y)
-        .Field("z", &Vector4::z)
-        .Field("w", &Vector4::w);
-}
-ENGINE_REGISTER_TYPE(Quaternion, "Quaternion") {
-    type.Constructor<>()
-        .Constructor([](float x, float y, float z, float w) { return std::make_shared<Quaternion>(Quaternion{x, y, z, w}); })
-        .Field("x", &Quaternion::x)
-        .Field("y", &Quaternion::y)
-        .Field("z", &Quaternion::z)
-        .Field("w", &Quaternion::w);
-}
 
 Vector3 Quaternion::operator*(Vector3 v) const {
     Vector3 u{x, y, z};
@@ -87,6 +14,77 @@ Quaternion Quaternion::Inverse() const {
     float n = x * x + y * y + z * z + w * w;
     if (n <= 0) return identity();
     return {-x / n, -y / n, -z / n, w / n};
+}
+
+Quaternion Quaternion::normalized() const {
+    float n = std::sqrt(Dot(*this, *this));
+    if (!(n > 1e-6f) || !std::isfinite(n)) return identity();
+    return {x / n, y / n, z / n, w / n};
+}
+
+float Quaternion::Angle(Quaternion a, Quaternion b) {
+    float d = std::min(std::fabs(Dot(a, b)), 1.0f);
+    return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * kRad2Deg;
+}
+
+Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    // The short way round: flip b when the two point into opposite half-spaces.
+    float s = Dot(a, b) < 0 ? -1.0f : 1.0f;
+    Quaternion r{a.x + (b.x * s - a.x) * t, a.y + (b.y * s - a.y) * t, a.z + (b.z * s - a.z) * t, a.w + (b.w * s - a.w) * t};
+    return r.normalized();
+}
+
+Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    float d = Dot(a, b);
+    if (d < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
+    if (d > 0.9995f) return Lerp(a, b, t);
+    float theta = std::acos(std::min(d, 1.0f));
+    float sa = std::sin((1 - t) * theta) / std::sin(theta), sb = std::sin(t * theta) / std::sin(theta);
+    return Quaternion{a.x * sa + b.x * sb, a.y * sa + b.y * sb, a.z * sa + b.z * sb, a.w * sa + b.w * sb}.normalized();
+}
+
+Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
+    Vector3 f = from.normalized(), t = to.normalized();
+    if (f.magnitude() < 1e-5f || t.magnitude() < 1e-5f) return identity();
+    float d = Vector3::Dot(f, t);
+    if (d < -0.999999f) {
+        // Opposite: half a turn about any axis perpendicular to `from`.
+        Vector3 axis = Vector3::Cross(Vector3::right(), f);
+        if (axis.magnitude() < 1e-5f) axis = Vector3::Cross(Vector3::up(), f);
+        return AngleAxis(180.0f, axis);
+    }
+    Vector3 c = Vector3::Cross(f, t);
+    return Quaternion{c.x, c.y, c.z, 1.0f + d}.normalized();
+}
+
+Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta) {
+    float angle = Angle(from, to);
+    if (angle == 0.0f) return to;
+    return Slerp(from, to, std::min(1.0f, maxDegreesDelta / angle));
+}
+
+float Vector3::Angle(Vector3 a, Vector3 b) {
+    float denominator = std::sqrt(Dot(a, a) * Dot(b, b));
+    if (!(denominator > 1e-15f)) return 0.0f;
+    return std::acos(std::clamp(Dot(a, b) / denominator, -1.0f, 1.0f)) * kRad2Deg;
+}
+
+void Bounds::Encapsulate(Vector3 p) {
+    Vector3 lo = min(), hi = max();
+    SetMinMax({std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)},
+              {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)});
+}
+
+Vector3 Bounds::ClosestPoint(Vector3 p) const {
+    Vector3 lo = min(), hi = max();
+    // Not std::clamp: a box with negative extents has lo above hi.
+    auto c = [](float v, float a, float b) { return std::max(a, std::min(v, b)); };
+    return {c(p.x, lo.x, hi.x), c(p.y, lo.y, hi.y), c(p.z, lo.z, hi.z)};
 }
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {

@@ -55,6 +55,8 @@ struct Vector3 {
     }
     static constexpr Vector3 zero() { return {0, 0, 0}; }
     static constexpr Vector3 one() { return {1, 1, 1}; }
+    // The angle in degrees between two directions (0 when either is zero).
+    static float Angle(Vector3 a, Vector3 b);
     static constexpr Vector3 forward() { return {0, 0, 1}; }
     static constexpr Vector3 up() { return {0, 1, 0}; }
     static constexpr Vector3 right() { return {1, 0, 0}; }
@@ -63,11 +65,31 @@ struct Vector3 {
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;
     constexpr bool operator==(const Vector4&) const = default;
+    constexpr Vector4 operator+(Vector4 o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }
+    constexpr Vector4 operator-(Vector4 o) const { return {x - o.x, y - o.y, z - o.z, w - o.w}; }
+    constexpr Vector4 operator-() const { return {-x, -y, -z, -w}; }
+    constexpr Vector4 operator*(float s) const { return {x * s, y * s, z * s, w * s}; }
+    constexpr Vector4 operator/(float s) const { return {x / s, y / s, z / s, w / s}; }
+    static constexpr float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    float magnitude() const { return std::sqrt(Dot(*this, *this)); }
+    Vector4 normalized() const {
+        float m = magnitude();
+        return m > 1e-5f ? *this / m : Vector4{};
+    }
 };
 
 struct Color {
     float r = 0, g = 0, b = 0, a = 0;
     constexpr bool operator==(const Color&) const = default;
+    constexpr Color operator+(Color o) const { return {r + o.r, g + o.g, b + o.b, a + o.a}; }
+    constexpr Color operator-(Color o) const { return {r - o.r, g - o.g, b - o.b, a - o.a}; }
+    constexpr Color operator*(Color o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
+    constexpr Color operator*(float s) const { return {r * s, g * s, b * s, a * s}; }
+    constexpr Color operator/(float s) const { return {r / s, g / s, b / s, a / s}; }
+    static constexpr Color Lerp(Color x, Color y, float t) {
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        return x + (y - x) * t;
+    }
     static constexpr Color red() { return {1, 0, 0, 1}; }
     static constexpr Color white() { return {1, 1, 1, 1}; }
     static constexpr Color black() { return {0, 0, 0, 1}; }
@@ -76,6 +98,37 @@ struct Color {
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     constexpr bool operator==(const Rect&) const = default;
+    constexpr float xMax() const { return x + width; }
+    constexpr float yMax() const { return y + height; }
+    // Half-open on the far edges, so adjacent rectangles never both contain a point.
+    constexpr bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+};
+
+// An axis-aligned box by centre and half size.
+struct Bounds {
+    Vector3 center{}, extents{};
+    constexpr bool operator==(const Bounds&) const = default;
+    constexpr Vector3 size() const { return extents * 2.0f; }
+    constexpr Vector3 min() const { return center - extents; }
+    constexpr Vector3 max() const { return center + extents; }
+    void SetMinMax(Vector3 lo, Vector3 hi) {
+        extents = (hi - lo) * 0.5f;
+        center = lo + extents;
+    }
+    constexpr bool Contains(Vector3 p) const {
+        Vector3 lo = min(), hi = max();
+        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+    }
+    void Encapsulate(Vector3 p);
+    void Encapsulate(const Bounds& b) {
+        Encapsulate(b.min());
+        Encapsulate(b.max());
+    }
+    constexpr bool Intersects(const Bounds& b) const {
+        Vector3 a0 = min(), a1 = max(), b0 = b.min(), b1 = b.max();
+        return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+    }
+    Vector3 ClosestPoint(Vector3 p) const;
 };
 
 // Insets on the four sides of a rectangle (GUI styles, layout padding).
@@ -96,6 +149,14 @@ struct Quaternion {
     }
     Vector3 operator*(Vector3 v) const;
     Quaternion Inverse() const;
+    static constexpr float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    Quaternion normalized() const;
+    // The angle in degrees between two rotations.
+    static float Angle(Quaternion a, Quaternion b);
+    static Quaternion Slerp(Quaternion a, Quaternion b, float t);  // t clamped to 0..1
+    static Quaternion Lerp(Quaternion a, Quaternion b, float t);   // t clamped, normalised result
+    static Quaternion FromToRotation(Vector3 from, Vector3 to);
+    static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta);
     // Euler angles in degrees, applied Z, then X, then Y.
     static Quaternion Euler(float x, float y, float z);
     static Quaternion Euler(Vector3 e) { return Euler(e.x, e.y, e.z); }

@@ -1,6 +1,8 @@
 #include "engine/object.h"
 
+#include <algorithm>
 #include <atomic>
+#include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -18,6 +20,21 @@ namespace engine {
 
 namespace {
 std::atomic<int> g_nextInstanceId{1};
+}
+
+void KeepUntilDestroyed(std::shared_ptr<Object> object) {
+    if (!object || object->IsDestroyed()) return;
+    // Never freed: objects may be handed out during static destruction.
+    static auto* mutex = new std::mutex;
+    static auto* kept = new std::unordered_map<const Object*, std::shared_ptr<Object>>;
+    static std::size_t pruneAt = 64;
+    std::lock_guard lock(*mutex);
+    kept->try_emplace(object.get(), std::move(object));
+    // Destroyed ones are dropped whenever the list has doubled, so keeping costs amortised O(1).
+    if (kept->size() >= pruneAt) {
+        std::erase_if(*kept, [](const auto& entry) { return entry.second->IsDestroyed(); });
+        pruneAt = std::max<std::size_t>(64, kept->size() * 2);
+    }
 }
 
 Object::Object() : instanceId_(g_nextInstanceId.fetch_add(1)) {}
@@ -80,6 +97,14 @@ void Object::Destroy(Object* obj) {
         DestroyImmediate(obj);
 }
 
+void Object::Destroy(Object* obj, float seconds) {
+    if (IsNull(obj)) return;
+    Player* p = Player::Current();
+    // No delay, or one that is not a number, is the ordinary end-of-frame destroy.
+    if (!p || !(seconds > 0)) return Destroy(obj);
+    p->QueueDestroyAfter(obj, seconds);
+}
+
 void Object::DestroyImmediate(Object* obj) {
     if (IsNull(obj)) return;
     obj->DestroyNow();
@@ -94,6 +119,7 @@ ENGINE_REGISTER_TYPE(Object, "Object") {
             "name", [](Object* o) { return o->name(); }, [](Object* o, std::string n) { o->set_name(std::move(n)); })
         .Method("GetInstanceID", &Object::GetInstanceID)
         .StaticMethod("Destroy", +[](Object* o) { Object::Destroy(o); })
+        .StaticMethod("Destroy", +[](Object* o, float seconds) { Object::Destroy(o, seconds); })
         .StaticMethod("DestroyImmediate", +[](Object* o) { Object::DestroyImmediate(o); });
 }
 

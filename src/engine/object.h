@@ -31,6 +31,8 @@ public:
 
     // Deferred to the end of the current frame.
     static void Destroy(Object* obj);
+    // Deferred to the end of the first frame at least `seconds` of scaled game time from now.
+    static void Destroy(Object* obj, float seconds);
     static void DestroyImmediate(Object* obj);
 
 protected:
@@ -108,6 +110,10 @@ std::shared_ptr<T> New(Args&&... args) {
         detail::PoolOf<T>().Free(p);
     });
 }
+
+// Keeps an object that nothing else owns (made for the scripts, which hold objects only by handle)
+// alive until it is destroyed, as every engine object lives until destroyed. Any thread.
+void KeepUntilDestroyed(std::shared_ptr<Object> object);
 
 // True for a null pointer or a destroyed object.
 inline bool IsNull(const Object* o) { return o == nullptr || o->IsDestroyed(); }

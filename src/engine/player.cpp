@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <thread>
 
 #include "engine/log.h"
 #include "engine/thread.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 
@@ -155,6 +158,10 @@ std::vector<std::string> Player::PhaseNames() const {
 }
 
 void Player::RunRealtime(const std::function<bool()>& keepRunning, double targetFrameTime) {
+    RunRealtime(keepRunning, [targetFrameTime] { return targetFrameTime; });
+}
+
+void Player::RunRealtime(const std::function<bool()>& keepRunning, const std::function<double()>& targetFrameTime) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     while (!quit_ && keepRunning()) {
@@ -162,9 +169,12 @@ void Player::RunRealtime(const std::function<bool()>& keepRunning, double target
         double dt = std::chrono::duration<double>(frameStart - last).count();
         last = frameStart;
         Step(dt);
+        // At most a second per frame, so a wild setting cannot stall the loop.
+        double target = targetFrameTime ? targetFrameTime() : 0;
+        if (!(target > 0)) continue;
+        target = std::min(target, 1.0);
         auto elapsed = std::chrono::duration<double>(clock::now() - frameStart).count();
-        if (elapsed < targetFrameTime)
-            std::this_thread::sleep_for(std::chrono::duration<double>(targetFrameTime - elapsed));
+        if (elapsed < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - elapsed));
     }
 }
 
@@ -380,7 +390,19 @@ void Player::CompleteAsyncOperations() {
 
 // ---- end of frame, scenes ----
 
+void Player::QueueDestroyAfter(Object* o, double seconds) { timedDestroys_.emplace_back(time_ + seconds, Ref<Object>(o)); }
+
 void Player::EndOfFrame() {
+    if (!timedDestroys_.empty()) {
+        // Taken out first: a destroy may queue more.
+        std::vector<Ref<Object>> due;
+        std::erase_if(timedDestroys_, [&](auto& entry) {
+            if (entry.first > time_ && entry.second) return false;
+            if (entry.second) due.push_back(entry.second);
+            return true;
+        });
+        for (auto& ref : due) destroyQueue_.push_back(ref);
+    }
     while (!destroyQueue_.empty()) {
         auto queue = std::move(destroyQueue_);
         destroyQueue_.clear();
@@ -491,6 +513,7 @@ void Player::DestroyAll() {
     asyncOps_.clear();
     pendingStarts_.clear();
     destroyQueue_.clear();
+    timedDestroys_.clear();
     CompactLists();
     graveyard_.clear();
 }
@@ -502,7 +525,32 @@ float Time::unscaledDeltaTime() { return Player::Current() ? Player::Current()->
 float Time::fixedDeltaTime() { return Player::Current() ? Player::Current()->fixedDeltaTime() : 0.02f; }
 float Time::timeScale() { return Player::Current() ? Player::Current()->timeScale() : 1; }
 void Time::set_timeScale(float s) {
+    // A scale that is not a number would poison every scaled clock from here on.
+    if (!std::isfinite(s)) {
+        Debug::LogError("Time.timeScale: " + std::to_string(s) + " is not a finite number");
+        return;
+    }
     if (Player::Current()) Player::Current()->set_timeScale(s);
+}
+void Time::set_fixedDeltaTime(float d) {
+    // Zero or less would make the fixed-step catch-up loop never end.
+    if (!std::isfinite(d) || d <= 0) {
+        Debug::LogError("Time.fixedDeltaTime: " + std::to_string(d) + " is not a positive number");
+        return;
+    }
+    if (Player::Current()) Player::Current()->set_fixedDeltaTime(d);
+}
+
+ENGINE_REGISTER_TYPE(Time, "Time") {
+    type.NoConstructor()
+        .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
+        .StaticProperty("unscaledDeltaTime", [] { return Time::unscaledDeltaTime(); })
+        .StaticProperty("fixedDeltaTime", [] { return Time::fixedDeltaTime(); }, [](float d) { Time::set_fixedDeltaTime(d); })
+        .StaticProperty("timeScale", [] { return Time::timeScale(); }, [](float s) { Time::set_timeScale(s); })
+        .StaticProperty("time", [] { return Time::time(); })
+        .StaticProperty("unscaledTime", [] { return Time::unscaledTime(); })
+        .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
+        .StaticProperty("frameCount", [] { return Time::frameCount(); });
 }
 float Time::time() { return Player::Current() ? static_cast<float>(Player::Current()->time()) : 0; }
 float Time::unscaledTime() { return Player::Current() ? static_cast<float>(Player::Current()->unscaledTime()) : 0; }

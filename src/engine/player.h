@@ -68,6 +68,8 @@ public:
     void Step(double dt);
     // Steps with the measured wall-clock time between frames until `keepRunning` says no.
     void RunRealtime(const std::function<bool()>& keepRunning, double targetFrameTime = 1.0 / 60.0);
+    // The same with the frame time asked for before each frame (a setting scripts may change).
+    void RunRealtime(const std::function<bool()>& keepRunning, const std::function<double()>& targetFrameTime);
 
     // Clocks.
     float deltaTime() const { return deltaTime_; }
@@ -128,6 +130,7 @@ public:
     void UnregisterComponent(Component* c);
     void QueueStart(Component* c);
     void QueueDestroy(Object* o);
+    void QueueDestroyAfter(Object* o, double seconds);
     void Bury(std::shared_ptr<Object> o);
     RoutineHandle StartRoutine(Component* host, Routine::Handle h);
     void StopRoutine(RoutineState& r);
@@ -175,6 +178,7 @@ private:
     std::vector<PhaseEntry> fixedPhases_, framePhases_;
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Ref<Object>> destroyQueue_;
+    std::vector<std::pair<double, Ref<Object>>> timedDestroys_;  // (scaled time due, object)
     std::vector<std::shared_ptr<Object>> graveyard_;
     std::vector<std::shared_ptr<RoutineState>> routines_;
     std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
@@ -201,6 +205,7 @@ struct Time {
     static float deltaTime();
     static float unscaledDeltaTime();
     static float fixedDeltaTime();
+    static void set_fixedDeltaTime(float d);
     static float timeScale();
     static void set_timeScale(float s);
     static float time();

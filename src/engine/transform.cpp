@@ -10,16 +10,88 @@
 namespace engine {
 
 ENGINE_REGISTER_TYPE(Transform, "Transform") {
+    using T = Transform;
     type.Base<Component>()
-        .Property("parent", &Transform::parent)
-        .Property("childCount", &Transform::childCount)
-        .Method("GetChild", &Transform::GetChild)
-        .Method("Find", +[](Transform* t, const std::string& path) { return t->Find(path); })
-        .Method("SetParent", +[](Transform* t, Transform* parent) { t->SetParent(parent); })
-        .Method("SetParent", +[](Transform* t, Transform* parent, bool stays) { t->SetParent(parent, stays); })
-        .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
-        .Method("SetSiblingIndex", &Transform::SetSiblingIndex);
+        // Assigning the parent keeps the world placement, as SetParent does by default.
+        .Property("parent", &T::parent, [](T* t, Transform* p) { t->SetParent(p); })
+        .Property("root", &T::root)
+        .Property("childCount", &T::childCount)
+        .Property("position", &T::position, &T::set_position)
+        .Property("localPosition", &T::localPosition, &T::set_localPosition)
+        .Property("rotation", &T::rotation, &T::set_rotation)
+        .Property("localRotation", &T::localRotation, &T::set_localRotation)
+        .Property("eulerAngles", &T::eulerAngles, &T::set_eulerAngles)
+        .Property("localEulerAngles", &T::localEulerAngles, &T::set_localEulerAngles)
+        .Property("localScale", &T::localScale, &T::set_localScale)
+        .Property("lossyScale", &T::lossyScale)
+        .Property("forward", &T::forward, [](T* t, Vector3 f) { t->set_rotation(Quaternion::LookRotation(f)); })
+        .Property("up", &T::up, [](T* t, Vector3 u) { t->set_rotation(Quaternion::FromToRotation(Vector3::up(), u)); })
+        .Property("right", &T::right, [](T* t, Vector3 r) { t->set_rotation(Quaternion::FromToRotation(Vector3::right(), r)); })
+        .Property("localToWorldMatrix", &T::localToWorldMatrix)
+        .Property("worldToLocalMatrix", &T::worldToLocalMatrix)
+        .Method("GetChild", &T::GetChild)
+        .Method("Find", +[](T* t, const std::string& path) { return t->Find(path); })
+        .Method("SetParent", +[](T* t, Transform* parent) { t->SetParent(parent); })
+        .Method("SetParent", +[](T* t, Transform* parent, bool stays) { t->SetParent(parent, stays); })
+        .Method("IsChildOf", +[](T* t, Transform* other) { return other && t->IsChildOf(other); })
+        .Method("GetSiblingIndex", &T::GetSiblingIndex)
+        .Method("SetSiblingIndex", &T::SetSiblingIndex)
+        .Method("SetAsFirstSibling", &T::SetAsFirstSibling)
+        .Method("SetAsLastSibling", &T::SetAsLastSibling)
+        .Method("DetachChildren", +[](T* t) {
+            while (t->childCount() > 0) t->GetChild(t->childCount() - 1)->SetParent(nullptr);
+        })
+        .Method("SetPositionAndRotation", +[](T* t, Vector3 p, Quaternion q) {
+            t->set_position(p);
+            t->set_rotation(q);
+        })
+        .Method("TransformPoint", &T::TransformPoint)
+        .Method("TransformPoint", +[](T* t, float x, float y, float z) { return t->TransformPoint({x, y, z}); })
+        .Method("InverseTransformPoint", &T::InverseTransformPoint)
+        .Method("InverseTransformPoint", +[](T* t, float x, float y, float z) { return t->InverseTransformPoint({x, y, z}); })
+        .Method("TransformDirection", &T::TransformDirection)
+        .Method("TransformDirection", +[](T* t, float x, float y, float z) { return t->TransformDirection({x, y, z}); })
+        .Method("InverseTransformDirection", &T::InverseTransformDirection)
+        .Method("TransformVector", &T::TransformVector)
+        .Method("InverseTransformVector", +[](T* t, Vector3 v) { return t->worldToLocalMatrix().MultiplyVector(v); })
+        .Method("LookAt", +[](T* t, Vector3 p) { t->LookAt(p); })
+        .Method("LookAt", +[](T* t, Vector3 p, Vector3 up) { t->LookAt(p, up); })
+        .Method("LookAt", +[](T* t, Transform* target) {
+            if (target) t->LookAt(target->position());
+        })
+        .Method("LookAt", +[](T* t, Transform* target, Vector3 up) {
+            if (target) t->LookAt(target->position(), up);
+        })
+        // Moves in local axes by default, as the engine's Translate does; Space.World (0) in world axes.
+        .Method("Translate", +[](T* t, Vector3 d) { t->set_position(t->position() + t->TransformDirection(d)); })
+        .Method("Translate", +[](T* t, float x, float y, float z) {
+            t->set_position(t->position() + t->TransformDirection({x, y, z}));
+        })
+        .Method("Translate", +[](T* t, Vector3 d, int space) {
+            t->set_position(t->position() + (space == 0 ? d : t->TransformDirection(d)));
+        })
+        .Method("Rotate", +[](T* t, Vector3 euler) { t->set_localRotation(t->localRotation() * Quaternion::Euler(euler)); })
+        .Method("Rotate", +[](T* t, float x, float y, float z) {
+            t->set_localRotation(t->localRotation() * Quaternion::Euler(x, y, z));
+        })
+        // An axis and an angle in degrees; with a third argument Space.World (0) turns about a world axis.
+        .Method("Rotate", +[](T* t, Vector3 axis, float angle) {
+            t->set_localRotation(t->localRotation() * Quaternion::AngleAxis(angle, axis));
+        })
+        .Method("Rotate", +[](T* t, Vector3 axis, float angle, int space) {
+            Quaternion q = Quaternion::AngleAxis(angle, axis);
+            if (space == 0)
+                t->set_rotation(q * t->rotation());
+            else
+                t->set_localRotation(t->localRotation() * q);
+        })
+        .Method("RotateAround", +[](T* t, Vector3 point, Vector3 axis, float angle) {
+            Quaternion q = Quaternion::AngleAxis(angle, axis);
+            t->set_position(point + q * (t->position() - point));
+            t->set_rotation(q * t->rotation());
+        });
 }
+ENGINE_REGISTER_ENUM(Space, "Space") { type.Value("World", Space::World).Value("Self", Space::Self); }
 
 // ---- SiblingList ----
 
@@ -207,8 +279,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Debug::LogError("SetParent: the new parent of '" + go->name() + "' is destroyed");
         return;
     }
-    // Only an object with children can be an ancestor of the new parent.
-    if (parent && !children_.empty() && parent->IsChildOf(this)) {
+    // Only an object with children can be an ancestor of the new parent (or the parent itself).
+    if (parent == this || (parent && !children_.empty() && parent->IsChildOf(this))) {
         Debug::LogError("SetParent: '" + go->name() + "' cannot become a child of its own descendant");
         return;
     }

@@ -15,6 +15,9 @@ namespace engine {
 
 class GameObject;
 
+// Which axes a move or turn is measured in.
+enum class Space { World = 0, Self = 1 };
+
 // The ordered children of a transform or the roots of a scene. Removal leaves a hole that the next
 // ordered read closes, so detaching many children costs one pass, not one pass each.
 class SiblingList {

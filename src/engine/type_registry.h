@@ -727,9 +727,12 @@ struct Marshal<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T>>> {
     }
     static void Write(ValueWriter& w, const std::shared_ptr<T>& sp) {
         using U = std::remove_cv_t<T>;
-        if constexpr (detail::kEngineType<U>)
+        if constexpr (detail::kEngineType<U>) {
+            // The scripts hold it by handle: an object handed over with its ownership (made for
+            // them, or owned by nothing else) must not vanish when the host's last pointer goes.
+            if (sp) KeepUntilDestroyed(std::const_pointer_cast<U>(sp));
             w.EngineObject(const_cast<U*>(sp.get()), detail::ClassOf<U>());
-        else if constexpr (requires { Marshal<U>::kShared; })
+        } else if constexpr (requires { Marshal<U>::kShared; })
             sp ? w.Boxed(std::const_pointer_cast<U>(sp), Marshal<U>::Ops()) : w.Nil();
         else
             detail::WritePlain<T>(w, sp);

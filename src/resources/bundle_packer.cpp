@@ -734,8 +734,9 @@ private:
                 if (meta.value("textureType", std::string("Sprite")) == "Sprite") {
                     engine::Vector2 pivot = meta.contains("pivot") ? meta["pivot"].get<engine::Vector2>() : engine::Vector2{0.5f, 0.5f};
                     engine::Vector4 border = meta.contains("border") ? meta["border"].get<engine::Vector4>() : engine::Vector4{};
+                    engine::Vector4 padding = meta.contains("padding") ? meta["padding"].get<engine::Vector4>() : engine::Vector4{};
                     out.AddSprite(name, name, {0, 0, static_cast<float>(w), static_cast<float>(h)}, pivot, border,
-                                  meta.value("pixelsPerUnit", 100.0f), !b.atlas.empty());
+                                  meta.value("pixelsPerUnit", 100.0f), !b.atlas.empty(), padding);
                     sprites.push_back(name);
                 }
             } else if (IsAudio(ext)) {

@@ -385,6 +385,15 @@ void BuildObjectMetatable(lua_State* L, EnvCore& core, const TypeInfo* type) {
     lua_createtable(L, 0, 8);
     lua_newtable(L);
     FillMembers(L, core, type, false);
+    // A value type's own text form, when it has one that takes no arguments.
+    bool ownText = false;
+    if (!type->engineObject)
+        for (const engine::MethodInfo* m : type->FindMethods("ToString"))
+            if (!m->isStatic && m->arity == 0) ownText = true;
+    if (ownText) {
+        lua_getfield(L, -1, "ToString");
+        lua_setfield(L, -3, "__tostring");
+    }
     lua_pushvalue(L, -1);
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
     lua_pushcclosure(L, ObjectIndex, 2);
@@ -394,8 +403,10 @@ void BuildObjectMetatable(lua_State* L, EnvCore& core, const TypeInfo* type) {
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, BoxGc);
     lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, BoxToString);
-    lua_setfield(L, -2, "__tostring");
+    if (!ownText) {
+        lua_pushcfunction(L, BoxToString);
+        lua_setfield(L, -2, "__tostring");
+    }
     bool ownEquality = false;
     for (const OperatorName& op : kOperators)
         if (AddOperator(L, core, type, op) && std::string_view(op.metamethod) == "__eq") ownEquality = true;

@@ -119,6 +119,14 @@ bool LoadFiles(Db* db, State* st, const char* data, size_t size, char* msg, size
     return false;
 }
 
+bool RemoveField(Db* db, State* st, std::string_view type, std::string_view field) noexcept {
+    try {
+        return db->RemoveField(type, field, st->names);
+    } catch (...) {
+        return false;
+    }
+}
+
 // Pushes a new, empty generation of types.
 void PushDb(lua_State* L, State* st) {
     auto* box = static_cast<DbBox*>(lua_newuserdatauv(L, sizeof(DbBox), 1));
@@ -249,8 +257,9 @@ void PushDefault(lua_State* L, const gpb::FieldDescriptor* fd, bool zero) {
     }
 }
 
-int PushField(lua_State* L, const gpb::FieldDescriptor* fd) {
-    lua_pushstring(L, fd->name().c_str());
+int PushField(lua_State* L, const pb::FieldInfo& f) {
+    const gpb::FieldDescriptor* fd = f.desc;
+    lua_rawgeti(L, kNamesIdx, f.name);
     lua_pushinteger(L, fd->number());
     if (fd->message_type())
         lua_pushfstring(L, ".%s", fd->message_type()->full_name().c_str());
@@ -263,17 +272,38 @@ int PushField(lua_State* L, const gpb::FieldDescriptor* fd) {
     return 5;
 }
 
-const gpb::Descriptor* FindMessageDesc(lua_State* L, int arg) {
+const MsgInfo* FindMessage(lua_State* L, int arg) {
     std::string_view name = ArgView(L, arg);
     const TypeEntry* type = PushCurrentDb(L)->Find(name);
-    return type && type->msg ? type->msg->desc : nullptr;
+    return type ? type->msg : nullptr;
 }
 
-// Linear, so that no std::string temporary is made for FindFieldByName.
-int FieldIndex(const gpb::Descriptor* d, std::string_view name) {
-    for (int i = 0; i < d->field_count(); ++i)
-        if (d->field(i)->name() == name) return i;
-    return -1;
+// The fields a message has now, as the codec sees them: its declared fields in declaration order
+// (less those pb.clear dropped), then its extensions by number.
+const pb::FieldInfo* NthField(const MsgInfo& m, size_t n) {
+    const gpb::Descriptor* d = m.desc;
+    for (int i = 0; i < d->field_count(); ++i) {
+        const gpb::FieldDescriptor* fd = d->field(i);
+        const pb::FieldInfo* f = m.Find(static_cast<uint32_t>(fd->number()));
+        if (f && f->desc == fd && n-- == 0) return f;
+    }
+    for (const pb::FieldInfo& f : m.fields)
+        if (f.desc->is_extension() && n-- == 0) return &f;
+    return nullptr;
+}
+
+// The position of a field by its key in NthField's order, or -1.
+int FieldIndex(lua_State* L, const MsgInfo& m, std::string_view name) {
+    for (size_t i = 0;; ++i) {
+        const pb::FieldInfo* f = NthField(m, i);
+        if (!f) return -1;
+        lua_rawgeti(L, kNamesIdx, f->name);
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        bool same = s && std::string_view(s, len) == name;
+        lua_pop(L, 1);
+        if (same) return static_cast<int>(i);
+    }
 }
 
 // ------------------------------------------------------------------------------------------ functions
@@ -343,6 +373,13 @@ int PbClear(lua_State* L) {
         return 0;
     }
     std::string_view name = ArgView(L, 1);
+    if (!lua_isnoneornil(L, 2)) {
+        std::string_view field = ArgView(L, 2);
+        lua_settop(L, 2);
+        Db* db = PushCurrentDb(L);
+        lua_pushboolean(L, RemoveField(db, st, name, field));
+        return 1;
+    }
     lua_settop(L, 1);
     Db* db = PushCurrentDb(L);
     const TypeEntry* type = db->Find(name);
@@ -401,43 +438,48 @@ int PbTypes(lua_State* L) {
 }
 
 int PbField(lua_State* L) {
-    const gpb::Descriptor* d = FindMessageDesc(L, 1);
-    if (!d) {
+    const MsgInfo* m = FindMessage(L, 1);
+    if (!m) {
         lua_pushnil(L);
         return 1;
     }
-    const gpb::FieldDescriptor* fd = nullptr;
+    const pb::FieldInfo* f = nullptr;
     if (lua_type(L, 2) == LUA_TNUMBER) {
         int isnum = 0;
         lua_Integer n = lua_tointegerx(L, 2, &isnum);
-        if (isnum && n > 0 && n <= INT32_MAX) fd = d->FindFieldByNumber(static_cast<int>(n));
+        if (isnum && n > 0 && n <= INT32_MAX) f = m->Find(static_cast<uint32_t>(n));
     } else {
-        int i = FieldIndex(d, ArgView(L, 2));
-        if (i >= 0) fd = d->field(i);
+        int i = FieldIndex(L, *m, ArgView(L, 2));
+        if (i >= 0) f = NthField(*m, static_cast<size_t>(i));
     }
-    if (!fd) {
+    if (!f) {
         lua_pushnil(L);
         return 1;
     }
-    return PushField(L, fd);
+    return PushField(L, *f);
 }
 
 int PbFieldsNext(lua_State* L) {
-    const gpb::Descriptor* d = FindMessageDesc(L, 1);
-    if (!d) {
+    const MsgInfo* m = FindMessage(L, 1);
+    if (!m) {
         lua_pushnil(L);
         return 1;
     }
-    int next = 0;
+    size_t next = 0;
     if (!lua_isnoneornil(L, 2)) {
-        int i = FieldIndex(d, ArgView(L, 2));
-        next = i < 0 ? d->field_count() : i + 1;
+        int i = FieldIndex(L, *m, ArgView(L, 2));
+        if (i < 0) {
+            lua_pushnil(L);
+            return 1;
+        }
+        next = static_cast<size_t>(i) + 1;
     }
-    if (next >= d->field_count()) {
+    const pb::FieldInfo* f = NthField(*m, next);
+    if (!f) {
         lua_pushnil(L);
         return 1;
     }
-    return PushField(L, d->field(next));
+    return PushField(L, *f);
 }
 
 int PbFields(lua_State* L) {
@@ -485,16 +527,18 @@ int PbEnum(lua_State* L) {
 }
 
 int PbDefaults(lua_State* L) {
-    const gpb::Descriptor* d = FindMessageDesc(L, 1);
-    if (!d) {
+    const MsgInfo* m = FindMessage(L, 1);
+    if (!m) {
         lua_pushnil(L);
         return 1;
     }
-    lua_createtable(L, 0, d->field_count());
-    for (int i = 0; i < d->field_count(); ++i) {
-        const gpb::FieldDescriptor* fd = d->field(i);
+    lua_createtable(L, 0, static_cast<int>(m->fields.size() < 64 ? m->fields.size() : 64));
+    for (size_t i = 0;; ++i) {
+        const pb::FieldInfo* f = NthField(*m, i);
+        if (!f) break;
+        const gpb::FieldDescriptor* fd = f->desc;
         if (fd->is_repeated() || fd->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE) continue;
-        lua_pushstring(L, fd->name().c_str());
+        lua_rawgeti(L, kNamesIdx, f->name);
         PushDefault(L, fd, true);
         lua_rawset(L, -3);
     }

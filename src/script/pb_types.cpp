@@ -270,7 +270,38 @@ void Db::Register(const gpb::FileDescriptor* file, NameInterner& names) {
         });
     }
     for (MsgInfo* info : created) BuildFields(*info, names);
+    AddExtensions(file, names);
 }
+
+FieldInfo Db::MakeField(const gpb::FieldDescriptor* fd, int name) {
+    FieldInfo f;
+    f.number = static_cast<uint32_t>(fd->number());
+    f.kind = static_cast<Kind>(fd->type());
+    f.wire = WireOf(f.kind);
+    f.repeated = fd->is_repeated();
+    f.packed = fd->is_packed();
+    f.map = fd->is_map();
+    f.implicit = !f.repeated && !fd->has_presence();
+    f.tag_len = WriteTag(f.tag, (f.number << 3) | f.wire);
+    f.packed_tag_len = WriteTag(f.packed_tag, (f.number << 3) | kLen);
+    f.name = name;
+    f.desc = fd;
+    if (f.kind == Kind::Message || f.kind == Kind::Group) f.msg = msg_by_desc_.at(fd->message_type());
+    if (f.kind == Kind::Enum) f.enm = enum_by_desc_.at(fd->enum_type());
+    return f;
+}
+
+namespace {
+void IndexFields(MsgInfo& m) {
+    std::sort(m.fields.begin(), m.fields.end(),
+              [](const FieldInfo& a, const FieldInfo& b) { return a.number < b.number; });
+    m.slot.clear();
+    if (!m.fields.empty() && m.fields.back().number <= 2 * m.fields.size() + 32) {
+        m.slot.assign(m.fields.back().number + 1, -1);
+        for (size_t i = 0; i < m.fields.size(); ++i) m.slot[m.fields[i].number] = static_cast<int32_t>(i);
+    }
+}
+}  // namespace
 
 void Db::BuildFields(MsgInfo& m, NameInterner& names) {
     const gpb::Descriptor* d = m.desc;
@@ -278,20 +309,7 @@ void Db::BuildFields(MsgInfo& m, NameInterner& names) {
     m.fields.reserve(static_cast<size_t>(d->field_count()));
     for (int i = 0; i < d->field_count(); ++i) {
         const gpb::FieldDescriptor* fd = d->field(i);
-        FieldInfo f;
-        f.number = static_cast<uint32_t>(fd->number());
-        f.kind = static_cast<Kind>(fd->type());
-        f.wire = WireOf(f.kind);
-        f.repeated = fd->is_repeated();
-        f.packed = fd->is_packed();
-        f.map = fd->is_map();
-        f.implicit = !f.repeated && !fd->has_presence();
-        f.tag_len = WriteTag(f.tag, (f.number << 3) | f.wire);
-        f.packed_tag_len = WriteTag(f.packed_tag, (f.number << 3) | kLen);
-        f.name = names.Intern(fd->name());
-        f.desc = fd;
-        if (f.kind == Kind::Message || f.kind == Kind::Group) f.msg = msg_by_desc_.at(fd->message_type());
-        if (f.kind == Kind::Enum) f.enm = enum_by_desc_.at(fd->enum_type());
+        FieldInfo f = MakeField(fd, names.Intern(fd->name()));
         if (const gpb::OneofDescriptor* o = fd->real_containing_oneof()) {
             f.oneof = static_cast<int16_t>(o->index());
             if (m.oneofs.size() <= static_cast<size_t>(o->index())) m.oneofs.resize(o->index() + 1);
@@ -299,12 +317,65 @@ void Db::BuildFields(MsgInfo& m, NameInterner& names) {
         }
         m.fields.push_back(f);
     }
-    std::sort(m.fields.begin(), m.fields.end(),
-              [](const FieldInfo& a, const FieldInfo& b) { return a.number < b.number; });
-    if (!m.fields.empty() && m.fields.back().number <= 2 * m.fields.size() + 32) {
-        m.slot.assign(m.fields.back().number + 1, -1);
-        for (size_t i = 0; i < m.fields.size(); ++i) m.slot[m.fields[i].number] = static_cast<int32_t>(i);
+    IndexFields(m);
+}
+
+void Db::ReplaceFields(MsgInfo& m, std::vector<FieldInfo> fields) {
+    // Swapping moves the old buffers into the retired lists without invalidating their elements.
+    retiredFields_.emplace_back().swap(m.fields);
+    retiredSlots_.emplace_back().swap(m.slot);
+    m.fields = std::move(fields);
+    IndexFields(m);
+}
+
+void Db::AddExtensions(const gpb::FileDescriptor* file, NameInterner& names) {
+    std::vector<const gpb::FieldDescriptor*> extensions;
+    for (int i = 0; i < file->extension_count(); ++i) extensions.push_back(file->extension(i));
+    for (int i = 0; i < file->message_type_count(); ++i)
+        ForEachMessage(file->message_type(i), [&](const gpb::Descriptor* d) {
+            for (int e = 0; e < d->extension_count(); ++e) extensions.push_back(d->extension(e));
+        });
+    for (const gpb::FieldDescriptor* fd : extensions) {
+        auto target = msg_by_desc_.find(fd->containing_type());
+        if (target == msg_by_desc_.end()) continue;  // an extended type from outside this pool's files
+        MsgInfo& m = *target->second;
+        bool taken = false;
+        for (const FieldInfo& f : m.fields)
+            if (f.number == static_cast<uint32_t>(fd->number())) taken = true;
+        if (taken) continue;  // the same extension registered again
+        std::string key = fd->name();
+        for (const FieldInfo& f : m.fields)
+            if (names.at(static_cast<size_t>(f.name) - 1) == key) key = "[" + fd->full_name() + "]";
+        std::vector<FieldInfo> next = m.fields;
+        next.push_back(MakeField(fd, names.Intern(key)));
+        ReplaceFields(m, std::move(next));
     }
+}
+
+bool Db::RemoveField(std::string_view type, std::string_view field, const NameInterner& names) {
+    const TypeEntry* entry = Find(type);
+    if (!entry || !entry->msg) return false;
+    auto it = msg_by_desc_.find(entry->msg->desc);
+    if (it == msg_by_desc_.end()) return false;
+    MsgInfo& m = *it->second;
+    if (m.map_entry) return false;  // the codec reads a map entry's key and value by position
+    std::vector<FieldInfo> next;
+    next.reserve(m.fields.size());
+    int removedName = 0;
+    for (const FieldInfo& f : m.fields) {
+        if (!removedName && names.at(static_cast<size_t>(f.name) - 1) == field)
+            removedName = f.name;
+        else
+            next.push_back(f);
+    }
+    if (!removedName) return false;
+    // The oneof member lists name their fields; the dropped one leaves its list.
+    std::vector<std::vector<int>> oneofs = m.oneofs;
+    for (auto& members : oneofs) std::erase(members, removedName);
+    retiredOneofs_.emplace_back().swap(m.oneofs);
+    m.oneofs = std::move(oneofs);
+    ReplaceFields(m, std::move(next));
+    return true;
 }
 
 void Db::RegisterNames(const gpb::FileDescriptor* file) {

@@ -137,6 +137,9 @@ class Db {
     // Accepts names with or without the leading dot.
     const TypeEntry* Find(std::string_view name) const;
     bool Remove(std::string_view name);
+    // Drops one field of a message type by name, so it is neither encoded nor decoded any more; false
+    // when there is no such field (a map entry's key and value cannot be dropped).
+    bool RemoveField(std::string_view type, std::string_view field, const NameInterner& names);
     const TypeMap& types() const { return types_; }
 
   private:
@@ -145,6 +148,13 @@ class Db {
     bool AddGenerated(const std::string& name, NameInterner& names, std::string* error, int depth);
     void Register(const gpb::FileDescriptor* file, NameInterner& names);
     void BuildFields(MsgInfo& m, NameInterner& names);
+    FieldInfo MakeField(const gpb::FieldDescriptor* fd, int name);
+    // Extensions join the fields of the type they extend, keyed by their own name (or, when a field
+    // of that name exists, by their full name in brackets), so they are kept like any other field.
+    void AddExtensions(const gpb::FileDescriptor* file, NameInterner& names);
+    // Replaces a message's field list. The old lists are kept for the life of this generation: an
+    // encode or decode that a finalizer interrupted may still be walking them.
+    void ReplaceFields(MsgInfo& m, std::vector<FieldInfo> fields);
     void RegisterNames(const gpb::FileDescriptor* file);
 
     std::unique_ptr<gpb::DescriptorPool> pool_;
@@ -154,6 +164,9 @@ class Db {
     std::unordered_map<const gpb::EnumDescriptor*, EnumInfo*> enum_by_desc_;
     std::deque<MsgInfo> msgs_;  // deque: the codec keeps raw pointers across later loads
     std::deque<EnumInfo> enums_;
+    std::deque<std::vector<FieldInfo>> retiredFields_;
+    std::deque<std::vector<int32_t>> retiredSlots_;
+    std::deque<std::vector<std::vector<int>>> retiredOneofs_;
 };
 
 }  // namespace script::pb

@@ -1,6 +1,6 @@
 #include "services/quil_material_creater.h"
 
-#include "services/kept_objects.h"
+#include "engine/object.h"
 #include "engine/type_registry.h"
 
 ENGINE_REGISTER_TYPE(QuilMaterialCreater, "QuilMaterialCreater") {
@@ -24,6 +24,6 @@ std::shared_ptr<engine::Material> QuilMaterialCreater::CreateMaterial(const std:
     if (!shader || shader->IsDestroyed()) return nullptr;
     auto material = std::make_shared<engine::Material>(shader->name());
     material->set_name(MatName);
-    KeepUntilDestroyed(material);
+    engine::KeepUntilDestroyed(material);
     return material;
 }

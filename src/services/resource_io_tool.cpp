@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "services/file_tool.h"
-#include "services/kept_objects.h"
+#include "engine/object.h"
 #include "services/path_utils.h"
 #include "services/quil_io.h"
 #include "engine/game_object.h"
@@ -128,7 +128,7 @@ std::shared_ptr<engine::Texture2D> ResourceIOTool::ReadTextureByFile(const std::
     auto texture = engine::New<engine::Texture2D>(FileTool::RemoveExpandName(FileTool::GetFileNameByPath(path)), width, height);
     std::string error;
     if (!texture->LoadImage(*bytes, &error)) engine::Debug::LogError("ReadTextureByFile: " + path + ": " + error);
-    KeepUntilDestroyed(texture);
+    engine::KeepUntilDestroyed(texture);
     return texture;
 }
 

@@ -401,9 +401,11 @@ void QuilImage::SlicedMesh(VertexHelper& vh) {
     Vector4 bsrc = sp->border();
     Vector4 b = MirrorBorders({bsrc.x / ppu, bsrc.y / ppu, bsrc.z / ppu, bsrc.w / ppu}, adj);
     Vector4 o = sp->OuterUV(), in = sp->InnerUV();
+    Vector4 psrc = sp->padding();
+    Vector4 p{psrc.x / ppu, psrc.y / ppu, psrc.z / ppu, psrc.w / ppu};
     float W = adj.width, H = adj.height;
-    float X[4] = {0, b.x, W - b.z, W};
-    float Y[4] = {0, b.y, H - b.w, H};
+    float X[4] = {p.x, b.x, W - b.z, W - p.z};
+    float Y[4] = {p.y, b.y, H - b.w, H - p.w};
     float U[4] = {o.x, in.x, in.z, o.z};
     float T[4] = {o.y, in.y, in.w, o.w};
     if (m_mirrorType == MirrorType::Horizontal || m_mirrorType == MirrorType::Vertical ||

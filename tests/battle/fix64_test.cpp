@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,34 @@ TEST(Fix64Arithmetic, PowerByHalving) {
     EXPECT_EQ(Fix64::Pow(D(7), 0), Fix64::One);
     EXPECT_EQ(Fix64::Pow(D(2), -2), D(0.25));
     EXPECT_EQ(Fix64::Pow(Fix64::One, std::numeric_limits<int>::min()), Fix64::One);
+}
+
+// Decimals convert exactly: truncated toward zero into raw units, and back without rounding.
+TEST(Fix64Conversions, DecimalsAreExactBothWays) {
+    struct Case {
+        const char* text;
+        std::int64_t raw;
+        const char* back;
+    };
+    const Case cases[] = {
+        {"0.0000152587890625", 1, "0.0000152587890625"},
+        {"-1.5", -98304, "-1.5"},
+        {"-0.00001", 0, "0"},  // -0.65536 raw units, truncated toward zero
+        {"0.99999999999", 65535, "0.9999847412109375"},
+        {"+7", 7 * 65536, "7"},
+        {".5", 32768, "0.5"},
+        {"140737488355327.9999847412109375", std::numeric_limits<std::int64_t>::max(), "140737488355327.9999847412109375"},
+        {"-140737488355328", std::numeric_limits<std::int64_t>::min(), "-140737488355328"},
+    };
+    for (const Case& c : cases) {
+        Fix64 f = Fix64::FromDecimal(c.text);
+        EXPECT_EQ(f.RawValue(), c.raw) << c.text;
+        EXPECT_EQ(f.ToDecimal(), c.back) << c.text;
+    }
+    for (const char* bad : {"", "-", ".", "1.2.3", "1e5", " 1", "0x10", "1,5"})
+        EXPECT_THROW(Fix64::FromDecimal(bad), std::invalid_argument) << bad;
+    for (const char* big : {"140737488355328", "-140737488355328.00002", "99999999999999999999999"})
+        EXPECT_THROW(Fix64::FromDecimal(big), std::out_of_range) << big;
 }
 
 TEST(Fix64Conversions, RoundingDirectionsAndSaturation) {

@@ -271,13 +271,55 @@ TEST_F(GraphicTest, CameraCanvasHitsCarryDistanceAndSkipReversedGraphics) {
     EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Q"}));
 }
 
-TEST_F(GraphicTest, CrossFadesSetTheRendererTintAtOnce) {
+void ExpectColor(Color got, Color want, const std::string& when) {
+    EXPECT_NEAR(got.r, want.r, 1e-4f) << when;
+    EXPECT_NEAR(got.g, want.g, 1e-4f) << when;
+    EXPECT_NEAR(got.b, want.b, 1e-4f) << when;
+    EXPECT_NEAR(got.a, want.a, 1e-4f) << when;
+}
+
+TEST_F(GraphicTest, CrossFadesMoveTheRendererTintOverTheirDuration) {
     Quad* q = MakeQuad("Q");
     q->CrossFadeColor({0.2f, 0.4f, 0.6f, 0.8f}, 1, true, false);
-    EXPECT_EQ(q->canvasRenderer().GetColor(), (Color{0.2f, 0.4f, 0.6f, 1}));
-    q->CrossFadeAlpha(0.25f, 1, false);
-    EXPECT_EQ(q->canvasRenderer().GetColor(), (Color{0.2f, 0.4f, 0.6f, 0.25f}));
+    ExpectColor(q->canvasRenderer().GetColor(), Color::white(), "when started");
+    player.Step(0.25);
+    ExpectColor(q->canvasRenderer().GetColor(), {0.8f, 0.85f, 0.9f, 1}, "a quarter in (alpha untouched)");
+    player.Step(0.5);
+    player.Step(0.5);  // past the end: exactly the target, and the fade is over
+    ExpectColor(q->canvasRenderer().GetColor(), {0.2f, 0.4f, 0.6f, 1}, "at the end");
+    player.Step(0.5);
+    ExpectColor(q->canvasRenderer().GetColor(), {0.2f, 0.4f, 0.6f, 1}, "after the end");
     EXPECT_EQ(q->color(), Color::white());  // the graphic's own colour stays
+
+    // Scaled time stops with a time scale of 0; real time does not.
+    player.set_timeScale(0);
+    q->CrossFadeAlpha(0.2f, 1, false);
+    player.Step(0.5);
+    EXPECT_NEAR(q->canvasRenderer().GetAlpha(), 1, 1e-4f);
+    q->CrossFadeAlpha(0.2f, 1, true);  // replaces the stalled fade
+    player.Step(0.5);
+    EXPECT_NEAR(q->canvasRenderer().GetAlpha(), 0.6f, 1e-4f);
+    player.set_timeScale(1);
+}
+
+TEST_F(GraphicTest, CrossFadesWithoutADurationOrWhileInactiveAreInstant) {
+    Quad* q = MakeQuad("Q");
+    for (float d : {0.0f, -1.0f, std::nanf(""), INFINITY}) {
+        q->CrossFadeAlpha(0.5f, d, false);
+        EXPECT_NEAR(q->canvasRenderer().GetAlpha(), 0.5f, 1e-6f) << d;
+        q->CrossFadeAlpha(1, 0, false);
+    }
+    q->gameObject()->SetActive(false);
+    q->CrossFadeColor({0, 0, 0, 0}, 2, false, true);
+    ExpectColor(q->canvasRenderer().GetColor(), {0, 0, 0, 0}, "inactive");
+    q->CrossFadeColor({1, 1, 1, 1}, 2, false, false, false);  // neither colour nor alpha: nothing
+    ExpectColor(q->canvasRenderer().GetColor(), {0, 0, 0, 0}, "no channel");
+    // A graphic destroyed mid-fade takes its fade with it.
+    q->gameObject()->SetActive(true);
+    q->CrossFadeAlpha(1, 1, false);
+    Object::Destroy(q->gameObject());
+    player.Step(0.1);
+    player.Step(0.1);
 }
 
 // A layout group that stretches its children to its width, and counts its passes.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -247,3 +248,41 @@ TEST_F(LifecycleTest, NamedPhasesRunInStepOrderAndNewOnesSlotIn) {
 }
 
 }  // namespace
+
+// The real-time loop asks for its frame time before each pause, so a setting changed by a script
+// takes effect on the next frame; a time of zero or less (or not a number) means no pause.
+TEST(RealtimeLoop, AsksForTheFrameTimeEachFrame) {
+    Player player;
+    int frames = 0, asked = 0;
+    player.RunRealtime([&] { return frames++ < 3; }, [&] {
+        ++asked;
+        return asked == 1 ? -1.0 : asked == 2 ? std::nan("") : 0.0;
+    });
+    EXPECT_EQ(player.frameCount(), 3);
+    EXPECT_EQ(asked, 3);
+}
+
+// A destroy with a delay waits for that much scaled game time, then happens at the end of a frame.
+TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
+    GameObject* later = GameObject::Create("later");
+    GameObject* now = GameObject::Create("now");
+    Ref<GameObject> laterRef(later), nowRef(now);
+    Object::Destroy(later, 0.5f);
+    Object::Destroy(now, std::nanf(""));  // not a delay: the ordinary end-of-frame destroy
+    player.Step(0.2);
+    EXPECT_TRUE(laterRef);
+    EXPECT_FALSE(nowRef);
+    player.set_timeScale(0);
+    player.Step(1);
+    EXPECT_TRUE(laterRef) << "a time scale of 0 holds it";
+    player.set_timeScale(1);
+    player.Step(0.2);
+    EXPECT_TRUE(laterRef);
+    player.Step(0.2);
+    EXPECT_FALSE(laterRef);
+    // An object destroyed before its time is simply gone; the pending entry does no harm.
+    GameObject* gone = GameObject::Create("gone");
+    Object::Destroy(gone, 1);
+    Object::DestroyImmediate(gone);
+    player.Step(2);
+}

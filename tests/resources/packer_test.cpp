@@ -136,7 +136,7 @@ TEST_F(PackerTest, PackedContentLoadsWithItsDependencies) {
     Content("Prefabs/Hero.prefab", R"({"name":"Hero","components":[{"type":"ResourcesTest.IconHolder","fields":{
         "icon":{"asset":"Sprite/Common/Coin.png"},"text":{"asset":"Config/Lines.txt"}}}]})");
     Content("Sprite/Common/Coin.png", Png(32, 16));
-    Content("Sprite/Common/Coin.png.meta", R"({"border":[1,2,3,4],"pixelsPerUnit":64})");
+    Content("Sprite/Common/Coin.png.meta", R"({"border":[1,2,3,4],"padding":[2,0,1,3],"pixelsPerUnit":64})");
     Content("Sprite/Common/Gem.png", Png(8, 8));
     Content("Config/Lines.txt", "line one");
     Content("Audio/click.wav", Wav(11025));
@@ -153,6 +153,7 @@ TEST_F(PackerTest, PackedContentLoadsWithItsDependencies) {
     ASSERT_TRUE(holder && holder->icon && holder->text);
     EXPECT_EQ(holder->icon->rect().width, 32);
     EXPECT_EQ(holder->icon->border(), (engine::Vector4{1, 2, 3, 4}));
+    EXPECT_EQ(holder->icon->padding(), (engine::Vector4{2, 0, 1, 3}));
     EXPECT_EQ(holder->icon->pixelsPerUnit(), 64);
     EXPECT_TRUE(holder->icon->packed());
     EXPECT_EQ(holder->text->text(), "line one");
@@ -160,6 +161,9 @@ TEST_F(PackerTest, PackedContentLoadsWithItsDependencies) {
     auto atlas = m->LoadImmediate("Sprite/Common", engine::TypeOf<engine::SpriteAtlas>()).ref;
     ASSERT_TRUE(atlas);
     EXPECT_EQ(dynamic_cast<engine::SpriteAtlas*>(atlas->Asset())->spriteCount(), 2);
+    auto copy = dynamic_cast<engine::SpriteAtlas*>(atlas->Asset())->GetSprite("Coin");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->padding(), (engine::Vector4{2, 0, 1, 3})) << "an atlas's copy keeps the padding";
     auto clip = m->LoadImmediate("Audio/click", nullptr).ref;
     auto* c = dynamic_cast<engine::AudioClip*>(clip->Asset());
     ASSERT_TRUE(c);

@@ -104,6 +104,29 @@ TEST_F(BindingTest, DestroyedEngineObjectsReadNullAndRefuseMembers) {
         EXPECT_NE(Run(code).find("BindTest.Probe has been destroyed"), std::string::npos) << code << ": " << Run(code);
 }
 
+// An engine object handed over with its ownership lives until destroyed, like every engine object,
+// not until the host's last pointer goes: the scripts and the host's handles both still find it.
+TEST_F(BindingTest, EngineObjectsHandedOverWithTheirOwnershipLiveUntilDestroyed) {
+    EXPECT_EQ(Run(R"(
+        note = Host.BindTest.Helpers.MakeNote("hello")
+        collectgarbage("collect")
+        assert(not note:IsNull() and Host.BindTest.Helpers.NameOf(note) == "note")
+        Host.BindTest.Helpers.MakeNote("dropped")  -- not held by the scripts at all
+        collectgarbage("collect")
+    )"), "");
+    ASSERT_TRUE(Helpers::lastNote) << "the host's handle still reaches an object nobody destroyed";
+    EXPECT_EQ(Helpers::lastNote->text(), "dropped");
+    engine::Object::DestroyImmediate(Helpers::lastNote.get());
+    EXPECT_FALSE(Helpers::lastNote);
+    EXPECT_EQ(Run(R"(
+        assert(note.name == "note")
+        Host.Object.DestroyImmediate(note)
+        assert(note:IsNull())
+    )"), "");
+    EXPECT_NE(Run("return note.name").find("has been destroyed"), std::string::npos);
+    Helpers::lastNote.reset();
+}
+
 TEST_F(BindingTest, FieldsPropertiesAndTheirErrors) {
     EXPECT_EQ(Run(R"(
         local c = Host.BindTest.Counter()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/asset.h"
 #include "engine/component.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -137,6 +138,13 @@ struct Helpers {
     static void Poke() {
         if (onPoke) onPoke();
     }
+    // An engine object made for the scripts: the host keeps only a handle to it.
+    static std::shared_ptr<engine::TextAsset> MakeNote(const std::string& text) {
+        auto note = std::make_shared<engine::TextAsset>("note", text);
+        lastNote = engine::Ref<engine::TextAsset>(note.get());
+        return note;
+    }
+    static inline engine::Ref<engine::TextAsset> lastNote;
     static inline std::shared_ptr<std::vector<int>> shared = std::make_shared<std::vector<int>>();
     static inline std::function<void()> onPoke;
 };

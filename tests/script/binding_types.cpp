@@ -100,7 +100,8 @@ ENGINE_REGISTER_TYPE(Helpers, "BindTest.Helpers") {
         .StaticMethod("MakePoint", &Helpers::MakePoint)
         .StaticMethod("Maybe", &Helpers::Maybe)
         .StaticMethod("MaybeBytes", &Helpers::MaybeBytes)
-        .StaticMethod("Poke", &Helpers::Poke);
+        .StaticMethod("Poke", &Helpers::Poke)
+        .StaticMethod("MakeNote", &Helpers::MakeNote);
 }
 
 }  // namespace bindtest

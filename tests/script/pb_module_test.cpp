@@ -238,5 +238,75 @@ TEST(PbVms, FinalizersRunAfterTheModuleClosedGetAnError) {
     }
 }
 
+
+TEST(PbClear, OneFieldOfAType) {
+    Vm vm;
+    EXPECT_EQ(vm.Run(R"(
+        local bytes = pb.encode("test.Tree", {name = "n", num = 3})
+        assert(pb.clear("test.Tree", "num") == true)
+        -- Neither written nor read any more; the other fields are untouched.
+        assert(pb.encode("test.Tree", {name = "n", num = 3}) == pb.encode("test.Tree", {name = "n"}))
+        local back = pb.decode("test.Tree", bytes)
+        assert(back.name == "n" and back.num == nil)
+        assert(pb.field("test.Tree", "num") == nil and pb.field("test.Tree", 5) == nil)
+        assert(pb.field("test.Tree", "text") ~= nil and pb.type("test.Tree"))
+        local names = {}
+        for name in pb.fields("test.Tree") do names[#names + 1] = name end
+        assert(table.concat(names, ",") == "name,left,right,kids,text,named", table.concat(names, ","))
+        -- The rest of its oneof still works.
+        assert(pb.decode("test.Tree", pb.encode("test.Tree", {text = "t"})).text == "t")
+        -- Unknown fields and types, and a map entry's key or value, are refused.
+        assert(pb.clear("test.Tree", "num") == false and pb.clear("test.Tree", "nope") == false)
+        assert(pb.clear("test.Nope", "a") == false)
+        assert(pb.clear("test.Maps.CountsEntry", "key") == false)
+        assert(pb.decode("test.Maps", pb.encode("test.Maps", {counts = {x = 1}})).counts.x == 1)
+        -- Clearing every field leaves an empty message, not a broken one.
+        assert(pb.clear("test.Narrow", "a"))
+        assert(pb.encode("test.Narrow", {a = 1}) == "")
+    )"),
+              "");
+}
+
+// Extensions join the type they extend: written, read and listed like its own fields.
+TEST(PbExtensions, AreKeptOnEncodeAndDecode) {
+    gpb::FileDescriptorSet base, more;
+    ASSERT_TRUE(gpb::TextFormat::ParseFromString(
+        "file { name: 'ext.proto' package: 'ext' message_type { name: 'Base' "
+        "  field { name: 'id' number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 } "
+        "  extension_range { start: 100 end: 200 } } "
+        "extension { name: 'note' number: 100 label: LABEL_OPTIONAL type: TYPE_STRING extendee: '.ext.Base' } "
+        "extension { name: 'id' number: 101 label: LABEL_OPTIONAL type: TYPE_INT32 extendee: '.ext.Base' } }",
+        &base));
+    ASSERT_TRUE(gpb::TextFormat::ParseFromString(
+        "file { name: 'more.proto' package: 'more' dependency: 'ext.proto' "
+        "message_type { name: 'Holder' extension { name: 'tags' number: 102 label: LABEL_REPEATED type: TYPE_INT32 "
+        "  extendee: '.ext.Base' } } }",
+        &more));
+    Vm vm(false);
+    vm.SetString("base", base.SerializeAsString());
+    vm.SetString("more", more.SerializeAsString());
+    EXPECT_EQ(vm.Run(R"(
+        assert(pb.load(base))
+        local bytes = pb.encode("ext.Base", {id = 1, note = "hi", ["[ext.id]"] = 2})
+        assert(pb.tohex(bytes) == "08 01 A2 06 02 68 69 A8 06 02", pb.tohex(bytes))
+        local back = pb.decode("ext.Base", bytes)
+        assert(back.id == 1 and back.note == "hi" and back["[ext.id]"] == 2)
+        assert(pb.field("ext.Base", "note") == "note" and select(2, pb.field("ext.Base", 101)) == 101)
+        -- An extension loaded later, declared inside another message, reaches the same type.
+        assert(pb.load(more))
+        back = pb.decode("ext.Base", pb.encode("ext.Base", {id = 3, tags = {4, 5}}))
+        assert(back.id == 3 and back.tags[1] == 4 and back.tags[2] == 5)
+        local names = {}
+        for name in pb.fields("ext.Base") do names[#names + 1] = name end
+        assert(table.concat(names, ",") == "id,note,[ext.id],tags", table.concat(names, ","))
+        -- Loading a file again adds nothing twice.
+        assert(pb.load(base) and pb.load(more))
+        names = {}
+        for name in pb.fields("ext.Base") do names[#names + 1] = name end
+        assert(#names == 4)
+    )"),
+              "");
+}
+
 }  // namespace
 }  // namespace pbtest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,40 @@ TEST_F(ImageWidgetsTest, SlicedVerticalMirrorGivesTheTopRowTheBottomBorder) {
     VertexHelper plain;
     q->Build(plain);
     EXPECT_NEAR(plain.vertices()[2 * 4].position.y, 80, 1e-3);
+}
+
+// Trimmed transparent sides (the sprite's padding) are left empty: the simple mesh shrinks by them
+// in proportion, the sliced mesh starts and ends its outer columns and rows inside them.
+TEST_F(ImageWidgetsTest, SpritePaddingLeavesTheTrimmedSidesEmpty) {
+    auto* q = New<Quil>(200, 100);
+    auto sprite = NewSprite(100, 100);
+    sprite->set_padding({10, 20, 30, 40});
+    q->set_sprite(sprite.get());
+    q->set_mirrorType(QuilImage::MirrorType::Horizontal);
+    VertexHelper simple;
+    q->Build(simple);
+    ASSERT_EQ(simple.currentVertCount(), 6);
+    uitest::ExpectNear(Vector2{simple.vertices()[0].position.x, simple.vertices()[0].position.y}, {20, 20});
+    uitest::ExpectNear(Vector2{simple.vertices()[5].position.x, simple.vertices()[5].position.y}, {140, 60});
+
+    auto* s = New<Quil>(100, 100);
+    auto framed = NewSprite(40, 40, {5, 10, 5, 20});
+    framed->set_padding({2, 3, 4, 6});
+    s->set_sprite(framed.get());
+    s->set_type(Image::Type::Sliced);
+    s->set_mirrorType(QuilImage::MirrorType::Vertical);
+    VertexHelper sliced;
+    s->Build(sliced);
+    ASSERT_EQ(sliced.currentVertCount(), 9 * 4);
+    const UIVertex* first = &sliced.vertices()[0];  // column 0, row 0
+    EXPECT_NEAR(first[0].position.x, 2, 1e-3);
+    EXPECT_NEAR(first[0].position.y, 3, 1e-3);
+    const UIVertex* last = &sliced.vertices()[8 * 4];  // column 2, row 2
+    EXPECT_NEAR(last[2].position.x, 96, 1e-3);
+    EXPECT_NEAR(last[2].position.y, 94, 1e-3);
+    // Padding from damaged data counts as none.
+    framed->set_padding({-5, std::nanf(""), INFINITY, 0});
+    EXPECT_EQ(framed->padding(), (Vector4{0, 0, 0, 0}));
 }
 
 TEST_F(ImageWidgetsTest, TiledHorizontalMirrorReversesEvenColumns) {

@@ -448,6 +448,7 @@ std::shared_ptr<Object> AssetBundle::Materialize(Entry& e) {
         Vector2 pivot = Get(m, "pivot", Vector2{0.5f, 0.5f});
         s->set_pivot({pivot.x * rect.width, pivot.y * rect.height});
         s->set_border(Get(m, "border", Vector4{}));
+        s->set_padding(Get(m, "padding", Vector4{}));
         s->set_pixelsPerUnit(Get(m, "pixelsPerUnit", 100.0f));
         s->set_packed(Get(m, "packed", false));
         return s;

@@ -39,11 +39,12 @@ void AssetBundleBuilder::AddTexture(const std::string& name, int width, int heig
 }
 
 void AssetBundleBuilder::AddSprite(const std::string& name, const std::string& texture, Rect rect, Vector2 pivot,
-                                   Vector4 border, float pixelsPerUnit, bool packed) {
-    Add({{"name", name}, {"type", "Sprite"}, {"texture", texture}, {"rect", rect}, {"pivot", pivot},
-         {"border", Json::array({border.x, border.y, border.z, border.w})}, {"pixelsPerUnit", pixelsPerUnit},
-         {"packed", packed}},
-        std::nullopt);
+                                   Vector4 border, float pixelsPerUnit, bool packed, Vector4 padding) {
+    Json e{{"name", name}, {"type", "Sprite"}, {"texture", texture}, {"rect", rect}, {"pivot", pivot},
+           {"border", Json::array({border.x, border.y, border.z, border.w})}, {"pixelsPerUnit", pixelsPerUnit},
+           {"packed", packed}};
+    if (padding != Vector4{}) e["padding"] = Json::array({padding.x, padding.y, padding.z, padding.w});
+    Add(std::move(e), std::nullopt);
 }
 
 void AssetBundleBuilder::AddSpriteAtlas(const std::string& name, const std::vector<std::string>& sprites) {

@@ -28,7 +28,7 @@ public:
                         TextureWrapMode wrap = TextureWrapMode::Repeat);
     // `pivot` is normalised (0..1 of the rect); `border` is left, bottom, right, top in pixels.
     void AddSprite(const std::string& name, const std::string& texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
-                   Vector4 border = {}, float pixelsPerUnit = 100, bool packed = false);
+                   Vector4 border = {}, float pixelsPerUnit = 100, bool packed = false, Vector4 padding = {});
     void AddSpriteAtlas(const std::string& name, const std::vector<std::string>& sprites);
     // The video file's bytes become the clip's data entry, read from `sourceFile` while writing.
     void AddVideoClipFile(const std::string& name, std::string sourceFile);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/screen_size.h"
@@ -238,6 +239,11 @@ ENGINE_REGISTER_TYPE(Input, "Input") {
         .StaticProperty("mousePresent", [] { return Input::mousePresent(); })
         .StaticProperty("mouseScrollDelta", [] { return Input::mouseScrollDelta(); })
         .StaticProperty("deviceOrientation", [] { return Input::deviceOrientation(); })
+        .StaticProperty("touches", [] {
+            std::vector<Touch> all;
+            for (int i = 0; i < Input::touchCount(); ++i) all.push_back(Input::GetTouch(i));
+            return all;
+        })
         .StaticMethod("GetTouch", +[](int index) { return Input::GetTouch(index); })
         .StaticMethod("GetMouseButton", +[](int button) { return Input::GetMouseButton(button); })
         .StaticMethod("GetMouseButtonDown", +[](int button) { return Input::GetMouseButtonDown(button); })
@@ -245,7 +251,8 @@ ENGINE_REGISTER_TYPE(Input, "Input") {
         .StaticMethod("GetKey", +[](KeyCode key) { return Input::GetKey(key); })
         .StaticMethod("GetKeyDown", +[](KeyCode key) { return Input::GetKeyDown(key); })
         .StaticMethod("GetKeyUp", +[](KeyCode key) { return Input::GetKeyUp(key); })
-        .StaticMethod("GetAxis", +[](const std::string& name) { return Input::GetAxis(name); });
+        .StaticMethod("GetAxis", +[](const std::string& name) { return Input::GetAxis(name); })
+        .StaticMethod("GetAxisRaw", +[](const std::string& name) { return Input::GetAxis(name); });
 }
 
 }  // namespace engine

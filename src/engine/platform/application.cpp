@@ -49,6 +49,8 @@ const std::pair<const char*, RuntimePlatform> kPlatforms[] = {
     {"Other", RuntimePlatform::Other},
 };
 
+const auto& kPlatformNames() { return kPlatforms; }
+
 bool EqualsNoCase(const std::string& a, const char* b) {
     std::string lb(b);
     if (a.size() != lb.size()) return false;
@@ -496,23 +498,67 @@ ENGINE_REGISTER_TYPE(Screen, "Screen") {
         .StaticField("autorotateToPortrait", &Screen::autorotateToPortrait)
         .StaticField("autorotateToPortraitUpsideDown", &Screen::autorotateToPortraitUpsideDown)
         .StaticField("autorotateToLandscapeLeft", &Screen::autorotateToLandscapeLeft)
-        .StaticField("autorotateToLandscapeRight", &Screen::autorotateToLandscapeRight);
+        .StaticField("autorotateToLandscapeRight", &Screen::autorotateToLandscapeRight)
+        .StaticProperty("sleepTimeout", [] { return EngineSettings::sleepTimeout; },
+                        [](int t) { EngineSettings::sleepTimeout = t; })
+        .StaticProperty("NeverSleep", [] { return Screen::NeverSleep; });
+}
+
+ENGINE_REGISTER_ENUM(RuntimePlatform, "RuntimePlatform") {
+    for (auto& [name, value] : kPlatformNames()) type.Value(name, value);
 }
 
 ENGINE_REGISTER_TYPE(Application, "Application") {
-    type.StaticProperty("dataPath", [] { return Application::dataPath(); })
+    type.NoConstructor()
+        .StaticProperty("dataPath", [] { return Application::dataPath(); })
         .StaticProperty("persistentDataPath", [] { return Application::persistentDataPath(); })
         .StaticProperty("streamingAssetsPath", [] { return Application::streamingAssetsPath(); })
+        .StaticProperty("temporaryCachePath", [] { return Application::temporaryCachePath(); })
         .StaticProperty("version", [] { return Application::version(); })
         .StaticProperty("productName", [] { return Application::productName(); })
         .StaticProperty("platform", [] { return static_cast<int>(Application::platform()); })
         .StaticProperty("isEditor", [] { return Application::isEditor(); })
+        .StaticProperty("isPlaying", [] { return Application::isPlaying(); })
+        .StaticProperty("isMobilePlatform", [] {
+            RuntimePlatform p = Application::platform();
+            return p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer;
+        })
+        .StaticProperty("runInBackground", [] { return Application::runInBackground; },
+                        [](bool on) { Application::runInBackground = on; })
+        .StaticProperty("targetFrameRate", [] { return Application::targetFrameRate(); },
+                        [](int fps) { Application::set_targetFrameRate(fps); })
+        .StaticProperty("systemCopyBuffer", [] { return Application::clipboard(); },
+                        [](std::string text) { Application::set_clipboard(std::move(text)); })
+        .StaticMethod("Quit", +[] { Application::Quit(); })
         // A setting as text (numbers and objects as JSON); nil when unset.
         .StaticMethod("GetSetting", +[](const std::string& key) -> std::optional<std::string> {
             Json v = Application::Setting(key);
             if (v.is_null()) return std::nullopt;
             return v.is_string() ? v.get<std::string>() : v.dump();
         });
+}
+
+ENGINE_REGISTER_TYPE(SystemInfo, "SystemInfo") {
+    type.NoConstructor()
+        .StaticProperty("deviceModel", [] { return SystemInfo::deviceModel(); })
+        .StaticProperty("deviceUniqueIdentifier", [] { return SystemInfo::deviceUniqueIdentifier(); });
+}
+
+ENGINE_REGISTER_TYPE(PlayerPrefs, "PlayerPrefs") {
+    type.NoConstructor()
+        .StaticMethod("GetString", +[](const std::string& k) { return PlayerPrefs::GetString(k); })
+        .StaticMethod("GetString", +[](const std::string& k, const std::string& d) { return PlayerPrefs::GetString(k, d); })
+        .StaticMethod("GetInt", +[](const std::string& k) { return PlayerPrefs::GetInt(k); })
+        .StaticMethod("GetInt", +[](const std::string& k, int d) { return PlayerPrefs::GetInt(k, d); })
+        .StaticMethod("GetFloat", +[](const std::string& k) { return PlayerPrefs::GetFloat(k); })
+        .StaticMethod("GetFloat", +[](const std::string& k, float d) { return PlayerPrefs::GetFloat(k, d); })
+        .StaticMethod("SetString", &PlayerPrefs::SetString)
+        .StaticMethod("SetInt", &PlayerPrefs::SetInt)
+        .StaticMethod("SetFloat", &PlayerPrefs::SetFloat)
+        .StaticMethod("HasKey", &PlayerPrefs::HasKey)
+        .StaticMethod("DeleteKey", &PlayerPrefs::DeleteKey)
+        .StaticMethod("DeleteAll", &PlayerPrefs::DeleteAll)
+        .StaticMethod("Save", &PlayerPrefs::Save);
 }
 
 }  // namespace engine

@@ -43,6 +43,7 @@ struct ApplicationSettings {
     int screenHeight = 1080;
     float screenDpi = 320;
     Rect safeArea{0, 0, 1920, 1080};
+    int targetFrameRate = -1;
     Json extra = Json::object();  // the other settings of the settings file, by name
 };
 
@@ -69,6 +70,10 @@ public:
     static const std::string& productName() { return settings().productName; }
     // A setting outside the fields above, by name, or the fallback.
     static Json Setting(const std::string& key, const Json& fallback = nullptr);
+
+    // -1 for the platform's default; the player's real-time loop paces frames by it.
+    static int targetFrameRate() { return settings().targetFrameRate; }
+    static void set_targetFrameRate(int fps) { settings().targetFrameRate = fps; }
 
     static std::string clipboard();
     static void set_clipboard(std::string text);

@@ -1,5 +1,6 @@
 #include "engine/ui/graphic.h"
 
+#include <cmath>
 #include <memory>
 
 #include "engine/game_object.h"
@@ -210,12 +211,33 @@ bool Graphic::Raycast(Vector2 sp, Camera* eventCamera) {
     return true;
 }
 
+namespace {
+Routine FadeTint(CanvasRenderer& renderer, Color from, Color to, float duration, bool unscaled) {
+    float elapsed = 0;
+    while (elapsed < duration) {
+        co_await NextFrame{};
+        elapsed += unscaled ? Time::unscaledDeltaTime() : Time::deltaTime();
+        float t = elapsed < duration ? elapsed / duration : 1.0f;
+        renderer.SetColor(Color::Lerp(from, to, t));
+    }
+}
+}  // namespace
+
 void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB) {
     if (!useRGB && !useAlpha) return;
     Color now = canvasRenderer_.GetColor();
     Color next = useRGB ? Color{target.r, target.g, target.b, now.a} : now;
     if (useAlpha) next.a = target.a;
-    canvasRenderer_.SetColor(next);
+    if (fade_.IsRunning()) StopCoroutine(fade_);
+    fade_ = RoutineHandle();
+    GameObject* go = gameObject();
+    // A duration that is not a positive number (NaN included) means no fade at all.
+    if (!(duration > 0) || !std::isfinite(duration) || !go || !go->activeInHierarchy() || IsDestroyed()) {
+        canvasRenderer_.SetColor(next);
+        return;
+    }
+    // The routine lives no longer than this graphic (it stops with its host), so it may hold the renderer.
+    fade_ = StartCoroutine(FadeTint(canvasRenderer_, now, next, duration, ignoreTimeScale));
 }
 
 void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {

@@ -9,6 +9,7 @@
 #include "engine/asset.h"
 #include "engine/game_object.h"
 #include "engine/math.h"
+#include "engine/routine.h"
 #include "engine/ui/canvas_update_registry.h"
 #include "engine/ui/ui_behaviour.h"
 #include "engine/ui/vertex_helper.h"
@@ -95,7 +96,9 @@ public:
     // that overrides sorting, and groups above one that ignores its parents are not asked.
     virtual bool Raycast(Vector2 screenPoint, Camera* eventCamera);
 
-    // Instant: the canvas renderer's tint takes the target's colour and/or alpha.
+    // Fades the canvas renderer's tint to the target's colour and/or alpha over `duration` seconds
+    // (scaled game time, or real time with `ignoreTimeScale`); a new fade replaces a running one. With
+    // no duration, or while the object is inactive, the tint takes the target at once.
     virtual void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB = true);
     virtual void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
 
@@ -118,6 +121,7 @@ private:
     Color color_{1, 1, 1, 1};
     Ref<Asset> material_;
     CanvasRenderer canvasRenderer_;
+    RoutineHandle fade_;
     bool vertsDirty_ = false;
     bool materialDirty_ = false;
     int depth_ = -1;

@@ -299,6 +299,13 @@ Vector4 Image::GetAdjustedBorders(Vector4 border, Rect adjustedRect) const {
 Vector4 Image::GetDrawingDimensions(bool shouldPreserveAspect) const {
     Sprite* s = activeSprite();
     Rect r = GetPixelAdjustedRect();
+    // The trimmed sides as fractions of the sprite's whole-pixel size: (left, bottom, right, top).
+    Vector4 inset{0, 0, 1, 1};
+    if (s) {
+        Vector4 pad = s->padding();
+        float w = std::round(s->rect().width), h = std::round(s->rect().height);
+        if (w > 0 && h > 0 && Finite(w) && Finite(h)) inset = {pad.x / w, pad.y / h, (w - pad.z) / w, (h - pad.w) / h};
+    }
     if (s && shouldPreserveAspect) {
         Rect sr = s->rect();
         float w = sr.width, h = sr.height;
@@ -315,7 +322,7 @@ Vector4 Image::GetDrawingDimensions(bool shouldPreserveAspect) const {
             }
         }
     }
-    return {r.x, r.y, r.x + r.width, r.y + r.height};
+    return {r.x + r.width * inset.x, r.y + r.height * inset.y, r.x + r.width * inset.z, r.y + r.height * inset.w};
 }
 
 void Image::AddQuad(VertexHelper& vh, Vector2 posMin, Vector2 posMax, Color32 color, Vector2 uvMin, Vector2 uvMax) {

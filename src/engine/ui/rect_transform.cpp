@@ -10,6 +10,14 @@
 
 namespace engine {
 
+namespace {
+std::shared_ptr<std::vector<Vector3>> Corners(const std::array<Vector3, 4>& c, std::shared_ptr<std::vector<Vector3>> into) {
+    if (!into) into = std::make_shared<std::vector<Vector3>>();
+    into->assign(c.begin(), c.end());
+    return into;
+}
+}  // namespace
+
 ENGINE_REGISTER_TYPE(RectTransform, "RectTransform") {
     type.Base<Transform>();
     SetterField<Vector2>(type, "anchorMin", &RectTransform::anchorMin, &RectTransform::set_anchorMin);
@@ -21,8 +29,15 @@ ENGINE_REGISTER_TYPE(RectTransform, "RectTransform") {
         .Property("offsetMin", &RectTransform::offsetMin, &RectTransform::set_offsetMin)
         .Property("offsetMax", &RectTransform::offsetMax, &RectTransform::set_offsetMax)
         .Property("rect", &RectTransform::rect)
-        .Method("GetLocalCorners", &RectTransform::GetLocalCorners)
-        .Method("GetWorldCorners", &RectTransform::GetWorldCorners)
+        // Corners as a list (bottom-left, top-left, top-right, bottom-right); given a list, it is filled.
+        .Method("GetLocalCorners", +[](RectTransform* rt) { return Corners(rt->GetLocalCorners(), nullptr); })
+        .Method("GetLocalCorners", +[](RectTransform* rt, std::shared_ptr<std::vector<Vector3>> into) {
+            return Corners(rt->GetLocalCorners(), std::move(into));
+        })
+        .Method("GetWorldCorners", +[](RectTransform* rt) { return Corners(rt->GetWorldCorners(), nullptr); })
+        .Method("GetWorldCorners", +[](RectTransform* rt, std::shared_ptr<std::vector<Vector3>> into) {
+            return Corners(rt->GetWorldCorners(), std::move(into));
+        })
         .Method("SetSizeWithCurrentAnchors",
                 +[](RectTransform* rt, int axis, float size) { rt->SetSizeWithCurrentAnchors(RectTransform::Axis(axis != 0), size); })
         .Method("SetInsetAndSizeFromParentEdge", +[](RectTransform* rt, int edge, float inset, float size) {

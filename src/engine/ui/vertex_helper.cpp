@@ -1,6 +1,7 @@
 #include "engine/ui/vertex_helper.h"
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 
 #include "engine/log.h"
@@ -17,7 +18,19 @@ ENGINE_REGISTER_TYPE(Color32, "Color32") {
         .Field("r", &Color32::r)
         .Field("g", &Color32::g)
         .Field("b", &Color32::b)
-        .Field("a", &Color32::a);
+        .Field("a", &Color32::a)
+        .Method("ToColor", [](Color32* c) { return Color{c->r / 255.0f, c->g / 255.0f, c->b / 255.0f, c->a / 255.0f}; })
+        .StaticMethod("FromColor", [](Color c) { return Color32::From(c); })
+        .StaticMethod("Lerp", [](Color32 a, Color32 b, float t) {
+            t = t < 0 ? 0 : t > 1 ? 1 : t;
+            auto mix = [t](std::uint8_t x, std::uint8_t y) {
+                return static_cast<std::uint8_t>(static_cast<float>(x) + (static_cast<float>(y) - static_cast<float>(x)) * t);
+            };
+            return Color32{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+        })
+        .StaticMethod("op_Equality", [](Color32 a, Color32 b) { return a == b; })
+        .StaticMethod("op_Equality", [](Color32, std::any) { return false; })
+        .StaticMethod("op_Equality", [](std::any, Color32) { return false; });
 }
 ENGINE_REGISTER_TYPE(VertexHelper, "VertexHelper") {
     type.Constructor<>()
