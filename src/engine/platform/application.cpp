@@ -118,7 +118,7 @@ const std::pair<const char*, SettingKind> kServiceSettings[] = {
     {"analyticsEndpoint", SettingKind::Text},  {"meminfoPath", SettingKind::Text},
     {"javaActivityMethods", SettingKind::TextList}, {"EncryptHelper.defaultKey", SettingKind::Text},
     {"xxteaKey", SettingKind::Text},           {"server", SettingKind::Text},
-    {"DevelopReplayManager.exportFolder", SettingKind::Text},
+    {"DevelopReplayManager.exportFolder", SettingKind::Text}, {"scenes", SettingKind::TextList},
 };
 
 const char* KindName(SettingKind kind) {
