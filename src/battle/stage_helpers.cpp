@@ -262,6 +262,8 @@ void EasySkeleton::ChangeAsset(const std::string& assetName) {
         engine::Debug::LogError("EasySkeleton.ChangeAsset: '" + assetName + "' is not a skeleton name");
         return;
     }
+    // Naming another asset lets a name whose load never came back be asked for again later.
+    if (assetName != path) inFlight_.clear();
     path = assetName;
 }
 
