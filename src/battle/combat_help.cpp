@@ -214,7 +214,9 @@ std::vector<engine::RaycastHit> TouchHits(GameObject* cameraObject, const char* 
     auto* camera = Need(Need(cameraObject, member, "camera object")->GetComponent<engine::Camera>(), member, "camera");
     if (engine::Input::touchCount() < 1) throw std::runtime_error(std::string(member) + ": there is no touch on the screen");
     Vector2 p = engine::Input::GetTouch(0).position;
-    return engine::Physics::RaycastAll(camera->ScreenPointToRay({p.x, p.y, 0}));
+    // Every hit at any distance on all layers, in the order the query reports them.
+    return engine::Physics::RaycastAll(camera->ScreenPointToRay({p.x, p.y, 0}), engine::Physics::kInfinity,
+                                       engine::Physics::AllLayers);
 }
 }  // namespace
 
