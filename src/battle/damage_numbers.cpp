@@ -184,7 +184,12 @@ engine::RectTransform* BattleNumEffect::rt() {
 void BattleNumEffect::BindEvent(BattleNumDelegate onComplete, Vector3 pos) {
     if (!disposeHandler_) disposeHandler_ = DisposeHandlerOf(this);
     // A teardown empties the event, so a pop-up bound again under a new VM subscribes again.
-    if (!LuaManager::OnLuaEvnDispose().Contains(disposeHandler_)) LuaManager::AddLuaEvnDispose(disposeHandler_);
+    const std::uint64_t generation = LuaManager::LuaEvnDisposeGeneration();
+    if (!subscribed_ || subscribedGeneration_ != generation) {
+        LuaManager::AddLuaEvnDispose(disposeHandler_);
+        subscribed_ = true;
+        subscribedGeneration_ = generation;
+    }
     setPos = pos;
     OnComplete1 = std::move(onComplete);
     KillOwnTweens();
@@ -247,6 +252,7 @@ void BattleNumEffect::OnLuaDeleteDelegate() { OnComplete1 = nullptr; }
 
 void BattleNumEffect::OnDestroy() {
     OnLuaDeleteDelegate();
-    if (disposeHandler_) LuaManager::RemoveLuaEvnDispose(disposeHandler_);
+    if (disposeHandler_ && subscribed_) LuaManager::RemoveLuaEvnDispose(disposeHandler_);
+    subscribed_ = false;
     disposeHandler_ = nullptr;
 }

@@ -4,6 +4,7 @@
 // rises 80 units, any other kind rises 60; at the end it reports to Lua and switches itself off.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,4 +83,6 @@ private:
     bool rtTaken_ = false;
     std::vector<std::weak_ptr<engine::Tween>> tweens_;
     Delegate<void()> disposeHandler_;
+    bool subscribed_ = false;
+    std::uint64_t subscribedGeneration_ = 0;
 };

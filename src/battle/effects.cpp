@@ -315,7 +315,8 @@ void EffectRandomMove::FixedUpdate() {
 
 void EffectRandomMove::Move(float stepTime) {
     const Vector3 target = GetTarPos();
-    Vector3 pos = transform()->position();
+    engine::Transform* t = transform();
+    const Vector3 pos = t->position();
     const float distance = (pos - target).magnitude();
     UpdateSmootRandomhPos();
     Vector3 wobble = randomMoveCoordinates == RandomMoveCoordinates::None ? Vector3{} : smootRandomPos - oldSmootRandomPos;
@@ -329,9 +330,10 @@ void EffectRandomMove::Move(float stepTime) {
     const float reduce = ReduceDistance > 0 ? std::min(distance / ReduceDistance, 1.0f) : 1.0f;
     Vector3 next = p + wobble * reduce;
     // Settings that overflow leave the effect where it was rather than at a NaN position.
-    if (Finite(next)) transform()->set_position(next);
+    if (Finite(next)) t->set_position(next);
+    else next = pos;
     oldSmootRandomPos = smootRandomPos;
-    if ((transform()->position() - GetTarPos()).magnitude() < 1e-5f && endEvent) {
+    if ((next - target).magnitude() < 1e-5f && endEvent) {
         auto report = endEvent;
         report();
     }
@@ -454,7 +456,7 @@ void EffectScript_TextureLoop::Process(float time) {
     engine::Material* m = Mat();
     if (!m) return;
     if (engine::Application::isPlaying() && !m->HasProperty(kMainTex)) return;
-    m->SetTextureOffset(kMainTex, offsetArray[static_cast<std::size_t>(index)]);
+    m->set_mainTextureOffset(offsetArray[static_cast<std::size_t>(index)]);
 }
 
 void EffectScript_TextureOffset::Awake() {
