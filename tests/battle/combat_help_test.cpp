@@ -60,7 +60,9 @@ TEST_F(Combat, PickingByTouchInHitOrder) {
     EXPECT_THROW(CombatHelp::GetTeamTargetsByMouse(cam), std::runtime_error);  // no touch
     EXPECT_THROW(CombatHelp::ScreenToObject(cam, "rock"), std::runtime_error);
     auto size = engine::Application::settings();
-    engine::Input::Feed().touches = {engine::Touch{0, {static_cast<float>(size.screenWidth) / 2, static_cast<float>(size.screenHeight) / 2}}};
+    engine::Touch touch;
+    touch.position = {static_cast<float>(size.screenWidth) / 2, static_cast<float>(size.screenHeight) / 2};
+    engine::Input::Feed().touches = {touch};
     player.Step(0.016);
     EXPECT_EQ(CombatHelp::GetTeamTargetsByMouse(cam), (std::vector<GameObject*>{hero, hero, ally}));
     Vector3 p = CombatHelp::ScreenToObject(cam, "rock");

@@ -244,7 +244,9 @@ TEST_F(Effects, WobblePlanesAndArrival) {
         moved[2] = c.z;
         EXPECT_EQ(moved[0], c.x) << static_cast<int>(c.plane);
         EXPECT_EQ(moved[1], c.y) << static_cast<int>(c.plane);
-        if (c.plane == RandomMoveCoordinates::None) EXPECT_NEAR(g->transform()->position().z, 10, 0.3f);
+        if (c.plane == RandomMoveCoordinates::None) {
+            EXPECT_NEAR(g->transform()->position().z, 10, 0.3f);
+        }
     }
     // Arrival reports at every physics step while there; a zero acceleration time reads the curve's end.
     GameObject* g = GameObject::Create("bolt");
