@@ -150,6 +150,21 @@ TEST_F(ScenePieces, RenderersLightsAndLines) {
     EXPECT_EQ(StaticBatchingUtility::combinedRoots()[0].get(), g);
 }
 
+TEST_F(ScenePieces, RotationsThatWouldMakeNaNAreRefused) {
+    GameObject* g = GameObject::Create("spun");
+    g->transform()->set_rotation(Quaternion::Euler(0, 90, 0));
+    const Quaternion before = g->transform()->rotation();
+    LogCapture log;
+    for (Quaternion bad : {Quaternion{0, 0, 0, 0}, Quaternion{kNaN, 0, 0, 1}, Quaternion{0, 0, 1e38f, 1e38f}}) {
+        g->transform()->set_rotation(bad);
+        g->transform()->set_localRotation(bad);
+    }
+    EXPECT_EQ(g->transform()->rotation(), before);
+    EXPECT_EQ(log.Count("zero-length or non-finite rotation"), 6u);
+    g->transform()->set_localRotation({0, 0, 0, 2});  // kept at unit length
+    EXPECT_EQ(g->transform()->localRotation(), (Quaternion{0, 0, 0, 1}));
+}
+
 // A component whose private method is scheduled by name.
 class Alarm : public Component {
 public:
