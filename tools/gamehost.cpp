@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
         player.SetSceneLoader(engine::JsonSceneLoader((app / "Scenes").string()));
         // Its type was checked when the settings were read.
         std::string bootScene = engine::Application::Setting("bootScene", "Boot").get<std::string>();
+        // The build indices of additive loads: the setting "scenes" (checked as a list of texts).
+        if (auto scenes = engine::Application::Setting("scenes"); scenes.is_array())
+            player.SetBuildScenes(scenes.get<std::vector<std::string>>());
         if (!player.LoadSceneNow(bootScene)) {
             std::cerr << "gamehost: boot scene '" << bootScene << "' failed to load\n";
             return 1;

@@ -38,7 +38,12 @@ void FlyItem::SetTarget(Vector2 newTarget, ArriveCallback newCallback, float new
         });
     }
     // A teardown empties the event, so an item bound again under a new VM subscribes again.
-    if (!LuaManager::OnLuaEvnDispose().Contains(disposeHandler_)) LuaManager::AddLuaEvnDispose(disposeHandler_);
+    const std::uint64_t generation = LuaManager::LuaEvnDisposeGeneration();
+    if (!subscribed_ || subscribedGeneration_ != generation) {
+        LuaManager::AddLuaEvnDispose(disposeHandler_);
+        subscribed_ = true;
+        subscribedGeneration_ = generation;
+    }
 }
 
 void FlyItem::Init() {
@@ -69,7 +74,8 @@ void FlyItem::OnEnable() {
 
 void FlyItem::OnDestroy() {
     OnLuaDeleteDelegate();
-    if (disposeHandler_) LuaManager::RemoveLuaEvnDispose(disposeHandler_);
+    if (disposeHandler_ && subscribed_) LuaManager::RemoveLuaEvnDispose(disposeHandler_);
+    subscribed_ = false;
     disposeHandler_ = nullptr;
 }
 

@@ -3,6 +3,8 @@
 // activation restarts the flight; the item is reused (Lua deactivates or pools it on arrival).
 #pragma once
 
+#include <cstdint>
+
 #include "services/callback.h"
 #include "engine/component.h"
 #include "engine/math.h"
@@ -38,4 +40,6 @@ public:
 private:
     engine::Routine Fly();
     Delegate<void()> disposeHandler_;
+    bool subscribed_ = false;
+    std::uint64_t subscribedGeneration_ = 0;
 };

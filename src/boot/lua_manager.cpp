@@ -44,6 +44,7 @@ ActionQueue& MainThreadActions() {
 struct DisposeEvent {
     std::mutex lock;
     Delegate<void()> handlers;
+    std::uint64_t generation = 0;
 };
 
 DisposeEvent& DisposeHandlers() {
@@ -103,6 +104,12 @@ void LuaManager::RemoveLuaEvnDispose(const Delegate<void()>& handler) {
     auto& e = DisposeHandlers();
     std::lock_guard lock(e.lock);
     e.handlers -= handler;
+}
+
+std::uint64_t LuaManager::LuaEvnDisposeGeneration() {
+    auto& e = DisposeHandlers();
+    std::lock_guard lock(e.lock);
+    return e.generation;
 }
 
 Delegate<void()> LuaManager::OnLuaEvnDispose() {
@@ -167,6 +174,7 @@ void LuaManager::OnDestroy() {
         auto& e = DisposeHandlers();
         std::lock_guard lock(e.lock);
         e.handlers = nullptr;
+        ++e.generation;
     }
     ClearMainThreadActions();
 }

@@ -2,6 +2,7 @@
 // worker-thread actions over to the main thread, and runs the teardown.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ public:
     static void AddLuaEvnDispose(const Delegate<void()>& handler);
     static void RemoveLuaEvnDispose(const Delegate<void()>& handler);
     static Delegate<void()> OnLuaEvnDispose();
+    // Counts the teardowns that emptied the event: a handler added since the count last changed is
+    // still subscribed unless it was removed (a check that costs nothing however many subscribe).
+    static std::uint64_t LuaEvnDisposeGeneration();
 
     void Update() override;
     void OnDestroy() override;

@@ -32,6 +32,17 @@ using AssetReferenceResolver = std::function<Object*(const Json& reference)>;
 void SetAssetReferenceResolver(AssetReferenceResolver resolver);
 Object* ResolveAssetReference(const Json& reference);
 
+// Asset references nested in values (lists of textures and the like) resolve as they are read; an
+// unresolved one reads as none. Being handles, they are written as none.
+template <class T>
+void from_json(const Json& j, Ref<T>& r) {
+    r = Ref<T>(j.is_null() ? nullptr : dynamic_cast<T*>(ResolveAssetReference(j)));
+}
+template <class T>
+void to_json(Json& j, const Ref<T>&) {
+    j = nullptr;
+}
+
 // The built-in resources' folder when none was set; empty until a provider is installed.
 void SetResourceFolderProvider(std::function<std::string()> provider);
 std::string ProvidedResourceFolder();

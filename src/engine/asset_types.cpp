@@ -5,6 +5,7 @@
 
 #include "engine/asset_hooks.h"
 #include "engine/json_types.h"
+#include "engine/log.h"
 
 #include "engine/png_codec.h"
 #include "engine/type_registry.h"
@@ -55,6 +56,13 @@ ENGINE_REGISTER_TYPE(Material, "Material") {
     type.Method("GetFloat", &Material::GetFloat);
     type.Method("SetFloat", &Material::SetFloat);
     type.Method("HasProperty", &Material::HasProperty);
+    type.Method("GetTexturePropertyNames", &Material::GetTexturePropertyNames);
+    type.Method("GetTextureScale", &Material::GetTextureScale);
+    type.Method("GetTextureOffset", &Material::GetTextureOffset);
+    type.Method("SetTextureScale", &Material::SetTextureScale);
+    type.Method("SetTextureOffset", &Material::SetTextureOffset);
+    type.Property("mainTextureOffset", &Material::mainTextureOffset, &Material::set_mainTextureOffset);
+    type.Property("mainTextureScale", &Material::mainTextureScale, &Material::set_mainTextureScale);
 }
 
 Texture2D::Texture2D(std::string name, int width, int height) {
@@ -203,7 +211,11 @@ std::shared_ptr<Material> Material::Parse(std::string_view data) {
             if (t == "Float") mat->SetFloat(n, v.get<float>());
             else if (t == "Color") mat->SetColor(n, v.get<Color>());
             else if (t == "Vector") mat->SetVector(n, v.get<Vector4>());
-            else if (t == "Texture") mat->SetTexture(n, dynamic_cast<Texture*>(ResolveAssetReference(v)));
+            else if (t == "Texture") {
+                mat->SetTexture(n, dynamic_cast<Texture*>(ResolveAssetReference(v)));
+                if (p.contains("scale")) mat->SetTextureScale(n, p["scale"].get<Vector2>());
+                if (p.contains("offset")) mat->SetTextureOffset(n, p["offset"].get<Vector2>());
+            }
             else throw std::runtime_error("unknown material property type '" + t + "'");
         }
     auto vector2 = [&](const char* key, Vector2 fallback) {
@@ -241,6 +253,49 @@ Material::Property& Material::Slot(const std::string& name, PropertyType type) {
     p.type = type;
     properties_.push_back(std::move(p));
     return properties_.back();
+}
+
+std::vector<std::string> Material::GetTexturePropertyNames() const {
+    std::vector<std::string> out;
+    for (auto& p : properties_)
+        if (p.type == PropertyType::Texture) out.push_back(p.name);
+    return out;
+}
+
+namespace {
+constexpr const char* kMainTex = "_MainTex";
+}  // namespace
+
+Vector2 Material::GetTextureScale(const std::string& name) const {
+    if (name == kMainTex) return mainTextureScale_;
+    const Property* p = Find(name);
+    return p && p->type == PropertyType::Texture ? p->textureScale : Vector2{1, 1};
+}
+
+Vector2 Material::GetTextureOffset(const std::string& name) const {
+    if (name == kMainTex) return mainTextureOffset_;
+    const Property* p = Find(name);
+    return p && p->type == PropertyType::Texture ? p->textureOffset : Vector2{0, 0};
+}
+
+void Material::SetTextureScale(const std::string& name, Vector2 scale) {
+    if (name == kMainTex) return set_mainTextureScale(scale);
+    for (auto& p : properties_)
+        if (p.name == name && p.type == PropertyType::Texture) {
+            p.textureScale = scale;
+            return;
+        }
+    Debug::LogWarning("Material '" + this->name() + "' has no texture property '" + name + "'");
+}
+
+void Material::SetTextureOffset(const std::string& name, Vector2 offset) {
+    if (name == kMainTex) return set_mainTextureOffset(offset);
+    for (auto& p : properties_)
+        if (p.name == name && p.type == PropertyType::Texture) {
+            p.textureOffset = offset;
+            return;
+        }
+    Debug::LogWarning("Material '" + this->name() + "' has no texture property '" + name + "'");
 }
 
 float Material::GetFloat(const std::string& name) const {

@@ -159,6 +159,9 @@ public:
         Color color{};
         Vector4 vector{};
         Ref<Texture> texture;
+        // Texture properties only: the texture's tiling and placement.
+        Vector2 textureScale{1, 1};
+        Vector2 textureOffset{0, 0};
     };
 
     Material() = default;
@@ -178,6 +181,14 @@ public:
     Texture* GetTexture(const std::string& name) const;
     void SetTexture(const std::string& name, Texture* t);
     const std::vector<Property>& properties() const { return properties_; }
+    // The names of the texture properties, in declared order.
+    std::vector<std::string> GetTexturePropertyNames() const;
+    // Tiling and placement of one texture property ("_MainTex" is the main texture's). A name that is
+    // no texture property of this material is refused with a console warning.
+    Vector2 GetTextureScale(const std::string& name) const;
+    Vector2 GetTextureOffset(const std::string& name) const;
+    void SetTextureScale(const std::string& name, Vector2 scale);
+    void SetTextureOffset(const std::string& name, Vector2 offset);
 
     // A material from its JSON form (the same in bundles and built-in resources); texture references
     // resolve against the open bundles. Throws std::runtime_error on a malformed text.

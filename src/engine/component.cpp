@@ -16,6 +16,7 @@ ENGINE_REGISTER_TYPE(Component, "Component") {
         .Property("transform", &C::transform)
         .Property("enabled", &C::enabled, &C::set_enabled)
         .Property("isActiveAndEnabled", &C::isActiveAndEnabled)
+        .Method("Invoke", +[](C* c, std::string method, float delay) { c->Invoke(std::move(method), delay); })
         .Property("tag", [object](C* c) { return object(c) ? object(c)->tag() : std::string(); },
                   [object](C* c, std::string t) {
                       if (object(c)) object(c)->set_tag(std::move(t));
@@ -83,6 +84,31 @@ void Component::set_enabled(bool on) {
         SetEnableCalled(false);
         Player::Guarded([&] { OnDisable(); });
     }
+}
+
+namespace {
+Routine InvokeAfter(Component* self, std::string methodName, float delay) {
+    co_await WaitForSeconds(delay);
+    if (!self->InvokeMethod(methodName))
+        Debug::LogWarning("Invoke: '" + self->name() + "' has no method '" + methodName + "' to call");
+}
+}  // namespace
+
+RoutineHandle Component::Invoke(std::string methodName, float delay) {
+    if (!(delay >= 0)) delay = 0;  // NaN and negative delays call at the next routine pass
+    return StartCoroutine(InvokeAfter(this, std::move(methodName), delay));
+}
+
+bool Component::InvokeMethod(const std::string& methodName) {
+    const TypeInfo* t = GetTypeInfo();
+    if (!t) return false;
+    for (const MethodInfo* m : t->FindMethods(methodName))
+        if (!m->isStatic && m->arity == 0 && m->invoke) {
+            std::vector<Variant> args;
+            m->invoke(this, args);
+            return true;
+        }
+    return false;
 }
 
 RoutineHandle Component::StartCoroutine(Routine routine) {

@@ -54,6 +54,12 @@ public:
     RoutineHandle StartCoroutine(Routine routine);
     void StopCoroutine(const RoutineHandle& handle);
     void StopAllCoroutines();
+    // Calls the method of that name after `delay` seconds of scaled time, as a routine of this
+    // component (so it is dropped when the component is destroyed or its object deactivated).
+    RoutineHandle Invoke(std::string methodName, float delay);
+    // Runs a scheduled call; false when this component has no such method. The base runs a registered
+    // method of that name without parameters; components override it for their private methods.
+    virtual bool InvokeMethod(const std::string& methodName);
 
     bool awoken() const { return componentAwoken_; }
     bool started() const { return callGate_ & kGateStarted; }

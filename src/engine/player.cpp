@@ -414,6 +414,21 @@ void Player::EndOfFrame() {
         std::string name = std::move(pendingScene_);
         LoadSceneNow(name);
     }
+    if (!pendingAdditive_.empty()) {
+        auto pending = std::move(pendingAdditive_);
+        pendingAdditive_.clear();
+        for (int index : pending) {
+            if (index >= static_cast<int>(buildScenes_.size())) continue;
+            Scene* scene = CreateScene(buildScenes_[static_cast<std::size_t>(index)]);
+            scene->buildIndex_ = index;
+            // Loaders build into the active scene; an additive load leaves the active scene as it was.
+            Scene* active = activeScene_;
+            activeScene_ = scene;
+            bool ok = RunSceneLoader(*scene);
+            activeScene_ = active;
+            if (!ok) Debug::LogError("Scene '" + scene->name() + "' failed to load");
+        }
+    }
     CompactLists();
     graveyard_.clear();
     std::erase_if(routines_, [](auto& r) { return r->done; });
@@ -440,22 +455,63 @@ bool Player::LoadSceneNow(const std::string& name) {
         auto roots = s->GetRootGameObjects();
         for (GameObject* g : roots) Object::DestroyImmediate(g);
     }
+    pendingAdditive_.clear();
+    if (buildScenes_.empty()) buildScenes_.push_back(name);
+    auto it = std::find(buildScenes_.begin(), buildScenes_.end(), name);
     Scene* scene = CreateScene(name);
+    scene->buildIndex_ = it == buildScenes_.end() ? -1 : static_cast<int>(it - buildScenes_.begin());
     activeScene_ = scene;
+    return RunSceneLoader(*scene);
+}
+
+bool Player::RunSceneLoader(Scene& scene) {
     bool ok = true;
     if (sceneLoader_) {
         try {
-            ok = sceneLoader_(name, *scene);
+            ok = sceneLoader_(scene.name(), scene);
         } catch (...) {
             LogCallbackException();
             ok = false;
         }
     }
-    if (ok) {
-        auto handlers = sceneLoadedHandlers_;
-        for (auto& [id, h] : handlers) Guarded([&] { h(*scene); });
+    if (!ok) return false;
+    auto handlers = sceneLoadedHandlers_;
+    for (auto& [id, h] : handlers) Guarded([&] { h(scene); });
+    return true;
+}
+
+bool Player::LoadSceneAdditive(int buildIndex) {
+    const auto& list = buildScenes_;
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
+        Debug::LogError("Scene with build index " + std::to_string(buildIndex) + " cannot be loaded: the app lists " +
+                        std::to_string(list.size()) + " scenes");
+        return false;
     }
-    return ok;
+    pendingAdditive_.push_back(buildIndex);
+    return true;
+}
+
+std::shared_ptr<AsyncOperation> Player::UnloadSceneAsync(int buildIndex) {
+    Scene* found = nullptr;
+    for (auto& s : scenes_)
+        if (s->buildIndex_ == buildIndex && buildIndex >= 0) found = s.get();
+    if (!found) {
+        Debug::LogError("Scene with build index " + std::to_string(buildIndex) + " is not loaded; nothing to unload");
+        return nullptr;
+    }
+    if (scenes_.size() < 2) {
+        Debug::LogError("Scene with build index " + std::to_string(buildIndex) + " is the only loaded scene; it stays");
+        return nullptr;
+    }
+    const int handle = found->handle();
+    return AsyncOperation::Start([this, handle] {
+        auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s->handle() == handle; });
+        if (it == scenes_.end()) return;  // already gone with a scene load
+        std::unique_ptr<Scene> gone = std::move(*it);
+        scenes_.erase(it);
+        if (activeScene_ == gone.get()) activeScene_ = scenes_.empty() ? nullptr : scenes_.front().get();
+        for (GameObject* g : gone->GetRootGameObjects()) Object::DestroyImmediate(g);
+    });
 }
 
 int Player::AddSceneLoadedHandler(std::function<void(Scene&)> h) {

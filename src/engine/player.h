@@ -24,6 +24,8 @@ public:
     explicit Scene(std::string name, int handle) : name_(std::move(name)), handle_(handle) {}
     const std::string& name() const { return name_; }
     int handle() const { return handle_; }
+    // Its place in the app's scene list (the setting "scenes"); -1 when it is not listed.
+    int buildIndex() const { return buildIndex_; }
     std::vector<GameObject*> GetRootGameObjects() const;
 
 private:
@@ -33,6 +35,7 @@ private:
     friend void DontDestroyOnLoad(GameObject* obj);
     std::string name_;
     int handle_;
+    int buildIndex_ = -1;
     SiblingList roots_;
 };
 
@@ -97,6 +100,16 @@ public:
     // Builds a scene at once (the player's boot scene); false when the loader fails.
     bool LoadSceneNow(const std::string& name);
     int AddSceneLoadedHandler(std::function<void(Scene&)> h);
+    // The app's scene list, by build index; until one is set, the first scene loaded by name alone.
+    const std::vector<std::string>& buildScenes() const { return buildScenes_; }
+    void SetBuildScenes(std::vector<std::string> names) { buildScenes_ = std::move(names); }
+    // Adds the scene of that build index beside the loaded ones at the end of the frame (the
+    // scene-loaded handlers run for it); false with a console error for an index outside the list.
+    bool LoadSceneAdditive(int buildIndex);
+    // Starts unloading the loaded scene of that build index (the last one loaded when several are);
+    // its objects go when the operation completes. Null with a console error when none is loaded or
+    // it is the only scene left.
+    std::shared_ptr<AsyncOperation> UnloadSceneAsync(int buildIndex);
 
     // Asynchronous operations; held ones wait until released.
     void HoldAsyncOperations(bool hold) { holdAsync_ = hold; }
@@ -191,6 +204,9 @@ private:
     SceneLoader sceneLoader_;
     std::string pendingScene_;
     bool sceneLoadPending_ = false;
+    std::vector<int> pendingAdditive_;
+    std::vector<std::string> buildScenes_;
+    bool RunSceneLoader(Scene& scene);
 
     int nextHandlerId_ = 1;
     std::map<int, std::function<void()>> lowMemoryHandlers_;

@@ -1,6 +1,7 @@
 #include "engine/transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -367,7 +368,31 @@ Quaternion Transform::rotation() const {
     return q;
 }
 
-void Transform::set_rotation(Quaternion q) { localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q; }
+namespace {
+// False for a rotation no placement can take; else `q` is at unit length.
+bool UsableRotation(Quaternion& q) {
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!std::isfinite(len) || len < 1e-6f) return false;
+    if (std::fabs(len - 1) > 1e-5f) q = {q.x / len, q.y / len, q.z / len, q.w / len};
+    return true;
+}
+}  // namespace
+
+void Transform::set_localRotation(Quaternion q) {
+    if (!UsableRotation(q)) {
+        Debug::LogWarning("Transform '" + name() + "': a zero-length or non-finite rotation; unchanged");
+        return;
+    }
+    localRotation_ = q;
+}
+
+void Transform::set_rotation(Quaternion q) {
+    if (!UsableRotation(q)) {
+        Debug::LogWarning("Transform '" + name() + "': a zero-length or non-finite rotation; unchanged");
+        return;
+    }
+    localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q;
+}
 
 Vector3 Transform::lossyScale() const {
     Vector3 s;

@@ -71,7 +71,9 @@ public:
     Vector3 localPosition() const { return localPosition_; }
     void set_localPosition(Vector3 p) { localPosition_ = p; }
     Quaternion localRotation() const { return localRotation_; }
-    void set_localRotation(Quaternion q) { localRotation_ = q; }
+    // A zero-length or non-finite rotation is refused with a warning (placements never become NaN);
+    // others are kept at unit length.
+    void set_localRotation(Quaternion q);
     Vector3 localScale() const { return localScale_; }
     void set_localScale(Vector3 s) { localScale_ = s; }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
@@ -80,6 +82,7 @@ public:
     Vector3 position() const;
     void set_position(Vector3 p);
     Quaternion rotation() const;
+    // Refused and kept like set_localRotation.
     void set_rotation(Quaternion q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void set_eulerAngles(Vector3 e) { set_rotation(Quaternion::Euler(e)); }

@@ -125,6 +125,7 @@ const std::pair<const char*, SettingKind> kServiceSettings[] = {
     {"javaActivityMethods", SettingKind::TextList}, {"EncryptHelper.defaultKey", SettingKind::Text},
     {"xxteaKey", SettingKind::Text},           {"server", SettingKind::Text},
     {"DevelopReplayManager.exportFolder", SettingKind::Text}, {"screenOrientation", SettingKind::Text},
+    {"scenes", SettingKind::TextList},
 };
 
 const char* KindName(SettingKind kind) {

@@ -245,6 +245,7 @@ ENGINE_REGISTER_TYPE(Tween, "Tween") {
         .Method("CompletedLoops", &Tween::CompletedLoops)
         .Method("SetEase", [](Tween* t, double ease) { return t->SetEaseNumber(ease); })
         .Method("SetEase", [](Tween* t, std::string name) { return t->SetEaseName(name); })
+        .Method("SetEase", [](Tween* t, const AnimationCurve& curve) { return t->SetEase(curve); })
         .Method("SetEase", [](Tween* t, double ease, float overshoot) {
             t->SetEaseNumber(ease);
             return t->SetEase(t->ease(), overshoot);

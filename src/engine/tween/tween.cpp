@@ -110,7 +110,13 @@ float Tween::Duration(bool includeLoops) const {
     return includeLoops ? static_cast<float>(FullDuration()) : duration_;
 }
 
+Tween* Tween::SetEase(const AnimationCurve& curve) {
+    curve_ = std::make_shared<const AnimationCurve>(curve);
+    return this;
+}
+
 Tween* Tween::SetEase(Ease ease) {
+    curve_.reset();
     int n = static_cast<int>(ease);
     ease_ = ease == Ease::Unset || n < 0 || n >= kEaseCount ? DOTween::defaultEaseType() : ease;
     return this;
@@ -338,7 +344,7 @@ bool TweenerOf<int>::Render(double position, long long loopIndex, bool backward)
     float t = duration_ > 0 ? static_cast<float>(position / duration_) : 1;
     if (t > 1) t = 1;
     if (backward) t = 1 - t;
-    double e = EvaluateEase(ease_, t, overshoot_, period_);
+    double e = EaseAt(t);
     if (loopType_ == LoopType::Incremental) e += static_cast<double>(loopIndex);
     double v = std::round(start_ + (end_ - start_) * e);
     constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
@@ -401,7 +407,7 @@ bool RotationTweener::Render(double position, long long loopIndex, bool backward
     float t = duration_ > 0 ? static_cast<float>(position / duration_) : 1;
     if (t > 1) t = 1;
     if (backward) t = 1 - t;
-    float e = EvaluateEase(ease_, t, overshoot_, period_);
+    float e = EaseAt(t);
     if (loopType_ == LoopType::Incremental) e += static_cast<float>(loopIndex);
     Quaternion q;
     if (slerp_) {
@@ -495,7 +501,7 @@ bool PathTweener::Render(double position, long long, bool backward) {
     float t = duration_ > 0 ? static_cast<float>(position / duration_) : 1;
     if (t > 1) t = 1;
     if (backward) t = 1 - t;
-    Vector3 p = PointAt(EvaluateEase(ease_, t, overshoot_, period_));
+    Vector3 p = PointAt(EaseAt(t));
     if (snapping_) p = tween_detail::Snap(p);
     setter_(p);
     return true;
@@ -630,8 +636,8 @@ bool Sequence::RenderSpan(double from, double to, bool callbacks) {
 bool Sequence::Render(double position, long long loopIndex, bool backward) {
     const double d = duration_;
     double s = backward ? d - position : position;
-    if (ease_ != Ease::Linear && d > 0)
-        s = d * EvaluateEase(ease_, static_cast<float>(s / d), overshoot_, period_);
+    if ((curve_ || ease_ != Ease::Linear) && d > 0)
+        s = d * EaseAt(static_cast<float>(s / d));
     if (loopIndex != renderedLoop_) {
         // Finish the loop shown last, then move to where the new loop begins.
         bool prevBackward = loopType_ == LoopType::Yoyo && renderedLoop_ % 2 == 1;

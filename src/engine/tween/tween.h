@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation_curve.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/tween/ease.h"
@@ -51,12 +52,15 @@ public:
     int CompletedLoops() const { return static_cast<int>(completedLoops_); }
     float Delay() const { return delay_; }
     Ease ease() const { return ease_; }
+    bool easedByCurve() const { return curve_ != nullptr; }
 
     // Unset takes the default ease.
     Tween* SetEase(Ease ease);
     Tween* SetEase(Ease ease, float overshoot);
     Tween* SetEase(Ease ease, float overshoot, float period);
     // Numbers are truncated; numbers and names outside the list give the default ease with a warning.
+    // The curve's value at the progress (0..1) is the eased progress; a curve without keys is Linear.
+    Tween* SetEase(const AnimationCurve& curve);
     Tween* SetEaseNumber(double ease);
     Tween* SetEaseName(const std::string& name);
     // -1 loops forever (once when nested in a sequence).
@@ -102,6 +106,11 @@ protected:
     bool GotoFull(double full, bool forceComplete = false);
     bool Update(float dt);
     void SetDuration(float seconds);
+    // The eased progress at `t`, by the curve when one is set.
+    float EaseAt(float t) const {
+        if (curve_) return curve_->length() ? curve_->Evaluate(t) : t;
+        return EvaluateEase(ease_, t, overshoot_, period_);
+    }
 
     friend class Sequence;
     friend class TweenManager;
@@ -116,6 +125,7 @@ protected:
     bool active_ = true, playing_ = true, complete_ = false, started_ = false, startupDone_ = false;
     bool autoKill_ = true, independent_ = false, relative_ = false, snapping_ = false, nested_ = false;
     Ref<Object> target_;
+    std::shared_ptr<const AnimationCurve> curve_;
 
 private:
     struct Extras {
@@ -180,7 +190,7 @@ protected:
         float t = duration_ > 0 ? static_cast<float>(position) / duration_ : 1;
         if (t > 1) t = 1;
         if (backward) t = 1 - t;
-        float e = EvaluateEase(ease_, t, overshoot_, period_);
+        float e = EaseAt(t);
         if (loopType_ == LoopType::Incremental) e += static_cast<float>(loopIndex);
         T v = tween_detail::Add(start_, tween_detail::Mul(change_, e));
         if (snapping_) v = tween_detail::Snap(v);

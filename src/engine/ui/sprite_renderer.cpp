@@ -5,7 +5,7 @@
 namespace engine {
 
 ENGINE_REGISTER_TYPE(SpriteRenderer, "SpriteRenderer") {
-    type.Base<Component>();
+    type.Base<Renderer>();
     SetterObjectField<Sprite>(type, "sprite", &SpriteRenderer::sprite, &SpriteRenderer::set_sprite);
     type.Field("color", &SpriteRenderer::color)
         .Field("flipX", &SpriteRenderer::flipX)

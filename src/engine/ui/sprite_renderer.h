@@ -1,12 +1,13 @@
-// A sprite drawn in the world (not a UI graphic): the sprite, a tint, flips and a sorting order.
+// A sprite drawn in the world (not a UI graphic): the sprite, a tint, flips, a sorting order and the
+// material of the renderer base.
 #pragma once
 
 #include "engine/asset_types.h"
-#include "engine/component.h"
+#include "engine/renderer.h"
 
 namespace engine {
 
-class SpriteRenderer : public Component {
+class SpriteRenderer : public Renderer {
 public:
     Sprite* sprite() const { return sprite_.get(); }
     void set_sprite(Sprite* s) { sprite_ = Ref<Sprite>(s); }
