@@ -1,9 +1,11 @@
 #include "lists/red_dot.h"
+#include "lists/red_dot_graph.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
+#include "engine/assets/resources.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
 
@@ -123,6 +125,16 @@ void NodeDataManager::Awake() {
     GlobalEvent::AddEvent(E_RedDot::Node, viewChange_);
 
     engine::NodeGraph* graph = node.get();
+    if (!graph) {
+        // A manager made by a script has no graph of its own: the built-in tree graph serves.
+        try {
+            builtInGraph_ = engine::Resources::Load<engine::NodeGraph>(RedDotGraphNode::kTreeResource);
+        } catch (const std::exception& e) {
+            engine::Debug::LogError(engine::ExceptionText(e));
+        }
+        node = builtInGraph_;
+        graph = builtInGraph_.get();
+    }
     if (!graph) {
         engine::Debug::LogError("NodeDataManager: no red-dot graph is set; the tree has only its root");
         return;

@@ -73,6 +73,7 @@ public:
 
 private:
     EventHandle viewChange_;
+    std::shared_ptr<engine::NodeGraph> builtInGraph_;
 };
 
 class BaseRedNodeView : public engine::Component {
