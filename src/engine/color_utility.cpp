@@ -1,6 +1,8 @@
 #include "engine/color_utility.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "engine/type_registry.h"
@@ -8,8 +10,10 @@
 namespace engine {
 
 ENGINE_REGISTER_TYPE(ColorUtility, "ColorUtility") {
-    type.NoConstructor().StaticMethod("TryParseHtmlString", [](const std::string& text, Color& color) {
-        return ColorUtility::TryParseHtmlString(text, color);
+    // Scripts get the colour, or nil when the text is none.
+    type.NoConstructor().StaticMethod("TryParseHtmlString", [](const std::string& text) {
+        Color c;
+        return ColorUtility::TryParseHtmlString(text, c) ? std::optional<Color>(c) : std::nullopt;
     });
 }
 

@@ -12,6 +12,18 @@ return {
   { "Host", "RedDotGraphNode", "table" },
   { "Host", "NodeEnumAttribute", "table" },
   { "Host.E_RedDot", "Node", "number" },
+  { "Host", "InlineText", "table" },
+  { "Host", "HrefClickEvent", "table" },
+  { "Host", "HrefInfo", "table" },
+  { "Host", "LineType", "table" },
+  { "Host", "EmojiInfo", "table" },
+  { "Host", "InlineManager", "table" },
+  { "Host", "InlineSpriteAtlasAssets", "table" },
+  { "Host", "AtlasMap", "table" },
+  { "Host", "ColorUtility", "table" },
+  { "Host.LineType", "none", "number" },
+  { "Host.LineType", "under", "number" },
+  { "Host.LineType", "mid", "number" },
   { "Host.NodeData", "SelfData", "table" },
   { lua = [=[
     -- A tree made by hand: the child's set reaches its parent, the event carries the record.
@@ -73,5 +85,46 @@ return {
     Host.SceneObjectExtends.Dispose(go)
     Host.Node.graphHotfix = nil
     return ok and Host.Node.graphHotfix == nil
+  ]=] },
+  { lua = [=[
+    local h = Host.HrefInfo()
+    h:Parse("color=00FF00&line=mid&value=v=1")
+    local ok = h.htmlString == "00FF00" and h.lineType == Host.LineType.mid and h.HrefValue == "v=1"
+      and h.StartIndex == 0 and h.EndIndex == 0 and type(h.Boxes) ~= "nil" and h.color ~= nil
+      and Host.HrefInfo.argDict ~= nil
+    local e = Host.EmojiInfo()
+    e.Id = 3
+    e.Tag = "t"
+    e.VertexIndex = 8
+    ok = ok and e.Id == 3 and e.Tag == "t" and e.VertexIndex == 8 and e.Size ~= nil and e.LocalPos ~= nil
+    local m = Host.AtlasMap()
+    return ok and m.id == 0 and m.isStatic == true and m.atlas == nil
+  ]=] },
+  { lua = [=[
+    local go = Host.GameObject.Create("inlineRow")
+    Host.SceneObjectExtends.GetOrAddComponent(go, Host.RectTransform)
+    local t = Host.SceneObjectExtends.GetOrAddComponent(go, Host.InlineText)
+    local heard = nil
+    t.OnHrefClick:AddListener(function(v) heard = v end)
+    t.OnHrefClick:Invoke("x")
+    t.text = "<-1#value=a>one<-1#end> <0#smile>"
+    local ok = heard == "x" and t.text == "<color=#002AFF>one</color> <quad size=24 width=1 />"
+      and t:GetOutputText("<#x>") == "<#x>" and t.m_EmujiSize == 24 and t.underlineStr == "\u{2014}"
+      and type(t.preferredWidth) == "number" and type(t.preferredHeight) == "number"
+      and t.offsetEmoji ~= nil and type(t.isChangeEmoji) == "boolean" and type(t.isRefreshEmojiPos) == "boolean"
+      and t._text ~= nil and t.oldInputString == "<#x>" and t.spriteInfoList ~= nil and t._listHrefInfos ~= nil
+      and t.alignByGeometry ~= nil
+    local m = t.Manager
+    Host.SceneObjectExtends.Dispose(go)
+    local mgr = Host.InlineManager.Instance
+    if mgr ~= nil then
+      ok = ok and mgr.speed == 2 and mgr:IsStatic(0) == true and mgr:GetAtlasPath(77, "x") == nil
+        and mgr:IsHaveSprite(77, "x") == false
+      for _, f in ipairs({ "GenAllEmoji", "GenEmoji", "GetEmojiImage", "RecycleAllEmoji", "StopEmujiRoutine" }) do
+        ok = ok and type(mgr[f]) == "function"
+      end
+    end
+    local c = Host.ColorUtility.TryParseHtmlString("#F008")
+    return ok and (m == nil or m == mgr) and c ~= nil and Host.ColorUtility.TryParseHtmlString("#F0") == nil
   ]=] },
 }
