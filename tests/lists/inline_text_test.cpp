@@ -218,6 +218,15 @@ TEST_F(InlineTextScene, EmojiQuadsAreBlankedAndImagesPlacedOnceAStepLater) {
     manager->RecycleAllEmoji(t->transform());
     EXPECT_EQ(Images(t), std::vector<QuilImage*>{own});
     EXPECT_EQ(manager->poolImage.size(), 2u);
+
+    // A destroyed label hands its images back; they survive in the pool.
+    t->set_text("<0#smile>");
+    Frames(2);
+    Ref<QuilImage> placed(Images(t).at(0) == own ? Images(t).at(1) : Images(t).at(0));
+    Object::DestroyImmediate(t->gameObject());
+    ASSERT_TRUE(placed);
+    EXPECT_FALSE(placed->gameObject()->activeSelf());
+    EXPECT_EQ(manager->poolImage.size(), 2u);
 }
 
 TEST_F(InlineTextScene, AnimatedEmojiCycleEightFramesAndEndWithTheirLabel) {
