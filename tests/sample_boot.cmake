@@ -2,7 +2,7 @@
 # appear in this order.
 file(REMOVE_RECURSE ${WORK})
 execute_process(
-  COMMAND ${PLAYER} --frames 70 --dt 0.016 --persistent ${WORK} ${APP}
+  COMMAND ${PLAYER} --frames 70 --dt 0.016 --persistent ${WORK} --pointer "20:down:690,250;22:up:690,250" ${APP}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the player exited with ${rc}\n${out}\n${err}")
@@ -21,8 +21,14 @@ set(expected
   "[Log] item table rows: 2"
   "[Log] masked: 我从不开**"
   "[Log] safe-area offset: 120"
+  "[Log] badge 11 on"
+  "[Log] badge 1 on"
+  "[Log] badge 0 on"
+  "[Log] badge 0 off"
+  "[Log] rich text: <color=#FF0000>Buy</color> a <quad size=24 width=1 /> now"
   "[Log] animated model heard: Hit, LoopEnd"
   "[Log] audio heard: UI/normal_click stopped; bgm_town playing at volume 0.50; groups: town"
+  "[Log] link tapped: shop"
   "[Log] frame 30"
   "[Log] frame 60"
   "[Log] GameMain.Dispose after")

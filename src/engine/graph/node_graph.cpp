@@ -32,6 +32,10 @@ ENGINE_REGISTER_TYPE(NodePort, "NodePort") {
 ENGINE_REGISTER_TYPE(Node, "Node") {
     type.Base<Asset>()
         .Field("position", &Node::position)
+        .Field("isShow", &Node::isShow)
+        .Field("remarks", &Node::remarks)
+        .Field("ID", &Node::ID)
+        .StaticField("graphHotfix", &Node::graphHotfix)
         .Property("graph", [](Node* n) { return n->graph(); })
         .Property("Ports", [](Node* n) { return n->Ports(); })
         .Property("Inputs", [](Node* n) { return n->Inputs(); })

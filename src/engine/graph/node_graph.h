@@ -57,6 +57,12 @@ class Node : public Asset {
 public:
     NodeGraph* graph() const;
     Vector2 position{0, 0};
+    // Host fields every node type carries: editor visibility, a designer's note and a game id.
+    bool isShow = true;
+    std::string remarks;
+    int ID = 0;
+    // The graph a hot fix supplies in place of the packaged one; none unless a script sets it.
+    static inline Ref<NodeGraph> graphHotfix;
 
     const std::vector<std::shared_ptr<NodePort>>& Ports() const { return ports_; }
     std::vector<std::shared_ptr<NodePort>> Inputs() const;

@@ -55,6 +55,7 @@ ENGINE_REGISTER_TYPE(Text, "Text") {
     SetterField<TextAnchor>(type, "alignment", &Text::alignment, &Text::set_alignment);
     SetterField<HorizontalWrapMode>(type, "horizontalOverflow", &Text::horizontalOverflow, &Text::set_horizontalOverflow);
     SetterField<VerticalWrapMode>(type, "verticalOverflow", &Text::verticalOverflow, &Text::set_verticalOverflow);
+    SetterField<bool>(type, "alignByGeometry", &Text::alignByGeometry, &Text::set_alignByGeometry);
     SetterField<bool>(type, "resizeTextForBestFit", &Text::resizeTextForBestFit, &Text::set_resizeTextForBestFit);
     SetterField<int>(type, "resizeTextMinSize", &Text::resizeTextMinSize, &Text::set_resizeTextMinSize);
     SetterField<int>(type, "resizeTextMaxSize", &Text::resizeTextMaxSize, &Text::set_resizeTextMaxSize);
@@ -132,6 +133,11 @@ void Text::set_horizontalOverflow(HorizontalWrapMode m) {
 void Text::set_verticalOverflow(VerticalWrapMode m) {
     if (m == verticalOverflow_) return;
     verticalOverflow_ = m;
+    Changed();
+}
+void Text::set_alignByGeometry(bool on) {
+    if (on == alignByGeometry_) return;
+    alignByGeometry_ = on;
     Changed();
 }
 void Text::set_resizeTextForBestFit(bool on) {

@@ -34,8 +34,9 @@ public:
     Font* font() const;
     void set_font(Font* f);
     const std::string& text() const { return text_; }
-    // An equal text changes nothing (no rebuild).
-    void set_text(const std::string& t);
+    // An equal text changes nothing (no rebuild). Labels that convert their own markup take the
+    // assignment over and show their output through Text::set_text.
+    virtual void set_text(const std::string& t);
     int fontSize() const { return fontSize_; }
     void set_fontSize(int size);
     FontStyle fontStyle() const { return fontStyle_; }
@@ -50,6 +51,9 @@ public:
     void set_horizontalOverflow(HorizontalWrapMode m);
     VerticalWrapMode verticalOverflow() const { return verticalOverflow_; }
     void set_verticalOverflow(VerticalWrapMode m);
+    // Lines up glyphs by their drawn bounds; kept for the labels that ask for it.
+    bool alignByGeometry() const { return alignByGeometry_; }
+    void set_alignByGeometry(bool on);
     bool resizeTextForBestFit() const { return bestFit_; }
     void set_resizeTextForBestFit(bool on);
     int resizeTextMinSize() const { return bestFitMin_; }
@@ -92,6 +96,7 @@ private:
     TextAnchor alignment_ = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow_ = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow_ = VerticalWrapMode::Truncate;
+    bool alignByGeometry_ = false;
     bool bestFit_ = false;
     int bestFitMin_ = 10;
     int bestFitMax_ = 40;

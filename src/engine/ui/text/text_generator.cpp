@@ -1,5 +1,7 @@
 #include "engine/ui/text/text_generator.h"
 
+#include "engine/color_utility.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -77,37 +79,8 @@ bool ParseNumber(const std::string& s, float& out) {
 }
 
 bool ParseColor(std::string s, Color& out) {
-    static const std::map<std::string, Color> kNames = {
-        {"red", {1, 0, 0, 1}},       {"green", {0, 0.5f, 0, 1}},      {"blue", {0, 0, 1, 1}},
-        {"white", {1, 1, 1, 1}},     {"black", {0, 0, 0, 1}},         {"yellow", {1, 1, 0, 1}},
-        {"cyan", {0, 1, 1, 1}},      {"magenta", {1, 0, 1, 1}},       {"grey", {0.5f, 0.5f, 0.5f, 1}},
-        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.647f, 0, 1}}, {"purple", {0.5f, 0, 0.5f, 1}},
-        {"brown", {0.647f, 0.165f, 0.165f, 1}}, {"lime", {0, 1, 0, 1}}, {"silver", {0.753f, 0.753f, 0.753f, 1}},
-        {"olive", {0.5f, 0.5f, 0, 1}}, {"navy", {0, 0, 0.5f, 1}},      {"maroon", {0.5f, 0, 0, 1}},
-        {"teal", {0, 0.5f, 0.5f, 1}}, {"aqua", {0, 1, 1, 1}},          {"darkblue", {0, 0, 0.627f, 1}},
-        {"lightblue", {0.678f, 0.847f, 0.902f, 1}}, {"fuchsia", {1, 0, 1, 1}}};
     if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) s = s.substr(1, s.size() - 2);
-    if (!s.empty() && s[0] == '#') {
-        if (s.size() != 7 && s.size() != 9) return false;
-        unsigned v[4] = {0, 0, 0, 255};
-        for (std::size_t k = 0; k + 1 < s.size(); k += 2) {
-            unsigned byte = 0;
-            for (std::size_t j = 1 + k; j < 3 + k; ++j) {
-                char c = s[j];
-                int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-                if (d < 0) return false;
-                byte = byte * 16 + static_cast<unsigned>(d);
-            }
-            v[k / 2] = byte;
-        }
-        out = {static_cast<float>(v[0]) / 255.0f, static_cast<float>(v[1]) / 255.0f, static_cast<float>(v[2]) / 255.0f,
-               static_cast<float>(v[3]) / 255.0f};
-        return true;
-    }
-    auto it = kNames.find(s);
-    if (it == kNames.end()) return false;
-    out = it->second;
-    return true;
+    return ColorUtility::TryParseHtmlString(s, out);
 }
 
 // Reads the attribute `name=value` out of a quad tag's body.
