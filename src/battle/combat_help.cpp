@@ -276,13 +276,13 @@ float CombatHelp::GetAnimLengthByName(engine::Animator* animator, const std::str
 float CombatHelp::GetOffset(GameObject* obj) {
     auto* r = Need(FirstIn<engine::SkinnedMeshRenderer>(Need(obj, "CombatHelp.GetOffset", "object")), "CombatHelp.GetOffset",
                    "skinned-mesh renderer");
-    return r->bounds().size.y / 2;
+    return r->bounds().size().y / 2;
 }
 
 Vector3 CombatHelp::GetOffsetX(GameObject* obj) {
     auto* r = Need(FirstIn<engine::SkinnedMeshRenderer>(Need(obj, "CombatHelp.GetOffsetX", "object")), "CombatHelp.GetOffsetX",
                    "skinned-mesh renderer");
-    return {0, r->bounds().size.y, 0};
+    return {0, r->bounds().size().y, 0};
 }
 
 Vector3 CombatHelp::GetRotate(GameObject* obj) { return Need(obj, "CombatHelp.GetRotate", "object")->transform()->eulerAngles(); }

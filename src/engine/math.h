@@ -111,6 +111,7 @@ struct Bounds {
     constexpr Vector3 size() const { return extents * 2.0f; }
     constexpr Vector3 min() const { return center - extents; }
     constexpr Vector3 max() const { return center + extents; }
+    static constexpr Bounds FromCenterSize(Vector3 center, Vector3 size) { return {center, size * 0.5f}; }
     void SetMinMax(Vector3 lo, Vector3 hi) {
         extents = (hi - lo) * 0.5f;
         center = lo + extents;

@@ -15,16 +15,6 @@ std::shared_ptr<Material> Shared(Material* m) {
 }
 }  // namespace
 
-ENGINE_REGISTER_TYPE(Bounds, "Bounds") {
-    type.Constructor<>()
-        .Constructor([](Vector3 c, Vector3 s) { return std::make_shared<Bounds>(c, s); })
-        .Field("center", &Bounds::center)
-        .Field("size", &Bounds::size)
-        .Property("extents", &Bounds::extents)
-        .Property("min", &Bounds::min)
-        .Property("max", &Bounds::max);
-}
-
 ENGINE_REGISTER_TYPE(Renderer, "Renderer") {
     type.Base<Component>()
         .Property("sharedMaterial", &Renderer::sharedMaterial,
@@ -132,14 +122,14 @@ Bounds SkinnedMeshRenderer::bounds() const {
     if (!t) return localBounds;
     const Matrix4x4 m = t->localToWorldMatrix();
     const Vector3 c = m.MultiplyPoint(localBounds.center);
-    const Vector3 e = localBounds.extents();
+    const Vector3 e = localBounds.extents;
     // Each world axis' half-extent is the sum of the absolute contributions of the local axes.
     Vector3 we{};
     for (int row = 0; row < 3; ++row) {
         float v = std::fabs(m(row, 0)) * e.x + std::fabs(m(row, 1)) * e.y + std::fabs(m(row, 2)) * e.z;
         (row == 0 ? we.x : row == 1 ? we.y : we.z) = v;
     }
-    return Bounds(c, we * 2);
+    return Bounds::FromCenterSize(c, we * 2);
 }
 
 // ---- LineRenderer ----

@@ -12,18 +12,6 @@ namespace engine {
 
 class GameObject;
 
-// An axis-aligned box.
-struct Bounds {
-    Vector3 center{};
-    Vector3 size{};
-    constexpr Bounds() = default;
-    constexpr Bounds(Vector3 c, Vector3 s) : center(c), size(s) {}
-    Vector3 extents() const { return size * 0.5f; }
-    Vector3 min() const { return center - extents(); }
-    Vector3 max() const { return center + extents(); }
-    constexpr bool operator==(const Bounds&) const = default;
-};
-
 // The base of everything drawn: the material it draws with and where its baked light sits.
 class Renderer : public Component {
 public:

@@ -109,14 +109,14 @@ struct ScenePieces : ::testing::Test {
 TEST_F(ScenePieces, RenderersLightsAndLines) {
     GameObject* g = GameObject::Create("model");
     auto* skinned = g->AddComponent<SkinnedMeshRenderer>();
-    skinned->localBounds = Bounds({0, 1, 0}, {1, 2, 1});
+    skinned->localBounds = Bounds::FromCenterSize({0, 1, 0}, {1, 2, 1});
     g->transform()->set_position({5, 0, 0});
     g->transform()->set_localScale({1, 3, 1});
     EXPECT_EQ(skinned->bounds().center, (Vector3{5, 3, 0}));
-    EXPECT_NEAR(skinned->bounds().size.y, 6, 1e-5f);
+    EXPECT_NEAR(skinned->bounds().size().y, 6, 1e-5f);
     g->transform()->set_rotation(Quaternion::Euler(0, 0, 90));  // the tall axis now lies along x
-    EXPECT_NEAR(skinned->bounds().size.x, 6, 1e-4f);
-    EXPECT_NEAR(skinned->bounds().size.y, 1, 1e-4f);
+    EXPECT_NEAR(skinned->bounds().size().x, 6, 1e-4f);
+    EXPECT_NEAR(skinned->bounds().size().y, 1, 1e-4f);
 
     auto shared = std::make_shared<Material>("Standard");
     auto* mesh = g->AddComponent<MeshRenderer>();

@@ -44,6 +44,9 @@ TEST_F(Controls, ButtonClicksOnlyWhenActiveAndInteractableAndTintsByState) {
     auto* button = Control<Button>("button");
     int clicks = 0;
     button->onClick()->AddListener([&] { ++clicks; });
+    ColorBlock instant = button->colors();
+    instant.fadeDuration = 0;  // tints fade over this time; 0 shows each state at once
+    button->set_colors(instant);
     const ColorBlock& colours = button->colors();
 
     Press(kCentre);
@@ -109,6 +112,7 @@ TEST_F(Controls, TogglesInAGroupKeepOneOnAndReportOnlyChanges) {
 
     // The graphic shows the state; a toggle that leaves the group no longer switches the others.
     auto* check = Rect("check", {20, 20}, {}, a->transform())->gameObject()->AddComponent<Panel>();
+    a->toggleTransition = Toggle::ToggleTransition::None;  // no fade: the state shows at once
     a->set_graphic(check);
     a->SetIsOnWithoutNotify(true);
     EXPECT_EQ(check->canvasRenderer().GetAlpha(), 1.0f);

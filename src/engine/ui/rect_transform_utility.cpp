@@ -14,29 +14,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_TYPE(Bounds, "Bounds") {
-    type.Constructor<>()
-        .Constructor([](Vector3 center, Vector3 size) { return std::make_shared<Bounds>(Bounds::FromCenterSize(center, size)); })
-        .Field("center", &Bounds::center)
-        .Field("extents", &Bounds::extents)
-        .Property("size", &Bounds::size)
-        .Property("min", &Bounds::min)
-        .Property("max", &Bounds::max)
-        .Method("SetMinMax", &Bounds::SetMinMax)
-        .Method("Encapsulate", &Bounds::Encapsulate);
-}
-
-void Bounds::SetMinMax(Vector3 lo, Vector3 hi) {
-    extents = (hi - lo) * 0.5f;
-    center = lo + extents;
-}
-
-void Bounds::Encapsulate(Vector3 p) {
-    Vector3 lo = min(), hi = max();
-    SetMinMax({std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)},
-              {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)});
-}
-
 ENGINE_REGISTER_TYPE(RectTransformUtility, "RectTransformUtility") {
     type.NoConstructor()
         .StaticMethod("ScreenPointToRay", &RectTransformUtility::ScreenPointToRay)

@@ -11,19 +11,6 @@ class Camera;
 class RectTransform;
 class Transform;
 
-// An axis-aligned box by centre and half-size.
-struct Bounds {
-    Vector3 center{};
-    Vector3 extents{};
-    constexpr bool operator==(const Bounds&) const = default;
-    Vector3 size() const { return extents * 2.0f; }
-    Vector3 min() const { return center - extents; }
-    Vector3 max() const { return center + extents; }
-    void SetMinMax(Vector3 lo, Vector3 hi);
-    void Encapsulate(Vector3 p);
-    static Bounds FromCenterSize(Vector3 center, Vector3 size) { return {center, size * 0.5f}; }
-};
-
 struct RectTransformUtility {
     static Ray ScreenPointToRay(Camera* cam, Vector2 screenPoint);
     // The point where the ray through `screenPoint` meets the rectangle's plane; false when it runs
