@@ -40,4 +40,92 @@ return {
     Host.SceneObjectExtends.Dispose(go)
     return ok
   ]=] },
+  { "Host", "DynamicListRenderer", "table" },
+  { "Host", "IDynamicItem", "table" },
+  { "Host", "DynamicRect", "table" },
+  { "Host.AutoSizeType", "No", 0 },
+  { "Host.AutoSizeType", "AutoLayour", 1 },
+  { "Host.LayoutFlowType", "FlowVertical", 0 },
+  { "Host.LayoutFlowType", "FlowHorizontal", 1 },
+  { "Host", "PlanetsLayout", "table" },
+  { "Host", "SpecialLayout", "table" },
+  { "Host", "LayoutDelegate", "table" },
+  { "Host", "LayoutAutoPoolView", "table" },
+  { "Host", "ListView", "table" },
+  { "Host", "GridView", "table" },
+  { "Host", "ListViewItem", "table" },
+  { "Host", "ListItemPool", "table" },
+  { "Host.ListItemArrangeType", "LeftToRight", 1 },
+  { lua = [=[
+    local r = Host.DynamicRect(1, 2, 3.5, 4, 7)
+    local e = Host.DynamicRect()
+    return r:ToString() == "index:7,x:1,y:2,w:3.5,h:4" and e.Index == -1 and e.item == nil
+  ]=] },
+  { lua = [=[
+    local go = Host.GameObject.Create("dynamicListRow")
+    local d = Host.SceneObjectExtends.GetOrAddComponent(go, Host.DynamicListRenderer)
+    local ok = d.numItems == 0 and d.columnCount == 1 and d.autoSizeType == Host.AutoSizeType.No
+      and d.layoutType == Host.LayoutFlowType.FlowVertical and d.itemTemplate == nil and d.mScrollRect == nil
+      and type(d.padding) == "userdata" and type(d.cellSize) == "userdata" and type(d.cellSpacing) == "userdata"
+      and type(d.OptimizedSize) == "userdata" and type(d.MinSize) == "userdata" and type(d.MaxSize) == "userdata"
+    for _, m in ipairs({ "RefreshAll", "TryFindItem", "ScrollToView", "ScrollToTop", "GetDataProvider",
+                         "SetDataProvider", "InitRendererList", "LoadItem", "ClearItem", "UpdateRender",
+                         "BindEvent", "Awake" }) do
+      ok = ok and type(d[m]) == "function"
+    end
+    local seen = 0
+    d:BindEvent(function(i, item) seen = seen + 1 end, function(i, item) end)
+    ok = ok and d.itemRenderer ~= nil and d.onClickItem ~= nil
+    d.cellSize = Host.Vector2(50, 60)
+    ok = ok and d.CellSize.x == 50 and d.CellSize.y == 60
+    d.numItems = 3  -- no scroll rect: an error is logged, nothing is built
+    ok = ok and d.numItems == 3 and d:TryFindItem(0) == nil and seen == 0
+    local bad = pcall(function() d:ScrollToView(5, 0) end)
+    local item = Host.SceneObjectExtends.GetOrAddComponent(go, Host.IDynamicItem)
+    item:SetData("payload")
+    ok = ok and not bad and item.Index == -1 and item:GetData() == "payload" and item.DRect == nil
+    item:OnRenderer()
+    item:OnClickItem()
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
+  { lua = [=[
+    local go = Host.GameObject.Create("layoutsRow")
+    local p = Host.SceneObjectExtends.GetOrAddComponent(go, Host.PlanetsLayout)
+    local s = Host.SceneObjectExtends.GetOrAddComponent(go, Host.SpecialLayout)
+    local v = Host.SceneObjectExtends.GetOrAddComponent(go, Host.LayoutAutoPoolView)
+    p.m_VerticalNum = { 3, 2 }
+    s.m_VerticalNum = { 3, 2 }
+    local a, b = p:GetItemPos(0), s:GetItemPos(0)
+    local bad = pcall(function() return p:GetItemPos(5) end)
+    p:BindEvent(function(i, item) end)
+    s:BindEvent(Host.LayoutDelegate(function(item, i) end))
+    local ok = a.x == -100 and a.y == 50 and b.x == 100 and not bad and p.itemRenderer ~= nil and s.loadEvent ~= nil
+    for _, m in ipairs({ "Refresh", "CreateItem", "LoadEnoughItem", "ClearItem", "GetItemList", "OnLuaDeleteDelegate" }) do
+      ok = ok and type(p[m]) == "function"
+    end
+    v:InitView(function(i, item) end)  -- no template: logged, no pool
+    v.numitems = 0
+    ok = ok and v.mItemPool == nil and v.count == 0 and type(v.GetItemByIndex) == "function"
+      and type(v.RefreshAllShownItem) == "function" and type(v.RecycleAllItem) == "function"
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
+  { lua = [=[
+    local go = Host.GameObject.Create("listViewRow")
+    local l = Host.SceneObjectExtends.GetOrAddComponent(go, Host.ListView)
+    local g = Host.SceneObjectExtends.GetOrAddComponent(go, Host.GridView)
+    l:BindEvent(function() end, function() end, function() end)
+    l:BindOnSnap(function(view, item) end, function(view, item) end)
+    l:InitListView(10, function(view, index) return view:NewListViewItem("none") end)  -- no scroll rect
+    local ok = l.ItemTotalCount == 0 and l:GetShownItemByItemIndex(0) == nil and type(l.SetListItemCount) == "function"
+      and type(l.MovePanelToItemIndex) == "function" and type(l.RefreshAllShownItem) == "function"
+      and type(g.InitGridView) == "function" and g:GetShownItemByItemIndex(0) == nil
+    l:OnLuaDeleteDelegate()
+    g:OnLuaDeleteDelegate()
+    local pool = Host.ListItemPool()
+    ok = ok and pool:GetItem() == nil
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
 }
