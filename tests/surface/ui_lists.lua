@@ -128,4 +128,37 @@ return {
     Host.SceneObjectExtends.Dispose(go)
     return ok
   ]=] },
+  { "Host", "ScrollList", "table" },
+  { "Host.ListDirection", "horizontal", 0 },
+  { "Host.ListDirection", "vertical", 1 },
+  { "Host", "ListItem", "table" },
+  { "Host", "ListItemOnActivedEvent", "table" },
+  { lua = [=[
+    local go = Host.GameObject.Create("scrollListRow")
+    local l = Host.SceneObjectExtends.GetOrAddComponent(go, Host.ScrollList)
+    local ok = l.isInit == false and l.Panel == nil and l.isScroll == false and l.ASR == nil and l.index == 0
+      and l.SizeNum == 1 and l.BufferNum == 2 and l.Direct == Host.ListDirection.vertical
+    l.SizeNum = 0
+    l.padding = -1
+    l:StartCreative(10, function(item) end, "", 3, 20)
+    ok = ok and l.SizeNum == 1 and l.padding == 0 and l.index == 12 and #l:GetAllListData() == 10
+    local t = {}
+    l:setListDataAsNew({ t, "a", t }, 0)
+    ok = ok and l:GetIndex(t) == 0 and l:GetIndex("a") == -1
+    l:RemoveListData(t)
+    l:RemoveListDataRangeInHead(99)
+    ok = ok and #l:GetAllListData() == 0 and l:getListItemById(0) == nil
+    for _, m in ipairs({ "MoveScroll", "setItemActivedByID", "Draw", "ListDataClear", "InsertListDataRangeInHead",
+                         "AddListDataRange", "RemoveListDataRange" }) do
+      ok = ok and type(l[m]) == "function"
+    end
+    local item = Host.SceneObjectExtends.GetOrAddComponent(go, Host.ListItem)
+    item:setData(5)
+    ok = ok and item:getRawData() == 5 and item:getData(nil) == "5" and item:getData(Host.GameObject) == nil
+      and item:FindComponent(Host.ListItem, "") == item and item.isActived == false and item.onActived ~= nil
+    item.id = 3
+    ok = ok and item.id == 3
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
 }
