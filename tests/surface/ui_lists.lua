@@ -161,4 +161,30 @@ return {
     Host.SceneObjectExtends.Dispose(go)
     return ok
   ]=] },
+  { "Host", "CarouselUI", "table" },
+  { "Host", "ScrollView", "table" },
+  { "Host.TouchType", "Click", 0 },
+  { "Host.TouchType", "Move", 1 },
+  { "Host.TouchType", "Scale", 2 },
+  { "Host", "ScrollViewNevigation", "table" },
+  { "Host.ScrollViewNevigation", "ConvertLocalPosToWorldPos", "function" },
+  { "Host", "ScrollViewOffset", "table" },
+  { "Host", "ScrollViewOffsetY", "table" },
+  { "Host", "ScrollItemEvent", "table" },
+  { lua = [=[
+    local go = Host.GameObject.Create("scrollHelpersRow")
+    local c = Host.SceneObjectExtends.GetOrAddComponent(go, Host.CarouselUI)
+    local v = Host.SceneObjectExtends.GetOrAddComponent(go, Host.ScrollView)
+    local n = Host.SceneObjectExtends.GetOrAddComponent(go, Host.ScrollViewNevigation)
+    local oy = Host.SceneObjectExtends.GetOrAddComponent(go, Host.ScrollViewOffsetY)
+    c:InitItem({})  -- logged: no pages
+    v.OnClickCallBack = function(p) end
+    v.OnScaleCallBack = function(s) end
+    local ok = c.speed == 100 and v.TouchType == Host.TouchType.Click and v.scaleZoom == 1 and v.ScaleFactor == 10000
+      and v.OnClickCallBack ~= nil and v.OnScaleCallBack ~= nil and Host.ScrollViewNevigation.instance == n
+      and type(n.Nevigate) == "function" and type(n.Init) == "function" and oy.Scale == -0.5 and oy.startY == 0
+    n:Nevigate(nil, 0.3)  -- logged: nothing to bring into view
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
 }
