@@ -187,4 +187,44 @@ return {
     Host.SceneObjectExtends.Dispose(go)
     return ok
   ]=] },
+  { "Host", "UIGoTable", "table" },
+  { "Host", "LuaOnBtnClickAction", "table" },
+  { "Host", "UINodeInfo", "table" },
+  { "Host", "GoNodeInfo", "table" },
+  { "Host", "SpriteNodeInfo", "table" },
+  { "Host", "TemplateGoTable", "table" },
+  { lua = [=[
+    local U = Host.UIGoTable
+    local go = Host.GameObject.Create("goTableRow")
+    local v = Host.SceneObjectExtends.GetOrAddComponent(go, U)
+    local seen
+    U.luaOnBtnClick = Host.LuaOnBtnClickAction(function(t, g, p) seen = p end)
+    U.luaOnBtnQuitClick = function(t, g, p) end
+    U.luaOnBtnLoopClick = function(t, g, p) end
+    local n = Host.UINodeInfo("self", v)
+    n.KeyName = "root"
+    local t = v:CreateLuaGoTable()
+    local ok = type(t) == "table" and t.uiNode ~= nil and t.redDotList ~= nil and v:GetLuaGoTable() == t
+      and n.KeyName == "root" and n.component == v and U.luaOnBtnClick ~= nil
+    local mine = {}
+    v:SetLuaGoTable(mine)
+    ok = ok and v:CreateLuaGoTable() == mine and v:GetDynamicItem("none", "x", 0) == nil
+    for _, m in ipairs({ "BindClick", "BindClickButton", "BindClickToggle", "ClearDynamicItem", "ChangeSortingOrder",
+                         "SetLanguageFont" }) do
+      ok = ok and type(v[m]) == "function"
+    end
+    v:BindClick()
+    v:ClearDynamicItem()
+    v:ChangeSortingOrder()
+    local bad = pcall(function() v:SetLanguageFont("missing") end)
+    U.luaOnBtnClick = nil
+    U.luaOnBtnQuitClick = nil
+    U.luaOnBtnLoopClick = nil
+    local tg = Host.SceneObjectExtends.GetOrAddComponent(go, Host.TemplateGoTable)
+    local tt = tg:GetLuaGoTable()
+    ok = ok and not bad and type(tt) == "table" and tt.gameObjects ~= nil and tt.sprites ~= nil
+      and type(tg.LoadIcon) == "function" and type(tg.GetNodes) == "function" and type(tg.FindUI) == "function"
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
 }
