@@ -12,7 +12,7 @@
 
 using namespace engine;
 
-ENGINE_REGISTER_TYPE(ChangeUI::ChangeDelegateType, "ChangeUI.ChangeDelegate") { type.NoConstructor(); }
+ENGINE_REGISTER_TYPE(ChangeUI::ChangeDelegate, "ChangeUI.ChangeDelegate") { RegisterDelegateType(type); }
 
 ENGINE_REGISTER_TYPE(ChangeUI, "ChangeUI") {
     type.Base<Component>()

@@ -9,6 +9,7 @@
 #include "engine/animation/animator.h"
 #include "engine/component.h"
 #include "engine/delegate.h"
+#include "engine/delegate_type.h"
 #include "engine/routine.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/slider.h"
@@ -16,9 +17,9 @@
 
 class ChangeUI : public engine::Component, public engine::AnimationEventTarget {
 public:
-    using ChangeDelegate = Delegate<void()>;
-    // Names the delegate type for the scripts.
-    struct ChangeDelegateType {};
+    struct ChangeDelegate : engine::DelegateType<void()> {
+        using engine::DelegateType<void()>::DelegateType;
+    };
 
     static constexpr const char* kStateName = "Ani_zhuanchang";
     static constexpr const char* kContinueParameter = "continue";

@@ -2,6 +2,7 @@
 
 #include "boot/lua_manager.h"
 #include "engine/game_object.h"
+#include "engine/delegate_type.h"
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "engine/type_registry.h"
@@ -22,8 +23,8 @@ ENGINE_REGISTER_TYPE(UIParticle, "UIParticle") {
         .Field("startOrder", &UIParticle::startOrder)
         .Method("Set", &UIParticle::Set);
 }
-ENGINE_REGISTER_TYPE(OnPointerDownDelegateType, "OnPointerDownDelegate") { type.NoConstructor(); }
-ENGINE_REGISTER_TYPE(OnPointerUpDelegateType, "OnPointerUpDelegate") { type.NoConstructor(); }
+ENGINE_REGISTER_TYPE(OnPointerDownDelegate, "OnPointerDownDelegate") { engine::RegisterDelegateType(type); }
+ENGINE_REGISTER_TYPE(OnPointerUpDelegate, "OnPointerUpDelegate") { engine::RegisterDelegateType(type); }
 ENGINE_REGISTER_TYPE(PointerItem, "PointerItem") {
     type.Base<Component>()
         .Field("m_onPointerDownDelegate", &PointerItem::m_onPointerDownDelegate)
@@ -94,7 +95,7 @@ void UIParticle::Set() {
 }
 
 void PointerItem::BindDragEvent(const OnPointerDownDelegate& onPointerDown, const OnPointerUpDelegate& onPointerUp,
-                                const OnPointerItemClickDelegate& onPointerClick) {
+                                const OnPointerClickDelegate& onPointerClick) {
     m_onPointerDownDelegate = onPointerDown;
     m_onPointerUpDelegate = onPointerUp;
     m_onPointerClickDelegate = onPointerClick;

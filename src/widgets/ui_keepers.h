@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/events/event_data.h"
 #include "engine/ui/text.h"
+#include "widgets/lua_input_bridges.h"
 #include "widgets/quil_image.h"
 
 class AutosortingOrder : public engine::Component {
@@ -41,12 +42,8 @@ private:
     bool captured_ = false;
 };
 
-using OnPointerDownDelegate = Delegate<void(engine::PointerEventData*)>;
-using OnPointerUpDelegate = Delegate<void(engine::PointerEventData*)>;
-using OnPointerItemClickDelegate = Delegate<void(engine::PointerEventData*)>;
-// Name the delegate types for the scripts.
-struct OnPointerDownDelegateType {};
-struct OnPointerUpDelegateType {};
+HOST_NAMED_CALLBACK(OnPointerDownDelegate, void(engine::PointerEventData*));
+HOST_NAMED_CALLBACK(OnPointerUpDelegate, void(engine::PointerEventData*));
 
 class PointerItem : public engine::Component,
                     public engine::IPointerDownHandler,
@@ -55,10 +52,10 @@ class PointerItem : public engine::Component,
 public:
     OnPointerDownDelegate m_onPointerDownDelegate;
     OnPointerUpDelegate m_onPointerUpDelegate;
-    OnPointerItemClickDelegate m_onPointerClickDelegate;
+    OnPointerClickDelegate m_onPointerClickDelegate;
 
     void BindDragEvent(const OnPointerDownDelegate& onPointerDown, const OnPointerUpDelegate& onPointerUp,
-                       const OnPointerItemClickDelegate& onPointerClick);
+                       const OnPointerClickDelegate& onPointerClick);
     void OnLuaDeleteDelegate();
 
     void OnPointerDown(engine::PointerEventData& eventData) override;

@@ -43,6 +43,8 @@ local rows = {
   { "Host", "PointerItem", "table" },
   { "Host", "OnPointerDownDelegate", "table" },
   { "Host", "OnPointerUpDelegate", "table" },
+  { lua = [[local f = function() end
+    return Host.OnPointerDownDelegate(f) == f and Host.OnPointerUpDelegate(f) == f and Host.ChangeUI.ChangeDelegate(f) == f]] },
   { "Host", "ScrollCircle", "table" },
   { "Host", "AttributeView", "table" },
   { "Host", "CloneNodeHide", "table" },
