@@ -333,6 +333,8 @@ void DynamicListRenderer::UpdateRender() {
     }
     RectTransform* c = content.get();
     if (!c) return;
+    // Kept through the pass: a script renderer may destroy the list.
+    auto keep = shared_from_this();
     const Vector2 pos = c->anchoredPosition();
     if (Horizontal()) mRectMask.x = -pos.x;
     mRectMask.y = pos.y;

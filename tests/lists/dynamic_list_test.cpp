@@ -245,6 +245,29 @@ TEST(DynamicListRendererTest, ChangesFromInsideTheRendererActAfterThePass) {
     s.list->set_numItems(6);
     EXPECT_EQ(s.Shown(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(s.list->mList_items.size(), 5u);
+    // A renderer that destroys its own list ends the pass there.
+    int calls = 0;
+    s.list->itemRenderer = [&](int, GameObject*) {
+        ++calls;
+        Object::DestroyImmediate(s.list);
+    };
+    s.list->RefreshAll();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ListViewTest, AGetterThatDestroysItsViewEndsThePass) {
+    ListScene s({400, 400});
+    auto* list = s.view->gameObject()->AddComponent<ListView>();
+    list->AddItemPrefab(s.Template("Row", {400, 100}, false), 0, 0);
+    int calls = 0;
+    list->InitListView(10, [&](ListView* v, int) -> ListViewItem* {
+        ++calls;
+        ListViewItem* item = v->NewListViewItem("Row");
+        Object::DestroyImmediate(v);
+        return item;
+    });
+    EXPECT_EQ(calls, 1);
+    s.ui.Idle(2);
 }
 
 TEST(DynamicListRendererTest, ScrollToViewClampsFailsOutsideAndTweensLinearly) {

@@ -57,8 +57,9 @@ void GridView::UpdateGridView() {
         Debug::LogError(name() + ": the grid cell height plus spacing must be above 0");
         return;
     }
+    auto keep = shared_from_this();
     updating_ = true;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 2 && !IsDestroyed(); ++pass) {
         updateAgain_ = false;
         const int cols = Columns();
         const int rows = (count_ + cols - 1) / cols;
@@ -82,7 +83,7 @@ void GridView::UpdateGridView() {
                 ++it;
             }
         }
-        for (int i = first; i <= last && !updateAgain_; ++i) {
+        for (int i = first; i <= last && !updateAgain_ && !IsDestroyed(); ++i) {
             if (shown_.count(i)) continue;
             const int row = i / cols, col = i % cols;
             ListViewItem* item = nullptr;

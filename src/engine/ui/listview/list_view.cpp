@@ -266,8 +266,10 @@ void ListView::UpdateListView() {
         updateAgain_ = true;
         return;
     }
+    // Kept through the pass: a script getter may destroy the view.
+    auto keep = shared_from_this();
     updating_ = true;
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < 4 && !IsDestroyed(); ++pass) {
         updateAgain_ = false;
         Relayout();
         const int count = static_cast<int>(sizes_.size());
@@ -294,7 +296,7 @@ void ListView::UpdateListView() {
         shown_.clear();
         firstShown_ = first;
         bool resized = false;
-        for (int i = first; i <= last && !updateAgain_; ++i) {
+        for (int i = first; i <= last && !updateAgain_ && !IsDestroyed(); ++i) {
             Ref<ListViewItem>& slot = keep[static_cast<size_t>(i - first)];
             if (!slot.get()) {
                 ListViewItem* item = nullptr;
@@ -326,6 +328,7 @@ void ListView::UpdateListView() {
             for (const auto& s2 : shown_) used = used || s2.get() == r.get();
             if (!used) Recycle(r.get());
         }
+        if (IsDestroyed()) break;
         Relayout();
         for (const auto& r : shown_) {
             ListViewItem* item = r.get();
