@@ -3,6 +3,7 @@
 // reason, never a crash.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ public:
     static bool EncodeToFile(const PngImage& image, const std::string& path, std::string& error);
     // Whether `bytes` start with the PNG signature.
     static bool HasSignature(std::string_view bytes);
+    // The image size from the header (the first kHeaderBytes bytes), without decoding; false when
+    // they are not a PNG header or declare an empty image.
+    static constexpr std::size_t kHeaderBytes = 24;
+    static bool ReadSize(std::string_view header, int& width, int& height);
 };
 
 }  // namespace engine

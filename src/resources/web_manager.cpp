@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/log.h"
+#include "engine/type_registry.h"
 #include "resources/http_download.h"
 
 ENGINE_REGISTER_TYPE(WebManager, "WebManager") {

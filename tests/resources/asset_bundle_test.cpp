@@ -9,6 +9,7 @@
 #include "engine/asset_types.h"
 #include "engine/reflection/object_template.h"
 #include "engine/assets/packaged_path.h"
+#include "engine/type_registry.h"
 #include "fixture.h"
 
 namespace restest {

@@ -6,6 +6,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/setter_field.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 
@@ -64,39 +65,6 @@ ENGINE_REGISTER_TYPE(Text, "Text") {
         .Property("cachedTextGenerator", [](Text* t) { return t->cachedTextGenerator(); });
 }
 
-Font* Font::Default() {
-    // Kept for the process: labels may outlive static destruction.
-    static auto* keep = [] {
-        auto face = FontFace::Default();
-        auto* made = new std::shared_ptr<Font>(face ? std::make_shared<Font>(face) : nullptr);
-        if (*made) (*made)->set_name("Default Font");
-        return made;
-    }();
-    return keep->get();
-}
-
-Text::Text() : generator_(std::make_shared<TextGenerator>()), layoutGenerator_(std::make_shared<TextGenerator>()) {}
-
-Font* Text::font() const {
-    Font* f = font_.get();
-    return f ? f : Font::Default();
-}
-
-void Text::Changed() {
-    SetVerticesDirty();
-    SetLayoutDirty();
-}
-
-void Text::set_font(Font* f) {
-    if (font_.get() == f && (f == nullptr) == font_.IsNull()) return;
-    font_ = Ref<Font>(f);
-    Changed();
-}
-void Text::set_text(const std::string& t) {
-    if (t == text_) return;
-    text_ = t;
-    Changed();
-}
 void Text::set_fontSize(int size) {
     size = std::clamp(size, 0, 512);
     if (size == fontSize_) return;

@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/player.h"
 #include "engine/ui/setter_field.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 

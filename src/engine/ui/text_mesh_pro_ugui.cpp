@@ -1,4 +1,4 @@
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/setter_field.h"
+#include "engine/utf8.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 
@@ -25,32 +27,10 @@ ENGINE_REGISTER_TYPE(TextMeshProUGUI, "TextMeshProUGUI") {
         .Method("ForceMeshUpdate", &TextMeshProUGUI::ForceMeshUpdate);
 }
 
-TextMeshProUGUI::TextMeshProUGUI()
-    : generator_(std::make_shared<TextGenerator>()), layoutGenerator_(std::make_shared<TextGenerator>()) {}
-
-void TextMeshProUGUI::Changed() {
-    SetVerticesDirty();
-    SetLayoutDirty();
-}
-
-void TextMeshProUGUI::set_text(const std::string& t) {
-    if (t == text_) return;
-    text_ = t;
-    Changed();
-}
 void TextMeshProUGUI::set_fontSize(float size) {
     size = std::isfinite(size) ? std::clamp(size, 0.0f, 512.0f) : 0.0f;
     if (size == fontSize_) return;
     fontSize_ = size;
-    Changed();
-}
-Font* TextMeshProUGUI::font() const {
-    Font* f = font_.get();
-    return f ? f : Font::Default();
-}
-void TextMeshProUGUI::set_font(Font* f) {
-    if (font_.get() == f && (f == nullptr) == font_.IsNull()) return;
-    font_ = Ref<Font>(f);
     Changed();
 }
 void TextMeshProUGUI::set_alignment(TextAnchor a) {
@@ -109,7 +89,7 @@ void TextMeshProUGUI::OnPopulateMesh(VertexHelper& vh) {
     if (!rt || !f || !f->face() || fontSize_ < 1) return;
     Rect r = rt->rect();
     if (!generator_->Populate(text_, Settings({r.width, r.height}))) return;
-    std::u32string decoded = DecodeUtf8(text_);
+    std::u32string decoded = utf8::ToCodePoints(text_);
     for (const TextQuad& q : generator_->quads()) {
         Color32 c = Color32::From(q.color);
         Vector2 uvs[4] = {{q.uv.x, q.uv.w}, {q.uv.z, q.uv.w}, {q.uv.z, q.uv.y}, {q.uv.x, q.uv.y}};
