@@ -120,20 +120,11 @@ void Text::set_resizeTextMaxSize(int s) {
     Changed();
 }
 
-float Text::pixelsPerUnit() const {
-    Canvas* c = canvas();
-    float s = c ? c->scaleFactor() : 1.0f;
-    return std::isfinite(s) && s > 0 ? s : 1.0f;
-}
-
 TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
-    TextGenerationSettings s;
-    Font* f = font();
-    s.font = f ? f->face() : nullptr;
+    TextGenerationSettings s = CommonSettings(extents);
     s.fontSize = fontSize_;
     s.lineSpacing = lineSpacing_;
     s.richText = supportRichText_;
-    s.scaleFactor = pixelsPerUnit();
     s.fontStyle = fontStyle_;
     s.textAnchor = alignment_;
     s.resizeTextForBestFit = bestFit_;
@@ -141,24 +132,7 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
     s.resizeTextMaxSize = bestFitMax_;
     s.horizontalOverflow = horizontalOverflow_;
     s.verticalOverflow = verticalOverflow_;
-    s.generationExtents = {std::isfinite(extents.x) ? std::max(0.0f, extents.x) : 0.0f,
-                           std::isfinite(extents.y) ? std::max(0.0f, extents.y) : 0.0f};
-    RectTransform* rt = rectTransform();
-    s.pivot = rt ? rt->pivot() : Vector2{0.5f, 0.5f};
-    s.color = color();
     return s;
-}
-
-float Text::preferredWidth() const {
-    if (!font() || !font()->face()) return 0;
-    return layoutGenerator_->GetPreferredWidth(text_, GetGenerationSettings({0, 0}));
-}
-
-float Text::preferredHeight() const {
-    if (!font() || !font()->face()) return 0;
-    RectTransform* rt = rectTransform();
-    float width = rt ? rt->rect().width : 0;
-    return layoutGenerator_->GetPreferredHeight(text_, GetGenerationSettings({width, 0}));
 }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {

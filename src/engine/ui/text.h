@@ -32,19 +32,16 @@ public:
     int resizeTextMaxSize() const { return bestFitMax_; }
     void set_resizeTextMaxSize(int s);
 
-    // Canvas pixels per unit of the canvas the label is on (1 without one).
-    float pixelsPerUnit() const;
     // The generator of the last mesh fill.
     const std::shared_ptr<TextGenerator>& cachedTextGenerator() const { return generator_; }
     // The atlas's version when the mesh was made: the mesh is stale when the atlas moved on.
     int atlasVersion() const { return atlasVersion_; }
     TextGenerationSettings GetGenerationSettings(Vector2 extents) const;
 
-    float preferredWidth() const override;
-    float preferredHeight() const override;
 
 protected:
     void OnPopulateMesh(VertexHelper& vh) override;
+    TextGenerationSettings LayoutSettings(Vector2 extents) const override { return GetGenerationSettings(extents); }
 
 private:
     int fontSize_ = 14;

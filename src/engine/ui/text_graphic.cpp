@@ -1,5 +1,11 @@
 #include "engine/ui/text_graphic.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+
 namespace engine {
 
 Font* Font::Default() {
@@ -36,6 +42,36 @@ void TextGraphic::set_text(const std::string& t) {
     if (t == text_) return;
     text_ = t;
     Changed();
+}
+
+float TextGraphic::pixelsPerUnit() const {
+    Canvas* c = canvas();
+    float s = c ? c->scaleFactor() : 1.0f;
+    return std::isfinite(s) && s > 0 ? s : 1.0f;
+}
+
+TextGenerationSettings TextGraphic::CommonSettings(Vector2 extents) const {
+    TextGenerationSettings s;
+    Font* f = font();
+    s.font = f ? f->face() : nullptr;
+    s.scaleFactor = pixelsPerUnit();
+    s.generationExtents = {std::isfinite(extents.x) ? std::max(0.0f, extents.x) : 0.0f,
+                           std::isfinite(extents.y) ? std::max(0.0f, extents.y) : 0.0f};
+    RectTransform* rt = rectTransform();
+    s.pivot = rt ? rt->pivot() : Vector2{0.5f, 0.5f};
+    s.color = color();
+    return s;
+}
+
+float TextGraphic::preferredWidth() const {
+    if (!font() || !font()->face()) return 0;
+    return layoutGenerator_->GetPreferredWidth(text_, LayoutSettings({0, 0}));
+}
+
+float TextGraphic::preferredHeight() const {
+    if (!font() || !font()->face()) return 0;
+    RectTransform* rt = rectTransform();
+    return layoutGenerator_->GetPreferredHeight(text_, LayoutSettings({rt ? rt->rect().width : 0, 0}));
 }
 
 }  // namespace engine

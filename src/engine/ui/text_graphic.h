@@ -38,9 +38,15 @@ public:
     FontAtlas* atlas() const { return generator_->atlas(); }
     GraphicTexture textureForRendering() const override { return {nullptr, atlas(), false}; }
 
+    // Canvas pixels per unit of the canvas the label is on (1 without one).
+    float pixelsPerUnit() const;
+
     void CalculateLayoutInputHorizontal() override {}
     void CalculateLayoutInputVertical() override {}
     float minWidth() const override { return 0; }
+    // The laid-out text's size, unbounded (the height at the rectangle's width); 0 without a font face.
+    float preferredWidth() const override;
+    float preferredHeight() const override;
     float flexibleWidth() const override { return -1; }
     float minHeight() const override { return 0; }
     float flexibleHeight() const override { return -1; }
@@ -50,6 +56,11 @@ protected:
     TextGraphic();
     // Redraws and re-lays out.
     void Changed();
+    // How the label lays its text out over `extents`.
+    virtual TextGenerationSettings LayoutSettings(Vector2 extents) const = 0;
+    // The settings every label fills alike: font, scale, extents (negative or NaN read as 0), pivot
+    // and colour.
+    TextGenerationSettings CommonSettings(Vector2 extents) const;
 
     std::string text_;
     Ref<Font> font_;

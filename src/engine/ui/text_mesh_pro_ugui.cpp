@@ -49,35 +49,14 @@ void TextMeshProUGUI::set_richText(bool on) {
     Changed();
 }
 
-TextGenerationSettings TextMeshProUGUI::Settings(Vector2 extents) const {
-    TextGenerationSettings s;
-    Font* f = font();
-    s.font = f ? f->face() : nullptr;
+TextGenerationSettings TextMeshProUGUI::LayoutSettings(Vector2 extents) const {
+    TextGenerationSettings s = CommonSettings(extents);
     s.fontSize = static_cast<int>(std::lround(fontSize_));
     s.richText = richText_;
-    Canvas* c = canvas();
-    float scale = c ? c->scaleFactor() : 1.0f;
-    s.scaleFactor = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
     s.textAnchor = alignment_;
     s.horizontalOverflow = wrap_ ? HorizontalWrapMode::Wrap : HorizontalWrapMode::Overflow;
     s.verticalOverflow = VerticalWrapMode::Overflow;
-    s.generationExtents = {std::isfinite(extents.x) ? std::max(0.0f, extents.x) : 0.0f,
-                           std::isfinite(extents.y) ? std::max(0.0f, extents.y) : 0.0f};
-    RectTransform* rt = rectTransform();
-    s.pivot = rt ? rt->pivot() : Vector2{0.5f, 0.5f};
-    s.color = color();
     return s;
-}
-
-float TextMeshProUGUI::preferredWidth() const {
-    if (!font() || !font()->face()) return 0;
-    return layoutGenerator_->GetPreferredWidth(text_, Settings({0, 0}));
-}
-
-float TextMeshProUGUI::preferredHeight() const {
-    if (!font() || !font()->face()) return 0;
-    RectTransform* rt = rectTransform();
-    return layoutGenerator_->GetPreferredHeight(text_, Settings({rt ? rt->rect().width : 0, 0}));
 }
 
 void TextMeshProUGUI::OnPopulateMesh(VertexHelper& vh) {
@@ -88,7 +67,7 @@ void TextMeshProUGUI::OnPopulateMesh(VertexHelper& vh) {
     Font* f = font();
     if (!rt || !f || !f->face() || fontSize_ < 1) return;
     Rect r = rt->rect();
-    if (!generator_->Populate(text_, Settings({r.width, r.height}))) return;
+    if (!generator_->Populate(text_, LayoutSettings({r.width, r.height}))) return;
     std::u32string decoded = utf8::ToCodePoints(text_);
     for (const TextQuad& q : generator_->quads()) {
         Color32 c = Color32::From(q.color);

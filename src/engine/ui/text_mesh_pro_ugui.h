@@ -56,16 +56,13 @@ public:
     // Rebuilds the mesh now.
     void ForceMeshUpdate();
 
-    float preferredWidth() const override;
-    float preferredHeight() const override;
-
 protected:
     void OnPopulateMesh(VertexHelper& vh) override;
     void UpdateGeometry() override;
 
-private:
-    TextGenerationSettings Settings(Vector2 extents) const;
+    TextGenerationSettings LayoutSettings(Vector2 extents) const override;
 
+private:
     float fontSize_ = 36;
     TextAnchor alignment_ = TextAnchor::UpperLeft;
     bool wrap_ = true;
