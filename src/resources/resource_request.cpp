@@ -39,14 +39,14 @@ ENGINE_REGISTER_TYPE(ResourceRequest, "EngineBridge.Resource.ResourceRequest") {
         .Method("OnFinish", &ResourceRequest::OnFinish)
         .Method("Call", &ResourceRequest::Call)
         .StaticMethod("CreateRef",
-                      [](std::shared_ptr<ResourceUnit> unit, engine::Object* asset, engine::Transform* parent) -> engine::Variant {
+                      [](std::shared_ptr<ResourceUnit> unit, std::shared_ptr<engine::Object> asset,
+                         engine::Transform* parent) -> engine::Variant {
+                          // Only an asset the unit loaded gets a handle counted on that unit.
                           if (!unit || !asset) return {};
-                          // The unit's cached asset is the one shared owner the handle may point at.
-                          std::shared_ptr<engine::Object> owned;
-                          for (auto& [name, a] : unit->LoadedAssets)
-                              if (a.get() == asset) owned = a;
-                          if (!owned) return {};
-                          RefResult r = ResourceRequest::CreateRef(unit, owned, parent);
+                          bool loaded = false;
+                          for (const auto& entry : unit->LoadedAssets) loaded = loaded || entry.second == asset;
+                          if (!loaded) return {};
+                          RefResult r = ResourceRequest::CreateRef(unit, asset, parent);
                           if (r.keeper) return engine::Ref<engine::Object>(r.keeper);
                           if (r.ref) return std::any(r.ref);
                           return {};
