@@ -39,6 +39,8 @@ struct AssetKind {
     Load load;
     // Loads that ask for a scene object take an asset of this kind.
     bool instantiable = false;
+    // Built-in resources of this kind are files named after the asset with this extension (".graph").
+    std::string resourceExtension;
     // Like `load`, with the entry's index record and siblings; used when set.
     Build build;
 };
@@ -46,6 +48,8 @@ struct AssetKind {
 void RegisterAssetKind(const std::string& typeName, AssetKind kind);
 // The kind of `type` or of its nearest registered base; null when none is registered.
 const AssetKind* FindAssetKind(const TypeInfo* type);
+// Every registered kind with the registered type name it was registered under.
+void ForEachAssetKind(const std::function<void(const std::string& typeName, const AssetKind& kind)>& visit);
 
 // {"bundle": name, "asset": name, "type": type name} and the like; null when unresolved.
 using AssetReferenceResolver = std::function<Object*(const Json& reference)>;
