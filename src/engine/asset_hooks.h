@@ -27,7 +27,8 @@ struct AssetKind {
     using Load = std::function<std::shared_ptr<Asset>(const std::string& name, std::string data, const std::string& source)>;
     using Build = std::function<std::shared_ptr<Asset>(AssetEntrySource& entry)>;
 
-    AssetKind(Load load = nullptr, bool instantiable = false) : load(std::move(load)), instantiable(instantiable) {}
+    AssetKind(Load load = nullptr, bool instantiable = false, std::string resourceExtension = {})
+        : load(std::move(load)), instantiable(instantiable), resourceExtension(std::move(resourceExtension)) {}
     // A kind that reads the entry's index record or sibling assets.
     static AssetKind Built(Build build) {
         AssetKind k;
