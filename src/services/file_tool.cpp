@@ -100,8 +100,16 @@ Listing List(const std::string& dir) {
     Listing out;
     std::error_code ec;
     if (dir.empty() || !fs::is_directory(dir, ec)) return out;
-    for (const auto& e : files::SortedEntries(dir))
-        (e.is_directory() ? out.folders : out.files).push_back(Join(dir, e.path().filename().string()));
+    for (const auto& e : files::SortedEntries(dir)) {
+        std::error_code kind;
+        // What a link points to is listed only when it lies inside the folders scripts may read.
+        if (e.is_symlink(kind) &&
+            !PathUtils::IsWithinSpecialPath(e.path().string(), {SpecialPathType::Persistent, SpecialPathType::StreamingAssets})) {
+            engine::Debug::LogWarning("FileTool: " + e.path().string() + " links outside the persistent and streaming folders; skipped");
+            continue;
+        }
+        (e.is_directory(kind) ? out.folders : out.files).push_back(Join(dir, e.path().filename().string()));
+    }
     return out;
 }
 
