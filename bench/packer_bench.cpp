@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/bundle_packer.h"
+#include "packer/bundle_packer.h"
 
 namespace fs = std::filesystem;
 using EngineBridge::Resource::BundlePacker;

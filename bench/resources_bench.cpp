@@ -30,7 +30,7 @@
 #include "engine/log.h"
 #include "engine/player.h"
 #include "resources/asset_data_storage.h"
-#include "resources/bundle_packer.h"
+#include "packer/bundle_packer.h"
 #include "resources/crc.h"
 #include "resources/resources_manager.h"
 

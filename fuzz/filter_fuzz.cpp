@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out;
     const bool masked = FilterSensitiveWords::Mask(text, out);
     const std::string ours = masked ? out : std::string(text);
-    if (data_text::Utf16Length(ours) != data_text::Utf16Length(text)) __builtin_trap();  // masking keeps the length
-    if (data_text::IsValidUtf8(list) && data_text::IsValidUtf8(text)) {
+    if (engine::utf8::Utf16Length(ours) != engine::utf8::Utf16Length(text)) __builtin_trap();  // masking keeps the length
+    if (engine::utf8::IsValid(list) && engine::utf8::IsValid(text)) {
         if (ours != filter_reference::NaiveFilter(list).Mask(text)) __builtin_trap();
     }
     return 0;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "map_glob_reference.h"
-#include "resources/bundle_packer.h"
+#include "packer/bundle_packer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -22,7 +22,7 @@
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
 #include "engine/player.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 #include "engine/ui/screen_renderer.h"
 #include "boot/game_root.h"
 #include "pointer_script.h"

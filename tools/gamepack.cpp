@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/bundle_packer.h"
+#include "packer/bundle_packer.h"
 
 namespace {
 int Usage() {

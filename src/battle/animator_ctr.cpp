@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "engine/player.h"
+#include "engine/type_registry.h"
 #include "boot/lua_hooks.h"
 #include "boot/lua_manager.h"
 

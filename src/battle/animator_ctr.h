@@ -9,6 +9,7 @@
 
 #include "services/component_singleton.h"
 #include "engine/animation/animator.h"
+#include "engine/delegate.h"
 
 class AnimatorCtr : public ComponentSingleton<AnimatorCtr> {
 public:

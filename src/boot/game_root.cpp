@@ -18,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/platform/platform_standins.h"
 #include "engine/assets/packaged_path.h"
+#include "engine/type_registry.h"
 #include "resources/pool_manager.h"
 #include "resources/resource_common.h"
 #include "resources/resources_manager.h"

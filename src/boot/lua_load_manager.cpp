@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
 #include "engine/player.h"
+#include "engine/type_registry.h"
 #include "boot/lua_hooks.h"
 #include "boot/lua_loader.h"
 #include "resources/pool_manager.h"

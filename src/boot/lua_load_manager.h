@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/game_object.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 #include "resources/resource_ref.h"
 
 class LuaLoadManager {

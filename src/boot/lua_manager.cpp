@@ -2,6 +2,8 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/type_registry.h"
+#include "engine/main_thread_queue.h"
 #include "boot/lua_updater.h"
 #include "script/env.h"
 #include "script/lua_exception.h"
@@ -30,16 +32,6 @@ ENGINE_REGISTER_TYPE(script::Env, "LuaEnv") {
 }
 
 namespace {
-
-struct ActionQueue {
-    std::mutex lock;
-    std::vector<std::function<void()>> actions;
-};
-
-ActionQueue& MainThreadActions() {
-    static ActionQueue q;
-    return q;
-}
 
 struct DisposeEvent {
     std::mutex lock;
@@ -75,18 +67,9 @@ void LuaManager::AddLog(const std::string& msg, bool isError) {
     (isError ? netErrorMsg_ : netMsg_).push_back(msg);
 }
 
-void LuaManager::PostToMainThread(std::function<void()> action) {
-    if (!action) return;
-    auto& q = MainThreadActions();
-    std::lock_guard lock(q.lock);
-    q.actions.push_back(std::move(action));
-}
+void LuaManager::PostToMainThread(std::function<void()> action) { engine::MainThreadQueue::Post(std::move(action)); }
 
-void LuaManager::ClearMainThreadActions() {
-    auto& q = MainThreadActions();
-    std::lock_guard lock(q.lock);
-    q.actions.clear();
-}
+void LuaManager::ClearMainThreadActions() { engine::MainThreadQueue::Clear(); }
 
 void LuaManager::SdkEngineToLua(int game, const std::string& code) {
     auto env = Env();
@@ -125,21 +108,8 @@ void LuaManager::Update() {
 }
 
 void LuaManager::RunQueuedWork() {
-    std::vector<std::function<void()>> batch;
-    {
-        auto& q = MainThreadActions();
-        std::lock_guard lock(q.lock);
-        batch.swap(q.actions);
-    }
-    for (auto& action : batch) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            engine::Debug::LogError(e.what());
-        } catch (...) {
-            engine::Debug::LogError("unknown exception in a main-thread action");
-        }
-    }
+    // The connections' callbacks and timed runs come right after the VM's tick, as the frame promises.
+    engine::MainThreadQueue::Drain();
     std::vector<std::string> lines, errors;
     {
         std::lock_guard lock(logLock_);

@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "engine/player.h"
+#include "engine/type_registry.h"
 #include "script/env.h"
 #include "script/lua_exception.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/log.h"
+#include "engine/type_registry.h"
 #include "boot/lua_manager.h"
 
 ENGINE_REGISTER_TYPE(SDKManager, "SDKManager") {

@@ -1,6 +1,7 @@
 #include "data/base_config.h"
 
 #include "data/config_record.h"
+#include "engine/type_registry.h"
 
 namespace Common {
 

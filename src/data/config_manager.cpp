@@ -7,6 +7,7 @@
 
 #include "services/game_log.h"
 #include "data/text_util.h"
+#include "engine/type_registry.h"
 
 namespace Common {
 

@@ -18,7 +18,7 @@
 
 #include "data/base_config.h"
 #include "data/config_record.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 namespace Common {
 

@@ -75,7 +75,7 @@ std::string ArraySeparator(std::string_view typeCell) {
     size_t at = typeCell.find('@');
     if (at + 1 >= typeCell.size())
         throw ConfigError("the type cell '" + std::string(typeCell) + "' names no separator after '@'");
-    data_text::Utf8Char c = data_text::DecodeUtf8(typeCell, at + 1);
+    engine::utf8::Char c = engine::utf8::Decode(typeCell, at + 1);
     return std::string(typeCell.substr(at + 1, c.bytes));
 }
 

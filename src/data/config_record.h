@@ -261,8 +261,8 @@ bool ReadScalar(std::string_view cell, V& out, ConfigReadContext& ctx) {
             out = lower == "true" || cell == "1";
             return true;
         } else if constexpr (std::is_same_v<V, char16_t>) {
-            data_text::Utf8Char c = data_text::DecodeUtf8(cell, 0);
-            if (c.bytes != cell.size() || c.units != 1 || c.cp >= data_text::kInvalidByte) return false;
+            engine::utf8::Char c = engine::utf8::Decode(cell, 0);
+            if (c.bytes != cell.size() || c.units != 1 || c.cp >= engine::utf8::kInvalidByte) return false;
             out = static_cast<char16_t>(c.cp);
             return true;
         } else if constexpr (kIsInteger<V>) {
@@ -310,7 +310,7 @@ bool ReadArray(std::string_view cell, std::string_view sep, V& out, ConfigReadCo
 template <class V>
 void WriteScalar(const V& v, std::string& out) {
     if constexpr (std::is_same_v<V, bool>) out += v ? "1" : "0";
-    else if constexpr (std::is_same_v<V, char16_t>) data_text::AppendUtf8(out, v);
+    else if constexpr (std::is_same_v<V, char16_t>) engine::utf8::AppendUnchecked(out, v);
     else if constexpr (kIsInteger<V>) out += std::to_string(v);
     else if constexpr (std::is_same_v<V, float>) out += NumberText(data_text::FormatFloat(v));
     else if constexpr (std::is_same_v<V, double>) out += NumberText(data_text::FormatDouble(v));

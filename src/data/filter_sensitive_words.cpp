@@ -19,7 +19,7 @@ namespace {
 
 // Whether a character of `text` ends at `end`, walking from the character at `from`.
 bool EndsOnCharacter(std::string_view text, size_t from, size_t end) {
-    while (from < end) from += data_text::DecodeUtf8(text, from).bytes;
+    while (from < end) from += engine::utf8::Decode(text, from).bytes;
     return from == end;
 }
 
@@ -48,7 +48,7 @@ void SensitiveWordIndex::Build(const std::vector<std::string>& words) {
         if (w.empty()) continue;
         const auto order = static_cast<std::uint32_t>(words_.size());
         words_.push_back({static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(w.size()),
-                          static_cast<std::uint32_t>(data_text::Utf16Length(w)), data_text::IsValidUtf8(w)});
+                          static_cast<std::uint32_t>(engine::utf8::Utf16Length(w)), engine::utf8::IsValid(w)});
         pool_ += w;
         std::uint32_t node = 0;
         for (char ch : w) {
@@ -115,7 +115,7 @@ void SensitiveWordIndex::Build(const std::vector<std::string>& words) {
     auto visit = [&](auto&& self, std::uint32_t node, char32_t cp, int left, int depth) -> void {
         if (left == 0) {
             bytes.clear();
-            data_text::AppendUtf8(bytes, cp);
+            engine::utf8::AppendUnchecked(bytes, cp);
             if ((cp < 0xD800 || cp >= 0xE000) && bytes.size() == static_cast<size_t>(depth)) found.emplace_back(cp, node);
             return;
         }
@@ -143,7 +143,7 @@ std::vector<std::string> SensitiveWordIndex::WordsStartingWith(char32_t first) c
     std::vector<std::string> out;
     for (const Word& w : words_) {
         std::string_view text = std::string_view(pool_).substr(w.offset, w.bytes);
-        if (data_text::DecodeUtf8(text, 0).cp == first) out.emplace_back(text);
+        if (engine::utf8::Decode(text, 0).cp == first) out.emplace_back(text);
     }
     return out;
 }
@@ -152,7 +152,7 @@ std::map<std::string, std::vector<std::string>> SensitiveWordIndex::FirstCharact
     std::map<std::string, std::vector<std::string>> out;
     for (const Word& w : words_) {
         std::string_view text = std::string_view(pool_).substr(w.offset, w.bytes);
-        out[std::string(text.substr(0, data_text::DecodeUtf8(text, 0).bytes))].emplace_back(text);
+        out[std::string(text.substr(0, engine::utf8::Decode(text, 0).bytes))].emplace_back(text);
     }
     return out;
 }
@@ -171,7 +171,7 @@ bool SensitiveWordIndex::Mask(std::string_view text, std::string& out) const {
         if (s[i] < 0x80) {
             node = s[i] < chars ? firstChar[s[i]] : 0;
         } else {
-            const data_text::Utf8Char c = data_text::DecodeUtf8(text, i);
+            const engine::utf8::Char c = engine::utf8::Decode(text, i);
             len = c.bytes;
             if (c.cp < 0xD800 || (c.cp >= 0xE000 && c.cp < 0x10000)) {
                 node = c.cp < chars ? firstChar[c.cp] : 0;

@@ -20,7 +20,7 @@ public:
     // Words must be non-empty; their order is the list order.
     void Build(const std::vector<std::string>& words);
     bool empty() const { return words_.empty(); }
-    // The words whose first character is `first` (a code point, see data_text::DecodeUtf8), in order.
+    // The words whose first character is `first` (a code point, see engine::utf8::Decode), in order.
     std::vector<std::string> WordsStartingWith(char32_t first) const;
 
     // Each first character (as UTF-8 text) with the words that begin with it, in order.

@@ -7,57 +7,11 @@
 
 namespace data_text {
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp >= kInvalidByte) {
-        out.push_back(static_cast<char>(cp - kInvalidByte));
-    } else if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-size_t Utf16Length(std::string_view s) {
-    size_t n = 0;
-    for (size_t i = 0; i < s.size();) {
-        Utf8Char c = DecodeUtf8(s, i);
-        n += c.units;
-        i += c.bytes;
-    }
-    return n;
-}
-
-bool IsValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        Utf8Char c = DecodeUtf8(s, i);
-        if (c.cp >= kInvalidByte) return false;
-        i += c.bytes;
-    }
-    return true;
-}
-
-bool IsWhiteSpace(char32_t cp) {
-    if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
-    if (cp < 0x85) return false;
-    return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
-           cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-}
-
 std::string_view Trim(std::string_view s) {
     size_t b = 0;
     while (b < s.size()) {
-        Utf8Char c = DecodeUtf8(s, b);
-        if (!IsWhiteSpace(c.cp)) break;
+        engine::utf8::Char c = engine::utf8::Decode(s, b);
+        if (!engine::utf8::IsWhiteSpace(c.cp)) break;
         b += c.bytes;
     }
     return TrimEnd(s.substr(b));
@@ -68,9 +22,9 @@ std::string_view TrimEnd(std::string_view s) {
     // non-blank character ended.
     size_t end = 0;
     for (size_t i = 0; i < s.size();) {
-        Utf8Char c = DecodeUtf8(s, i);
+        engine::utf8::Char c = engine::utf8::Decode(s, i);
         i += c.bytes;
-        if (!IsWhiteSpace(c.cp)) end = i;
+        if (!engine::utf8::IsWhiteSpace(c.cp)) end = i;
     }
     return s.substr(0, end);
 }

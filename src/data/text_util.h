@@ -1,5 +1,6 @@
-// Text helpers shared by the store, the filter and the configuration tables: UTF-8 walking with
-// UTF-16 lengths, the Unicode white-space set, and number text in the scripts' own conventions.
+// Text helpers shared by the store, the filter and the configuration tables: trimming by the Unicode
+// white-space set, splitting, and number text in the scripts' own conventions (UTF-8 itself is
+// engine/utf8.h).
 #pragma once
 
 #include <cstdint>
@@ -9,44 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/utf8.h"
+
 namespace data_text {
 
-// Code points at and above this mark a byte that starts no valid UTF-8 sequence; such a byte counts
-// as one character of its own (value kInvalidByte + byte).
-constexpr char32_t kInvalidByte = 0x110000;
-
-struct Utf8Char {
-    char32_t cp;
-    std::uint8_t bytes;  // length in the text
-    std::uint8_t units;  // UTF-16 units: 2 beyond the basic plane, else 1
-};
-
-// The character starting at s[i] (i < s.size()).
-inline Utf8Char DecodeUtf8(std::string_view s, size_t i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
-    const size_t left = s.size() - i;
-    const unsigned b0 = p[0];
-    if (b0 < 0x80) return {b0, 1, 1};
-    auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) { return k < left && p[k] >= lo && p[k] <= hi; };
-    if (b0 >= 0xC2 && b0 <= 0xDF && cont(1)) return {char32_t(((b0 & 0x1F) << 6) | (p[1] & 0x3F)), 2, 1};
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
-        if (cont(1, lo, hi) && cont(2))
-            return {char32_t(((b0 & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)), 3, 1};
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        unsigned lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        if (cont(1, lo, hi) && cont(2) && cont(3))
-            return {char32_t(((b0 & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F)), 4, 2};
-    }
-    return {kInvalidByte + b0, 1, 1};
-}
-
-void AppendUtf8(std::string& out, char32_t cp);
-size_t Utf16Length(std::string_view s);
-bool IsValidUtf8(std::string_view s);
-
-// The full Unicode white-space set (what the scripts' runtime trims).
-bool IsWhiteSpace(char32_t cp);
 std::string_view Trim(std::string_view s);
 std::string_view TrimEnd(std::string_view s);
 

@@ -1,4 +1,5 @@
 #include "devtools/editor_tool.h"
+#include "engine/type_registry.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 class EditorTool {
 public:

@@ -6,6 +6,7 @@
 #include "engine/imgui/gui.h"
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
+#include "engine/utf8.h"
 #include "boot/game_root.h"
 
 namespace {
@@ -74,21 +75,9 @@ void GUIUtil::SetGUIStyle() {
     skin.textField.wordWrap = true;
 }
 
-size_t GUIUtil::CharCount(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
+size_t GUIUtil::CharCount(const std::string& text) { return engine::utf8::Length(text); }
 
-size_t GUIUtil::ByteOffset(const std::string& text, size_t index) {
-    size_t seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (seen == index) return i;
-        ++seen;
-    }
-    return text.size();
-}
+size_t GUIUtil::ByteOffset(const std::string& text, size_t index) { return engine::utf8::OffsetOf(text, index); }
 
 void GUIUtil::SafeTextArea(const std::string& content) {
     using engine::GUILayout;

@@ -1,4 +1,5 @@
 #include "engine/asset.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 

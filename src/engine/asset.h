@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 namespace engine {
 

@@ -12,13 +12,38 @@
 
 namespace engine {
 
+// What a bundle hands an asset kind that reads the entry's index data or its sibling assets.
+struct AssetEntrySource {
+    const std::string& name;
+    std::string data;
+    const std::string& source;      // "<bundle>/<name>", for messages
+    const std::string& bundlePath;  // the bundle's file, for messages
+    const Json& meta;           // the entry's index record
+    // Another asset of the same bundle, or null.
+    std::function<std::shared_ptr<Object>(const std::string& name, const TypeInfo* type)> sibling;
+};
+
 struct AssetKind {
+    using Load = std::function<std::shared_ptr<Asset>(const std::string& name, std::string data, const std::string& source)>;
+    using Build = std::function<std::shared_ptr<Asset>(AssetEntrySource& entry)>;
+
+    AssetKind(Load load = nullptr, bool instantiable = false, std::string resourceExtension = {})
+        : load(std::move(load)), instantiable(instantiable), resourceExtension(std::move(resourceExtension)) {}
+    // A kind that reads the entry's index record or sibling assets.
+    static AssetKind Built(Build build) {
+        AssetKind k;
+        k.build = std::move(build);
+        return k;
+    }
+
     // Makes the asset from its data; null or a throw when the data is not of this kind.
-    std::function<std::shared_ptr<Asset>(const std::string& name, std::string data, const std::string& source)> load;
+    Load load;
     // Loads that ask for a scene object take an asset of this kind.
     bool instantiable = false;
     // Built-in resources of this kind are files named after the asset with this extension (".graph").
     std::string resourceExtension;
+    // Like `load`, with the entry's index record and siblings; used when set.
+    Build build;
 };
 
 void RegisterAssetKind(const std::string& typeName, AssetKind kind);

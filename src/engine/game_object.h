@@ -61,17 +61,18 @@ public:
     std::vector<Component*> GetComponentsInChildren(const TypeInfo& type, bool includeInactive = false) const;
     Component* GetComponentInParent(const TypeInfo& type) const;
 
+    // T may be a component class or an interface a component implements.
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroyed()) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroyed()) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
         return out;
     }
     // Depth first, self first.
@@ -161,6 +162,28 @@ T* GameObject::GetComponentInParent() const {
     for (Transform* t = transform_; t; t = t->parent())
         if (auto* c = t->gameObject()->GetComponent<T>()) return c;
     return nullptr;
+}
+
+// `root` (with `includeRoot`), then every descendant, parents before children, in child order,
+// inactive ones included. A node's children are taken before `visit` sees it, and a node destroyed
+// meanwhile is skipped, so `visit` may destroy objects; an explicit stack keeps deep trees off the
+// call stack.
+template <class F>
+void ForEachInSubtree(Transform* root, bool includeRoot, F&& visit) {
+    if (!root || IsNull(root->gameObject())) return;
+    std::vector<Ref<Transform>> stack;
+    auto pushChildren = [&](Transform* n) {
+        for (int i = n->childCount() - 1; i >= 0; --i) stack.emplace_back(n->GetChild(i));
+    };
+    pushChildren(root);
+    if (includeRoot) visit(root);
+    while (!stack.empty()) {
+        Transform* n = stack.back().get();
+        stack.pop_back();
+        if (!n || IsNull(n->gameObject())) continue;
+        pushChildren(n);
+        visit(n);
+    }
 }
 
 // Keeps a root object alive across scene loads.

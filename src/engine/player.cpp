@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "engine/thread.h"
+#include "engine/main_thread_queue.h"
 #include "engine/type_registry.h"
 
 namespace engine {
@@ -90,7 +91,10 @@ void Player::BuildPhases() {
     framePhases_.clear();
     framePhases_.push_back(entry(Phase::Input));
     framePhases_.push_back(entry(Phase::Start, [this] { RunStarts(); }));
-    framePhases_.push_back(entry(Phase::Update, [this] { CallPhase<0>([](Component* c) { c->Update(); }); }));
+    framePhases_.push_back(entry(Phase::Update, [this] {
+        CallPhase<0>([](Component* c) { c->Update(); });
+        MainThreadQueue::Drain();
+    }));
     framePhases_.push_back(entry(Phase::Routines, [this] {
         CompleteAsyncOperations();
         ResumeRoutines(WaitKind::NextFrame);

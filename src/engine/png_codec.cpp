@@ -81,6 +81,21 @@ bool PngCodec::HasSignature(std::string_view bytes) {
     return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
 }
 
+bool PngCodec::ReadSize(std::string_view header, int& width, int& height) {
+    if (header.size() < kHeaderBytes || !HasSignature(header) || header.substr(12, 4) != "IHDR") return false;
+    auto big32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(header[at + i]);
+        return v;
+    };
+    // The format caps both sides at 2^31 - 1.
+    const std::uint32_t w = big32(16), h = big32(20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 bool PngCodec::Decode(std::string_view bytes, PngImage& out, std::string& error) {
     if (!HasSignature(bytes)) {
         error = "not a PNG file";

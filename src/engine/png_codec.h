@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ public:
                              PngCompression compression = PngCompression::Default);
     // Whether `bytes` start with the PNG signature.
     static bool HasSignature(std::string_view bytes);
+    // The image size from the header (the first kHeaderBytes bytes), without decoding; false when
+    // they are not a PNG header or declare an empty image.
+    static constexpr std::size_t kHeaderBytes = 24;
+    static bool ReadSize(std::string_view header, int& width, int& height);
 };
 
 }  // namespace engine

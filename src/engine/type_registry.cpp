@@ -1,4 +1,4 @@
-#include "engine/type_registry.h"
+#include "engine/marshal.h"
 
 #include <cxxabi.h>
 

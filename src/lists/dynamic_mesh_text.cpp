@@ -5,7 +5,7 @@
 #include "engine/game_object.h"
 #include "engine/type_registry.h"
 #include "engine/ui/rect_transform.h"
-#include "data/text_util.h"
+#include "engine/utf8.h"
 
 using engine::TextMeshProUGUI;
 using engine::Vector3;
@@ -61,7 +61,7 @@ void DynamicMeshText::OnEnable() {
     if (!ContentText) return;
     dynamic_dis = Overflow();
     str_old = ContentText->text();
-    strLenght = static_cast<int>(data_text::Utf16Length(str_old));
+    strLenght = static_cast<int>(engine::utf8::Utf16Length(str_old));
     GetStrDic();
 }
 
@@ -93,7 +93,7 @@ void DynamicMeshText::LateUpdate() {
         dynamic_dis = Overflow();
         str_old = label->text();
         isfrist = true;
-        strLenght = static_cast<int>(data_text::Utf16Length(str_old));
+        strLenght = static_cast<int>(engine::utf8::Utf16Length(str_old));
         // The new text's mesh is rebuilt from offset 0, so the old offset must not be put back.
         libiray_dic = 0;
     }

@@ -6,7 +6,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 
 // Shifts one character's four vertices; characters without vertices (spaces) and indices past
 // the label's characters are skipped.

@@ -19,74 +19,21 @@
 #include <string_view>
 #include <utility>
 
+#include "boot/zorn_event_lua_helper.h"
 #include "engine/log.h"
+#include "engine/main_thread_queue.h"
+#include "engine/platform/application.h"
 #include "engine/thread.h"
 #include "engine/type_registry.h"
-#include "boot/lua_manager.h"
-#include "boot/zorn_event_lua_helper.h"
-#include <sys/ioctl.h>
-#include <linux/sockios.h>
-
-#include "engine/platform/application.h"
 #include "net/dh64.h"
+#include "net/goscon_handshake.h"
 #include "net/handshake_reply.h"
-#include "resources/crypt_utils.h"
-#include "resources/hash.h"
+#include "net/socket_session.h"
+#include "net/timed_action.h"
 
 namespace {
 
 std::atomic<int> g_nextConnectionId{1};
-
-// The socket that the calling worker thread serves (null on other threads).
-thread_local const void* tl_session = nullptr;
-
-// A failed socket call, by its errno.
-struct SocketError : std::runtime_error {
-    explicit SocketError(int e) : std::runtime_error(std::strerror(e)), code(e) {}
-    int code;
-};
-
-// The socket error names the scripts' logs have always shown.
-const char* SocketErrorName(int e) {
-    switch (e) {
-        case ECONNREFUSED: return "ConnectionRefused";
-        case ETIMEDOUT: return "TimedOut";
-        case EHOSTUNREACH: return "HostUnreachable";
-        case ENETUNREACH: return "NetworkUnreachable";
-        case ENETDOWN: return "NetworkDown";
-        case ENETRESET: return "NetworkReset";
-        case EHOSTDOWN: return "HostDown";
-        case ECONNRESET: return "ConnectionReset";
-        case ECONNABORTED: return "ConnectionAborted";
-        case EADDRNOTAVAIL: return "AddressNotAvailable";
-        case EADDRINUSE: return "AddressAlreadyInUse";
-        case EAFNOSUPPORT: return "AddressFamilyNotSupported";
-        case EACCES: return "AccessDenied";
-        case EPERM: return "AccessDenied";
-        case EINVAL: return "InvalidArgument";
-        case EISCONN: return "IsConnected";
-        case ENOTCONN: return "NotConnected";
-        case EINPROGRESS: return "InProgress";
-        case EALREADY: return "AlreadyInProgress";
-        case EAGAIN: return "WouldBlock";
-        case EINTR: return "Interrupted";
-        case EMFILE: return "TooManyOpenSockets";
-        case ENFILE: return "TooManyOpenSockets";
-        case ENOBUFS: return "NoBufferSpaceAvailable";
-        case ENOMEM: return "NoBufferSpaceAvailable";
-        case EPIPE: return "Shutdown";
-        case ESHUTDOWN: return "Shutdown";
-        case EOPNOTSUPP: return "OperationNotSupported";
-        case EPROTONOSUPPORT: return "ProtocolNotSupported";
-        default: return "SocketError";
-    }
-}
-
-std::array<std::uint8_t, 8> LittleEndian8(std::uint64_t v) {
-    std::array<std::uint8_t, 8> out{};
-    for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    return out;
-}
 
 std::size_t ReceiveQueueLimit() {
     engine::Json v = engine::Application::Setting("TcpConnect.receiveQueueBytes");
@@ -97,65 +44,16 @@ std::size_t ReceiveQueueLimit() {
     return TcpConnect::kDefaultReceiveQueueBytes;
 }
 
-void AddLogNow(const std::string& line, bool isError) {
-    if (auto manager = LuaManager::Instance()) manager->AddLog(line, isError);
-}
-
 // Script callbacks must not be released off the main thread: the last copy goes there.
 template <class D>
 void ReleaseOnMain(D d) {
     if (!d || engine::IsMainThread()) return;
-    LuaManager::PostToMainThread([d = std::move(d)] {});
+    engine::MainThreadQueue::Post([d = std::move(d)] {});
 }
 
 }  // namespace
 
 // ----- sockets
-
-struct TcpConnect::Session {
-    int fd = -1;
-    int wakeFd = -1;  // ends the wait for a connect
-    std::atomic<bool> connected{false};
-    std::atomic<bool> closing{false};
-    std::atomic<bool> streamOpen{false};  // the stream may be written (after the handshake)
-    std::mutex lock;
-    std::condition_variable cv;
-    bool recvRequested = false;
-    std::thread io, sender;
-
-    ~Session() {
-        // Only after both workers were joined.
-        if (fd >= 0) ::close(fd);
-        if (wakeFd >= 0) ::close(wakeFd);
-    }
-    bool OwnsThisThread() const { return tl_session == this; }
-    void BeginClose() {
-        {
-            std::lock_guard l(lock);
-            closing = true;
-        }
-        connected = false;
-        // Wakes a blocked receive or send; the descriptor stays open until the workers are gone.
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-        if (wakeFd >= 0) {
-            std::uint64_t one = 1;
-            [[maybe_unused]] ssize_t w = ::write(wakeFd, &one, sizeof one);
-        }
-        cv.notify_all();
-    }
-    void Join() {
-        if (io.joinable()) io.join();
-        if (sender.joinable()) sender.join();
-    }
-};
-
-struct TcpConnect::TimerLoop {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool stop = false;
-    std::shared_ptr<ThreadCallBack> func;
-    std::thread thread;
-};
 
 TcpConnect::TcpConnect()
     : id_(g_nextConnectionId.fetch_add(1)), life_(std::make_shared<TcpConnect*>(this)), weakLife_(life_) {}
@@ -188,13 +86,14 @@ std::string TcpConnect::gosconTarSerName() const {
     return gosconTarSerName_;
 }
 
-void TcpConnect::Log(const std::string& msg, bool bError) const {
+void TcpConnect::LogError(const std::string& msg) const {
     std::string line = name() + " : " + msg;
     if (engine::IsMainThread()) {
-        AddLogNow(line, bError);
+        engine::Debug::LogError(line);
         return;
     }
-    LuaManager::PostToMainThread([line = std::move(line), bError] { AddLogNow(line, bError); });
+    // Written by the main thread in its frame step, like the rest of the connection's news.
+    engine::MainThreadQueue::Post([line = std::move(line)] { engine::Debug::LogError(line); });
 }
 
 TcpConnect::ConnectCallBack TcpConnect::DefaultConnectCallBack() {
@@ -209,7 +108,7 @@ void TcpConnect::Report(const ConnectCallBack& cb, int result) const {
         cb(id_, result);
         return;
     }
-    LuaManager::PostToMainThread([cb, id = id_, result] { cb(id, result); });
+    engine::MainThreadQueue::Post([cb, id = id_, result] { cb(id, result); });
 }
 
 void TcpConnect::SetConnectCB(ConnectCallBack cb) {
@@ -265,18 +164,17 @@ void TcpConnect::ConnectServer(const std::string& _serverip, int _serverport, co
     heldIsStream_ = false;
     queueLimit_ = ReceiveQueueLimit();
 
-    Log("连接服务器 ip：" + _serverip + "   port:" + std::to_string(_serverport));
     auto s = std::make_shared<Session>();
     std::string failure;
     try {
         s->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-        if (s->fd < 0) throw SocketError(errno);
+        if (s->fd < 0) throw net::SocketError(errno);
         int one = 1;
         ::setsockopt(s->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         timeval sendTimeout{1, 0};
         ::setsockopt(s->fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
         s->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (s->wakeFd < 0) throw SocketError(errno);
+        if (s->wakeFd < 0) throw net::SocketError(errno);
         SetConnectCB(connectCB);
 
         sockaddr_in addr{};
@@ -288,7 +186,7 @@ void TcpConnect::ConnectServer(const std::string& _serverip, int _serverport, co
             throw std::out_of_range("port " + std::to_string(_serverport) + " is outside 0-65535");
         addr.sin_port = htons(static_cast<std::uint16_t>(_serverport));
         if (::connect(s->fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS)
-            throw SocketError(errno);
+            throw net::SocketError(errno);
         {
             std::lock_guard l(socketLock_);
             session_ = s;
@@ -296,13 +194,13 @@ void TcpConnect::ConnectServer(const std::string& _serverip, int _serverport, co
         s->io = std::thread(&TcpConnect::IoMain, this, s);
         s->sender = std::thread(&TcpConnect::SendMain, this, s);
         return;
-    } catch (const SocketError& e) {
-        failure = SocketErrorName(e.code);
+    } catch (const net::SocketError& e) {
+        failure = net::SocketErrorName(e.code);
     } catch (const std::exception& e) {
         failure = engine::ExceptionText(e);
     }
     state_ = eConnectState::NoStart;
-    Log("ConnectServer Error" + failure, true);
+    LogError("ConnectServer Error" + failure);
     {
         std::lock_guard l(socketLock_);
         if (session_ == s) session_.reset();
@@ -314,7 +212,7 @@ void TcpConnect::ConnectServer(const std::string& _serverip, int _serverport, co
 }
 
 void TcpConnect::IoMain(std::shared_ptr<Session> s) {
-    tl_session = s.get();
+    s->ServeOnThisThread();
     int err = 0;
     pollfd fds[2] = {{s->fd, POLLOUT, 0}, {s->wakeFd, POLLIN, 0}};
     for (;;) {
@@ -338,23 +236,26 @@ void TcpConnect::IoMain(std::shared_ptr<Session> s) {
     }
     OnConnectEnd(s, err);
 
+    // After a receive that asks for the next one the worker reads on at once; otherwise it waits to
+    // be asked (the first receive, a handshake).
+    bool readOn = false;
     for (;;) {
         {
             std::unique_lock l(s->lock);
-            s->cv.wait(l, [&] { return s->recvRequested || s->closing; });
+            if (!readOn) s->cv.wait(l, [&] { return s->recvRequested || s->closing; });
             if (s->closing) return;
             s->recvRequested = false;
             // Too much waits for the scripts: leave the bytes with TCP, which slows the server down.
             // A handshake reply is always read.
-            if (state_ == eConnectState::Connnecting && queuedBytes_ >= queueLimit_) {
+            if (state_ == eConnectState::Connecting && queuedBytes_ >= queueLimit_) {
                 s->cv.wait(l, [&] { return s->closing || queuedBytes_ < queueLimit_; });
                 if (s->closing) return;
             }
         }
         readbuffer_.Compact();
         if (readbuffer_.Free() == 0) {
-            Log("接收缓冲区已满", true);
-            OnConnentError(ErrorType::Recive);
+            LogError("接收缓冲区已满");
+            OnConnectionError(ErrorType::Receive);
             continue;
         }
         ssize_t n;
@@ -362,131 +263,65 @@ void TcpConnect::IoMain(std::shared_ptr<Session> s) {
             n = ::recv(s->fd, readbuffer_.WritePtr(), readbuffer_.Free(), 0);
         } while (n < 0 && errno == EINTR);
         int recvErr = n < 0 ? errno : 0;
+        readOn = false;
         try {
-            receiveCB(s, static_cast<long>(n), recvErr);
+            readOn = OnReceived(s, static_cast<long>(n), recvErr);
         } catch (...) {
-            Log("EndReceive Error:" + engine::ExceptionText(std::current_exception()), true);
-            OnConnentError(ErrorType::Recive);
+            LogError("EndReceive Error:" + engine::ExceptionText(std::current_exception()));
+            OnConnectionError(ErrorType::Receive);
         }
     }
 }
 
 namespace {
-// Writes until done, an error, or the socket's close. A send time-out is a slow peer, not a failure:
-// the write goes on. Returns the errno (0 when all went out).
-template <class Closing>
-int WriteFrom(int fd, const char* data, size_t size, size_t& sent, Closing closing) {
-    while (sent < size) {
-        ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-        } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (closing()) return EPIPE;
-        } else {
-            return n < 0 ? errno : EPIPE;
-        }
-    }
-    return 0;
-}
-
 constexpr size_t kWriteChunk = 256 * 1024;
 }  // namespace
 
 void TcpConnect::SendMain(std::shared_ptr<Session> s) {
-    tl_session = s.get();
+    s->ServeOnThisThread();
     std::string chunk;
     for (;;) {
         std::uint64_t from;
         {
             std::unique_lock l(upLock_);
-            upCv_.wait(l, [&] { return s->closing || (s->streamOpen && !upWriting_ && up_.written < up_.end); });
+            upCv_.wait(l, [&] { return s->closing || (s->streamOpen && !upWriting_ && !up_.AllWritten()); });
             if (s->closing) return;
             upWriting_ = true;
-            from = up_.written;
-            // A copy: the frames may be trimmed or dropped while the socket blocks.
-            chunk.clear();
-            size_t i = up_.cursor, offset = up_.cursorOffset;
-            while (i < up_.frames.size() && chunk.size() < kWriteChunk) {
-                const std::string& f = up_.frames[i];
-                size_t take = std::min(f.size() - offset, kWriteChunk - chunk.size());
-                chunk.append(f, offset, take);
-                offset += take;
-                if (offset == f.size()) {
-                    ++i;
-                    offset = 0;
-                }
-            }
+            from = up_.written();
+            chunk = up_.NextChunk(kWriteChunk);
         }
         size_t sent = 0;
-        int err = WriteFrom(s->fd, chunk.data(), chunk.size(), sent, [&] { return s->closing.load(); });
+        int err = net::WriteFrom(s->fd, chunk.data(), chunk.size(), sent, s->closing);
         {
             std::lock_guard l(upLock_);
             upWriting_ = false;
             // What the kernel took counts even when the socket then failed: the peer's count may
             // include it.
-            if (up_.written == from) AdvanceUpstream(sent, s->fd);
+            if (up_.written() == from) AdvanceUpstream(sent, s->fd);
         }
         upCv_.notify_all();
         if (s->closing) return;
         try {
-            AsynSendCallback(s, err == 0, sent, err);
+            OnSendDone(s, err == 0, sent, err);
         } catch (...) {
-            Log("AsynSendCallback 异常信息：" + engine::ExceptionText(std::current_exception()), true);
-            OnConnentError(ErrorType::Send);
+            LogError("OnSendDone 异常信息：" + engine::ExceptionText(std::current_exception()));
+            OnConnectionError(ErrorType::Send);
         }
     }
-}
-
-void TcpConnect::LocateUpstreamCursor() {
-    std::uint64_t at = up_.base;
-    up_.cursor = 0;
-    up_.cursorOffset = 0;
-    while (up_.cursor < up_.frames.size() && at + up_.frames[up_.cursor].size() <= up_.written)
-        at += up_.frames[up_.cursor++].size();
-    if (up_.cursor < up_.frames.size()) up_.cursorOffset = static_cast<size_t>(up_.written - at);
 }
 
 void TcpConnect::AdvanceUpstream(std::size_t n, int fd) {
-    up_.written += n;
-    while (n > 0 && up_.cursor < up_.frames.size()) {
-        size_t left = up_.frames[up_.cursor].size() - up_.cursorOffset;
-        if (n < left) {
-            up_.cursorOffset += n;
-            break;
-        }
-        n -= left;
-        ++up_.cursor;
-        up_.cursorOffset = 0;
-    }
-    // Keep what the kernel has not delivered yet, and as much again as the peer keeps.
-    auto olderThanKept = [&](std::uint64_t keep) {
-        return up_.cursor > 0 && up_.base + up_.frames.front().size() + keep <= up_.written;
-    };
-    // Trimmed in steps, so the kernel is asked once per kResendKeep bytes rather than per write.
-    if (up_.written - up_.base < 2 * kResendKeep || !olderThanKept(kResendKeep)) return;
-    int unsent = 0;
-    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
-    std::uint64_t keep = kResendKeep + static_cast<std::uint64_t>(unsent);
-    while (olderThanKept(keep)) {
-        up_.base += up_.frames.front().size();
-        up_.frames.pop_front();
-        --up_.cursor;
-    }
+    up_.Advance(n, [fd] { return net::UnsentBytes(fd); });
 }
 
 void TcpConnect::ResetUpstream() {
     std::lock_guard l(upLock_);
-    up_ = Upstream{};
+    up_ = net::ResumeBuffer{};
 }
 
 bool TcpConnect::ResumeUpstream(std::uint32_t peerReceived) {
     std::lock_guard l(upLock_);
-    std::uint32_t missing = static_cast<std::uint32_t>(up_.written) - peerReceived;
-    // More than is kept, or a count beyond what was written: the stream cannot continue.
-    if (missing > up_.written - up_.base) return false;
-    up_.written -= missing;
-    LocateUpstreamCursor();
-    return true;
+    return up_.Resume(peerReceived);
 }
 
 void TcpConnect::OpenStream() {
@@ -501,12 +336,12 @@ void TcpConnect::OpenStream() {
 
 std::uint64_t TcpConnect::upstreamQueued() const {
     std::lock_guard l(upLock_);
-    return up_.end;
+    return up_.end();
 }
 
 std::uint64_t TcpConnect::upstreamWritten() const {
     std::lock_guard l(upLock_);
-    return up_.written;
+    return up_.written();
 }
 
 void TcpConnect::OnConnectEnd(const std::shared_ptr<Session>& s, int err) {
@@ -515,38 +350,34 @@ void TcpConnect::OnConnectEnd(const std::shared_ptr<Session>& s, int err) {
     try {
         if (err != 0) {
             state_ = eConnectState::NoStart;
-            Log("OnConnectEnd SocketException:\n" + std::string(SocketErrorName(err)) + "|" + std::to_string(err) + "|" +
-                    std::strerror(err),
-                true);
+            LogError("OnConnectEnd SocketException:\n" + std::string(net::SocketErrorName(err)) + "|" + std::to_string(err) + "|" +
+                    std::strerror(err));
             Report(cb, 0);
         } else {
             sockaddr_in peer{};
             socklen_t len = sizeof peer;
             if (::getpeername(s->fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
-                Log("连接失败");
                 Report(cb, 0);
             } else {
                 s->connected = true;
-                Log("connect is true  " + serverip());
                 if (_isGoscon && state_ == eConnectState::Reconnecting) {
                     Report(cb, 1);  // the reconnect continues on the main thread
                 } else if (_isGoscon) {
                     NewHandShake(cb);
                 } else {
-                    state_ = eConnectState::Connnecting;
+                    state_ = eConnectState::Connecting;
                     OpenStream();
-                    Log("开始接收消息");
-                    AsynRecive(s.get());
+                    RequestReceive(s.get());
                     if (cb)
                         Report(cb, 1);
                     else
-                        Log("连接回调为空", true);
+                        LogError("连接回调为空");
                 }
             }
         }
     } catch (const std::exception& e) {
         state_ = eConnectState::NoStart;
-        Log("OnConnectEnd Error:" + engine::ExceptionText(e), true);
+        LogError("OnConnectEnd Error:" + engine::ExceptionText(e));
         Report(cb, 0);
     }
     {
@@ -557,19 +388,21 @@ void TcpConnect::OnConnectEnd(const std::shared_ptr<Session>& s, int err) {
     ReleaseOnMain(std::move(cb));
 }
 
-void TcpConnect::AsynRecive(const Session* from) {
+std::shared_ptr<TcpConnect::Session> TcpConnect::ReceivingSession(const Session* from) {
     auto st = state_.load();
-    if (st != eConnectState::HandShake && st != eConnectState::Connnecting) {
-        Log("AsynRecive失败");
-        return;
-    }
+    if (st != eConnectState::HandShake && st != eConnectState::Connecting) return nullptr;
     auto s = CurrentSession();
-    if (from && s.get() != from) return;  // this worker's socket was replaced: its receives end here
+    if (from && s.get() != from) return nullptr;  // this worker's socket was replaced: its receives end here
     if (!s || !s->connected || s->closing) {
-        Log("AsynRecive失败");
-        OnConnentError(ErrorType::Other);
-        return;
+        OnConnectionError(ErrorType::Other);
+        return nullptr;
     }
+    return s;
+}
+
+void TcpConnect::RequestReceive(const Session* from) {
+    auto s = ReceivingSession(from);
+    if (!s) return;
     try {
         {
             std::lock_guard l(s->lock);
@@ -577,45 +410,35 @@ void TcpConnect::AsynRecive(const Session* from) {
         }
         s->cv.notify_all();
     } catch (const std::exception& e) {
-        Log(std::string("异常信息  接收失败：") + e.what(), true);
-        OnConnentError(ErrorType::Recive);
+        LogError(std::string("异常信息  接收失败：") + e.what());
+        OnConnectionError(ErrorType::Receive);
     }
 }
 
-void TcpConnect::receiveCB(const std::shared_ptr<Session>& s, long n, int err) {
-    if (s->closing) return;  // our own close woke the receive
+bool TcpConnect::OnReceived(const std::shared_ptr<Session>& s, long n, int err) {
+    if (s->closing) return false;  // our own close woke the receive
     auto st = state_.load();
-    if (st != eConnectState::HandShake && st != eConnectState::Connnecting) return;
-    if (CurrentSession() != s) {
-        Log("receiveCB socket异常 已更换socket");
-        return;
+    if (st != eConnectState::HandShake && st != eConnectState::Connecting) return false;
+    if (CurrentSession() != s) return false;
+    if (!s->connected || n < 0) {
+        OnConnectionError(ErrorType::Receive);
+        return false;
     }
-    if (!s->connected) {
-        Log("收到消息时连接已经断开");
-        OnConnentError(ErrorType::Recive);
-        return;
-    }
-    if (n < 0) {
-        Log("EndReceive " + std::string(SocketErrorName(err)) + "|" + std::to_string(err) + "|" + std::strerror(err));
-        OnConnentError(ErrorType::Recive);
-        return;
-    }
-    Log("收到服务器消息 长度:" + std::to_string(n));
     recBytesCount_ = static_cast<int>(n);
     gosconRecvnumber_ += static_cast<std::uint32_t>(n);
     if (n == 0) {
-        OnConnentError(ErrorType::ServerClose);
-        return;
+        OnConnectionError(ErrorType::ServerClose);
+        return false;
     }
     readbuffer_.Commit(static_cast<size_t>(n));
     try {
         ProcessData();
     } catch (const std::exception& e) {
-        Log("处理服务器消息失败:" + engine::ExceptionText(e), true);
-        OnConnentError(ErrorType::Recive);
-        return;
+        LogError("处理服务器消息失败:" + engine::ExceptionText(e));
+        OnConnectionError(ErrorType::Receive);
+        return false;
     }
-    AsynRecive(s.get());
+    return ReceivingSession(s.get()) != nullptr;
 }
 
 void TcpConnect::ProcessData() {
@@ -623,12 +446,11 @@ void TcpConnect::ProcessData() {
         std::string_view body;
         auto r = readbuffer_.Next(body);
         if (r == FrameCutter::Result::NeedMore) {
-            Log("触发分包");
             break;
         }
         if (r == FrameCutter::Result::TooLong) {
-            Log("包体长度超过上限", true);
-            OnConnentError(ErrorType::Recive);
+            LogError("包体长度超过上限");
+            OnConnectionError(ErrorType::Receive);
             return;
         }
         msgLength_ = static_cast<int>(body.size());
@@ -646,7 +468,7 @@ void TcpConnect::ProcessData() {
             }
             if (reconn) {
                 // Resumed: the frame cut short continues with what the peer sends again.
-                if (state_ == eConnectState::Connnecting)
+                if (state_ == eConnectState::Connecting)
                     readbuffer_.Restore();
                 else
                     readbuffer_.Clear();
@@ -695,103 +517,78 @@ std::string TcpConnect::_EncodeBytes(const std::string& body) {
     return frame;
 }
 
-std::string TcpConnect::EncodeHandShake(const std::string& text) {
-    if (text.size() > 0xFFFF) throw std::length_error("handshake text longer than 65535 bytes");
-    std::string frame;
-    frame.reserve(text.size() + 2);
-    frame.push_back(static_cast<char>((text.size() >> 8) & 0xFF));
-    frame.push_back(static_cast<char>(text.size() & 0xFF));
-    frame += text;
-    return frame;
-}
+std::string TcpConnect::EncodeHandShake(const std::string& text) { return goscon::EncodeHandShake(text); }
 
 void TcpConnect::Send(const std::string& bytes) {
-    if (state_ != eConnectState::Connnecting) return;
-    AsynSend(_EncodeBytes(bytes));
+    if (state_ != eConnectState::Connecting) return;
+    QueueSend(_EncodeBytes(bytes));
 }
 
-void TcpConnect::Send(std::nullptr_t) { Log("要发送的bytes为空", true); }
+void TcpConnect::Send(std::nullptr_t) { LogError("要发送的bytes为空"); }
 
-void TcpConnect::AsynSend(std::string frame) {
+void TcpConnect::QueueSend(std::string frame) {
     auto s = CurrentSession();
     if (!s || !s->connected || s->closing) {
-        Log("连接异常");
-        OnConnentError(ErrorType::Other);
+        OnConnectionError(ErrorType::Other);
         return;
     }
     try {
         std::unique_lock l(upLock_);
-        bool idle = up_.written == up_.end && !upWriting_ && s->streamOpen && !s->closing;
-        size_t size = frame.size();
-        up_.frames.push_back(std::move(frame));
-        up_.end += size;
+        bool idle = up_.AllWritten() && !upWriting_ && s->streamOpen && !s->closing;
+        up_.Push(std::move(frame));
         if (idle) {
             // Nothing in flight: write here without waking the sender, as far as the socket takes it.
-            const std::string& f = up_.frames.back();
+            const std::string& f = up_.Last();
             size_t sent = 0;
-            int err = 0;
-            while (sent < f.size()) {
-                ssize_t n = ::send(s->fd, f.data() + sent, f.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-                if (n > 0) {
-                    sent += static_cast<size_t>(n);
-                } else if (n < 0 && errno == EINTR) {
-                    continue;
-                } else {
-                    err = n < 0 ? errno : EPIPE;
-                    break;
-                }
-            }
+            int err = net::WriteNow(s->fd, f.data(), f.size(), sent);
             AdvanceUpstream(sent, s->fd);
             if (sent == f.size() || (err != EAGAIN && err != EWOULDBLOCK)) {
                 l.unlock();
-                AsynSendCallback(s, err == 0, sent, err);
+                OnSendDone(s, err == 0, sent, err);
                 return;
             }
         }
         l.unlock();
         upCv_.notify_all();  // the sender writes the rest as the socket allows
     } catch (const std::exception& e) {
-        Log(std::string("AsynSend 异常信息：") + e.what(), true);
-        OnConnentError(ErrorType::Send);
+        LogError(std::string("QueueSend 异常信息：") + e.what());
+        OnConnectionError(ErrorType::Send);
     }
 }
 
 void TcpConnect::SendHandShakeFrame(const std::string& frame) {
     auto s = CurrentSession();
     if (!s || !s->connected || s->closing) {
-        Log("连接异常");
-        OnConnentError(ErrorType::Other);
+        OnConnectionError(ErrorType::Other);
         return;
     }
     size_t sent = 0;
-    int err = WriteFrom(s->fd, frame.data(), frame.size(), sent, [&] { return s->closing.load(); });
-    AsynSendCallback(s, err == 0, sent, err);
+    int err = net::WriteFrom(s->fd, frame.data(), frame.size(), sent, s->closing);
+    OnSendDone(s, err == 0, sent, err);
 }
 
-void TcpConnect::AsynSendCallback(const std::shared_ptr<Session>& s, bool ok, std::size_t sent, int err) {
+void TcpConnect::OnSendDone(const std::shared_ptr<Session>& s, bool ok, std::size_t sent, int err) {
     if (s->closing) return;  // the frame was cut off by our own close
     if (!s->connected) {
-        OnConnentError(ErrorType::Send);
+        OnConnectionError(ErrorType::Send);
         return;
     }
     if (ok) {
-        Log("发送消息到服务器长度：" + std::to_string(sent));
         return;
     }
-    Log(std::string("AsynSendCallback 异常信息：") + std::strerror(err), true);
-    OnConnentError(ErrorType::Send);
+    LogError(std::string("OnSendDone 异常信息：") + std::strerror(err));
+    OnConnectionError(ErrorType::Send);
 }
 
-void TcpConnect::OnConnentError(ErrorType type) {
+void TcpConnect::OnConnectionError(ErrorType type) {
     static const char* const kTexts[] = {"发送异常", "接收异常", "服务器关闭连接", "未知情况"};
-    Log(kTexts[static_cast<int>(type)], true);
+    LogError(kTexts[static_cast<int>(type)]);
     ZornEventLuaHelper::DispatchEventToLua("ConnectError", {});
     isError_ = true;
     Dispose();
 }
 
 void TcpConnect::Dispose() {
-    Log("tcp close");
     state_ = eConnectState::NoStart;
     SetConnectCB(nullptr);
     CloseSockets();
@@ -827,7 +624,7 @@ void TcpConnect::CloseSockets() {
     for (auto& s : taken) s->Join();
     taken.clear();  // descriptors close here, after their workers ended
     if (own) {
-        LuaManager::PostToMainThread([life = weakLife_] {
+        engine::MainThreadQueue::Post([life = weakLife_] {
             if (auto self = life.lock()) (*self)->ReapRetired();
         });
     }
@@ -849,7 +646,6 @@ void TcpConnect::Reconnect(ConnectCallBack cb) {
     if (!cb) cb = DefaultConnectCallBack();
     if (state_ == eConnectState::Reconnecting) return;
     state_ = eConnectState::Reconnecting;
-    Log("Reconnect " + serverip());
     gosconReconnState_ = static_cast<int>(eGosconErrCode::OK);
     std::weak_ptr<TcpConnect*> life = weakLife_;
     // Runs on the main thread (posted by the worker, or at once when the connect cannot start).
@@ -857,17 +653,15 @@ void TcpConnect::Reconnect(ConnectCallBack cb) {
         auto self = life.lock();
         if (!self) return;
         TcpConnect& t = **self;
-        t.Log("连接tcp 成功 ");
         if (result == 1) {
             if (t._isGoscon) {
                 t.state_ = eConnectState::HandShake;
                 t.ReconnHandShake(cb);
             } else {
-                t.state_ = eConnectState::Connnecting;
+                t.state_ = eConnectState::Connecting;
                 ZornEventLuaHelper::DispatchEventToLua("ConnectSuccess", {});
             }
         } else {
-            t.Log("连接tcp 失败 ");
             ZornEventLuaHelper::DispatchEventToLua("Connectfail", {});
             t.state_ = eConnectState::NoStart;
         }
@@ -879,26 +673,20 @@ void TcpConnect::Reconnect(ConnectCallBack cb) {
 
 void TcpConnect::NewHandShake(ConnectCallBack cb) {
     if (!_isGoscon) {
-        Log("不是Goscon 但是发起了NewHandShake");
         Report(cb, 1);
         ReleaseOnMain(std::move(cb));
         return;
     }
-    Log("_______NewHandShake   ");
     gosconRecvnumber_ = 0;
     ResetUpstream();
     SetHandshakeCB(std::move(cb));
     std::uint64_t priKey = DH64::dh64::PrivateKey();
     dh64PriKey_ = priKey;
-    auto publicKey = LittleEndian8(DH64::dh64::Publickey(priKey));
-    std::string text = "0\n" + CryptUtils::Base64Encode(std::span<const std::uint8_t>(publicKey)) + "\n" +
-                       gosconTarSerName();
-    HandShake(EncodeHandShake(text));
+    HandShake(goscon::EncodeHandShake(goscon::NewHandShakeText(DH64::dh64::Publickey(priKey), gosconTarSerName())));
 }
 
 void TcpConnect::ReconnHandShake(ConnectCallBack cb) {
     if (!_isGoscon) {
-        Log("不是goscon tcp但是走了ReconnHandShake");
         if (cb) Report(cb, 1);
         ReleaseOnMain(std::move(cb));
         return;
@@ -906,24 +694,18 @@ void TcpConnect::ReconnHandShake(ConnectCallBack cb) {
     SetHandshakeCB(std::move(cb));
     isReconn_ = true;
     int index = ++gosconIndex_;
-    std::string head = std::to_string(gosconId_.load()) + "\n" + std::to_string(index) + "\n" +
-                       std::to_string(gosconRecvnumber_.load()) + "\n";
-    auto secret = LittleEndian8(gosconSecret_.load());
-    auto mac = LittleEndian8(hash::hmac(hash::hashGen1(head), secret));
-    std::string text = head + CryptUtils::Base64Encode(std::span<const std::uint8_t>(mac));
-    HandShake(EncodeHandShake(text));
+    HandShake(goscon::EncodeHandShake(
+        goscon::ReconnHandShakeText(gosconId_.load(), index, gosconRecvnumber_.load(), gosconSecret_.load())));
 }
 
 void TcpConnect::HandShake(std::string frame) {
     state_ = eConnectState::HandShake;
-    Log("HandShake");
-    AsynRecive(static_cast<const Session*>(tl_session));
+    RequestReceive(Session::Current());
     SendHandShakeFrame(frame);
 }
 
 void TcpConnect::HandShakeCallback(const std::string& body) {
     bool reconn = isReconn_;
-    Log("HandShakeCallback" + body + "   |" + (reconn ? "True" : "False"));
     int result = 0;
     if (reconn) {
         state_ = eConnectState::NoStart;
@@ -935,11 +717,11 @@ void TcpConnect::HandShakeCallback(const std::string& body) {
                 // The first line says how much of the upstream arrived; the rest goes out again.
                 if (!reply.received) throw std::runtime_error("reconnect reply without the peer's byte count");
                 if (ResumeUpstream(*reply.received)) {
-                    state_ = eConnectState::Connnecting;
+                    state_ = eConnectState::Connecting;
                     OpenStream();
                     result = 1;
                 } else {
-                    Log("重连失败：服务器缺少的上行数据已不在缓存中 (" + std::to_string(*reply.received) + ")", true);
+                    LogError("重连失败：服务器缺少的上行数据已不在缓存中 (" + std::to_string(*reply.received) + ")");
                     gosconReconnState_ = static_cast<int>(eGosconErrCode::Not_Acceptable);
                 }
             }
@@ -952,7 +734,7 @@ void TcpConnect::HandShakeCallback(const std::string& body) {
         gosconId_ = reply.id;
         if (reply.id != 0) {
             gosconSecret_ = DH64::dh64::Secret(dh64PriKey_, reply.serverKey);
-            state_ = eConnectState::Connnecting;
+            state_ = eConnectState::Connecting;
             OpenStream();
             result = 1;
         }
@@ -972,30 +754,22 @@ void TcpConnect::StartThread(int interval, ThreadCallBack func) {
     if (interval <= 0 || !func) return;
     StopLoop();  // never two loops on one connection
     stopThread_ = false;
-    auto loop = std::make_shared<TimerLoop>();
-    loop->func = std::make_shared<ThreadCallBack>(std::move(func));
     std::weak_ptr<TcpConnect*> life = weakLife_;
-    // The thread keeps only the wait state and a copy of the shared callback; this object holds both
-    // until the thread is joined, so the callback is never released on the timer thread.
-    loop->thread = std::thread([state = loop.get(), fn = loop->func, interval, life] {
-        std::unique_lock l(state->lock);
-        while (!state->stop) {
-            l.unlock();
-            LuaManager::PostToMainThread([fn, life] {
-                try {
-                    (*fn)();
-                } catch (...) {
-                    std::string text = engine::ExceptionText(std::current_exception());
-                    if (auto self = life.lock())
-                        (*self)->Log(text, true);
-                    else
-                        engine::Debug::LogError(text);
-                }
-            });
-            l.lock();
-            state->cv.wait_for(l, std::chrono::milliseconds(interval), [&] { return state->stop; });
-        }
-    });
+    auto post = [life](std::shared_ptr<net::TimedAction::Action> fn) {
+        engine::MainThreadQueue::Post([fn = std::move(fn), life] {
+            try {
+                (*fn)();
+            } catch (...) {
+                std::string text = engine::ExceptionText(std::current_exception());
+                if (auto self = life.lock())
+                    (*self)->LogError(text);
+                else
+                    engine::Debug::LogError(text);
+            }
+        });
+    };
+    auto loop = std::make_unique<net::TimedAction>(interval, std::make_shared<net::TimedAction::Action>(std::move(func)),
+                                                    std::move(post));
     std::lock_guard l(timerLock_);
     timer_ = std::move(loop);
 }
@@ -1006,19 +780,13 @@ void TcpConnect::StopThread() {
 }
 
 void TcpConnect::StopLoop() {
-    std::shared_ptr<TimerLoop> loop;
+    std::unique_ptr<net::TimedAction> loop;
     {
         std::lock_guard l(timerLock_);
         loop = std::move(timer_);
     }
     if (!loop) return;
-    {
-        std::lock_guard l(loop->lock);
-        loop->stop = true;
-    }
-    loop->cv.notify_all();
-    if (loop->thread.joinable()) loop->thread.join();
-    ReleaseOnMain(std::move(loop->func));
+    ReleaseOnMain(loop->Stop());
 }
 
 // ----- registration
@@ -1076,7 +844,7 @@ ENGINE_REGISTER_TYPE(TcpConnect, "TcpConnect") {
 ENGINE_REGISTER_ENUM(TcpConnect::eConnectState, "TcpConnect.eConnectState") {
     type.Value("NoStart", TcpConnect::eConnectState::NoStart)
         .Value("HandShake", TcpConnect::eConnectState::HandShake)
-        .Value("Connnecting", TcpConnect::eConnectState::Connnecting)
+        .Value("Connnecting", TcpConnect::eConnectState::Connecting)
         .Value("Reconnecting", TcpConnect::eConnectState::Reconnecting);
 }
 
@@ -1090,7 +858,7 @@ ENGINE_REGISTER_ENUM(TcpConnect::eGosconErrCode, "TcpConnect.eGosconErrCode") {
 
 ENGINE_REGISTER_ENUM(TcpConnect::ErrorType, "TcpConnect.ErrorType") {
     type.Value("Send", TcpConnect::ErrorType::Send)
-        .Value("Recive", TcpConnect::ErrorType::Recive)
+        .Value("Recive", TcpConnect::ErrorType::Receive)
         .Value("ServerClose", TcpConnect::ErrorType::ServerClose)
         .Value("Other", TcpConnect::ErrorType::Other);
 }

@@ -9,12 +9,13 @@
 // server down and nothing is dropped. A goscon session resumed by a reconnect continues both
 // streams where the peer's counts say they stopped.
 //
-// Threads: every public call is made on the main thread. Each socket has an I/O worker (connect,
-// then receive and frame cutting) and a sender that writes what the socket did not take at once
-// (one write in flight, frames whole and in order); a timed action has a timer thread. Workers
-// reach Lua only through LuaManager::PostToMainThread (callbacks, log lines, timed runs) and
-// ZornEventLuaHelper::DispatchEventToLua (events); script callbacks are called, copied for the last
-// time and released on the main thread.
+// Threads: every public call is made on the main thread. Each socket (net/socket_session.h) has an
+// I/O worker (connect, then receive and frame cutting) and a sender that writes what the socket did
+// not take at once (one write in flight, frames whole and in order); a timed action has a timer
+// thread (net/timed_action.h). Workers reach the main thread only through engine::MainThreadQueue
+// (callbacks, error lines, timed runs) and ZornEventLuaHelper::DispatchEventToLua (events); script
+// callbacks are called, copied for the last time and released on the main thread. Error lines go to
+// the engine console.
 #pragma once
 
 #include <atomic>
@@ -27,12 +28,18 @@
 #include <thread>
 #include <vector>
 
-#include "services/delegate.h"
 #include "net/frame_cutter.h"
+#include "net/resume_buffer.h"
+#include "services/delegate.h"
+
+namespace net {
+struct SocketSession;
+class TimedAction;
+}  // namespace net
 
 class TcpConnect {
 public:
-    enum class eConnectState : int { NoStart = 0, HandShake = 1, Connnecting = 2, Reconnecting = 3 };
+    enum class eConnectState : int { NoStart = 0, HandShake = 1, Connecting = 2, Reconnecting = 3 };
     enum class eGosconErrCode : int {
         OK = 200,
         Unauthorized = 401,
@@ -40,7 +47,7 @@ public:
         User_Not_Found = 404,
         Not_Acceptable = 406,
     };
-    enum class ErrorType : int { Send = 0, Recive = 1, ServerClose = 2, Other = 3 };
+    enum class ErrorType : int { Send = 0, Receive = 1, ServerClose = 2, Other = 3 };
 
     static constexpr int BUFF_SIZE = static_cast<int>(FrameCutter::BUFF_SIZE);
     static constexpr int HEADLEN = static_cast<int>(FrameCutter::HEADLEN);
@@ -48,9 +55,7 @@ public:
     static constexpr std::size_t kDefaultReceiveQueueBytes = 4u << 20;
     // What one queued message costs beyond its body: its string and its queue slot.
     static constexpr std::size_t kQueuedMessageOverhead = sizeof(std::string) + 2 * sizeof(void*);
-    // Upstream bytes kept after they were written, beyond what the kernel still holds: as much as
-    // the peer keeps of the downstream for a resume.
-    static constexpr std::size_t kResendKeep = 65536;
+    static constexpr std::size_t kResendKeep = net::ResumeBuffer::kResendKeep;
 
     // (connection id, result): result 1 success, 0 failure.
     using ConnectCallBack = Delegate<void(int, int)>;
@@ -71,7 +76,7 @@ public:
                        ConnectCallBack connectCB);
     // Reconnects to the last address; ignored while a reconnect runs.
     void Reconnect(ConnectCallBack cb);
-    // Only while the connection is open (Connnecting); dropped silently otherwise.
+    // Only while the connection is open (Connecting); dropped silently otherwise.
     void Send(const std::string& bytes);
     // A script's nil message: logged as an error.
     void Send(std::nullptr_t);
@@ -130,18 +135,21 @@ public:
     static ConnectCallBack DefaultConnectCallBack();
 
 private:
-    struct Session;
-    struct TimerLoop;
+    using Session = net::SocketSession;
 
-    void Log(const std::string& msg, bool bError = false) const;
+    // An error line for the engine console, written on the main thread.
+    void LogError(const std::string& msg) const;
     void OnConnectEnd(const std::shared_ptr<Session>& s, int err);
-    void receiveCB(const std::shared_ptr<Session>& s, long n, int err);
-    void AsynSendCallback(const std::shared_ptr<Session>& s, bool ok, std::size_t sent, int err);
+    // True when the worker reads on.
+    bool OnReceived(const std::shared_ptr<Session>& s, long n, int err);
+    void OnSendDone(const std::shared_ptr<Session>& s, bool ok, std::size_t sent, int err);
     // `from`: the worker's own socket when a completion starts the next receive (null: the current one).
-    void AsynRecive(const Session* from);
-    void AsynSend(std::string frame);
+    void RequestReceive(const Session* from);
+    // The socket a receive may go on with; null (an error raised where it is one) when none may.
+    std::shared_ptr<Session> ReceivingSession(const Session* from);
+    void QueueSend(std::string frame);
     void ProcessData();
-    void OnConnentError(ErrorType type);
+    void OnConnectionError(ErrorType type);
 
     void NewHandShake(ConnectCallBack cb);
     void ReconnHandShake(ConnectCallBack cb);
@@ -163,7 +171,6 @@ private:
     bool ResumeUpstream(std::uint32_t peerReceived);
     void ResetUpstream();
     // With upLock_ held.
-    void LocateUpstreamCursor();
     void AdvanceUpstream(std::size_t n, int fd);
 
     void IoMain(std::shared_ptr<Session> s);
@@ -206,20 +213,10 @@ private:
     std::atomic<std::size_t> queuedBytes_{0};
     std::atomic<std::size_t> queueLimit_{kDefaultReceiveQueueBytes};
 
-    // The upstream since the last new handshake: frames not yet written, and the last ones written,
-    // kept to be sent again when a resumed peer lacks them. Offsets count stream bytes (headers and
-    // bodies, no handshake frames).
-    struct Upstream {
-        std::deque<std::string> frames;
-        std::uint64_t base = 0;     // offset of frames.front()
-        std::uint64_t end = 0;      // offset after the last frame
-        std::uint64_t written = 0;  // offset up to which the socket took the stream
-        std::size_t cursor = 0;     // frame holding `written` (frames.size() when all is written)
-        std::size_t cursorOffset = 0;
-    };
+    // The upstream since the last new handshake.
     mutable std::mutex upLock_;
     std::condition_variable upCv_;
-    Upstream up_;
+    net::ResumeBuffer up_;
     bool upWriting_ = false;  // one write in flight, on whichever thread
 
     // Touched only by the receiving worker (and by ConnectServer once the old workers are joined).
@@ -233,5 +230,5 @@ private:
     std::vector<std::shared_ptr<Session>> retired_;  // shut down, workers not joined yet
 
     std::mutex timerLock_;
-    std::shared_ptr<TimerLoop> timer_;
+    std::unique_ptr<net::TimedAction> timer_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "services/file_system.h"
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
 #include "resources/resource_common.h"
@@ -50,8 +51,7 @@ std::string AssetInfo::PathWithOutSuffix() const {
 
 const std::string& AssetInfo::Directories() const {
     if (_directories != "-1") return _directories;
-    std::string p = Path;
-    std::replace(p.begin(), p.end(), '\\', '/');
+    const std::string p = services::files::ForwardSlashes(Path);
     size_t slash = p.rfind('/');
     if (slash == std::string::npos) {
         static const std::string empty;

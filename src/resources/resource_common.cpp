@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "services/file_system.h"
 #include "services/game_log.h"
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
@@ -87,8 +88,7 @@ std::string ResourceCommon::GetBundleFile(const std::string& loadPath, bool lowe
 }
 
 std::string ResourceCommon::GetFileName(const std::string& filePath, bool removeSuffix) {
-    std::string p = filePath;
-    std::replace(p.begin(), p.end(), '\\', '/');
+    const std::string p = services::files::ForwardSlashes(filePath);
     size_t slash = p.rfind('/');
     std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
     if (removeSuffix) {
@@ -99,8 +99,7 @@ std::string ResourceCommon::GetFileName(const std::string& filePath, bool remove
 }
 
 std::string ResourceCommon::GetFolder(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
+    const std::string p = services::files::ForwardSlashes(path);
     size_t slash = p.rfind('/');
     if (slash == std::string::npos) {
         GameLog::LogWarning("输入路径中没有文件夹");

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/game_object.h"
+#include "engine/type_registry.h"
 #include "resources/resource_unit.h"
 #include "resources/resources_manager.h"
 

@@ -7,7 +7,7 @@
 
 #include "services/callback.h"
 #include "engine/component.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 namespace EngineBridge::Resource {
 

@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
 #include "engine/player.h"
+#include "engine/type_registry.h"
 #include "resources/asset_info.h"
 #include "resources/resource_common.h"
 #include "resources/resource_ref.h"
@@ -18,7 +19,7 @@
 namespace EngineBridge::Resource {
 
 ENGINE_REGISTER_ENUM(ResourceProcessType, "EngineBridge.Resource.ResourceProcessType") {
-    type.Value("normal", ResourceProcessType::normal).Value("sync", ResourceProcessType::sync).Value("decrypt", ResourceProcessType::decrypt);
+    type.Value("normal", ResourceProcessType::Blocking).Value("sync", ResourceProcessType::OverFrames).Value("decrypt", ResourceProcessType::Decrypt);
 }
 
 ENGINE_REGISTER_TYPE(ResourceRequest, "EngineBridge.Resource.ResourceRequest") {
@@ -38,14 +39,14 @@ ENGINE_REGISTER_TYPE(ResourceRequest, "EngineBridge.Resource.ResourceRequest") {
         .Method("OnFinish", &ResourceRequest::OnFinish)
         .Method("Call", &ResourceRequest::Call)
         .StaticMethod("CreateRef",
-                      [](std::shared_ptr<ResourceUnit> unit, engine::Object* asset, engine::Transform* parent) -> engine::Variant {
+                      [](std::shared_ptr<ResourceUnit> unit, std::shared_ptr<engine::Object> asset,
+                         engine::Transform* parent) -> engine::Variant {
+                          // Only an asset the unit loaded gets a handle counted on that unit.
                           if (!unit || !asset) return {};
-                          // The unit's cached asset is the one shared owner the handle may point at.
-                          std::shared_ptr<engine::Object> owned;
-                          for (auto& [name, a] : unit->LoadedAssets)
-                              if (a.get() == asset) owned = a;
-                          if (!owned) return {};
-                          RefResult r = ResourceRequest::CreateRef(unit, owned, parent);
+                          bool loaded = false;
+                          for (const auto& entry : unit->LoadedAssets) loaded = loaded || entry.second == asset;
+                          if (!loaded) return {};
+                          RefResult r = ResourceRequest::CreateRef(unit, asset, parent);
                           if (r.keeper) return engine::Ref<engine::Object>(r.keeper);
                           if (r.ref) return std::any(r.ref);
                           return {};
@@ -206,11 +207,11 @@ void ResourceProcess::Step() {
         startedChildren_ = depProcess.size();
         for (size_t i = depProcess.size(); i-- > from;)
             if (depProcess[i]->state == AsyncState::Nostart) g_activeWalk->pending.push_back(depProcess[i]);
-        if (processType == ResourceProcessType::normal)
+        if (processType == ResourceProcessType::Blocking)
             for (size_t i = from; i < depProcess.size(); ++i) {
                 auto& child = depProcess[i];
                 // Reading the pending open completes it now; the child still finishes in its routine.
-                if (child->processType == ResourceProcessType::sync && child->state == AsyncState::Loading &&
+                if (child->processType == ResourceProcessType::OverFrames && child->state == AsyncState::Loading &&
                     child->syncRequest)
                     child->syncRequest->assetBundle();
             }
@@ -218,7 +219,7 @@ void ResourceProcess::Step() {
     }
     if (state != AsyncState::Nostart) return;
     state = AsyncState::Loading;
-    if (processType == ResourceProcessType::normal) {
+    if (processType == ResourceProcessType::Blocking) {
         _load(Path);
     } else if (auto* m = mgr.get()) {
         m->StartCoroutine(_syncLoad(keep, Path));
@@ -310,8 +311,8 @@ void ResourceProcess::CheckProcessType() {
     while (!pending.empty()) {
         ResourceProcess* p = pending.back();
         pending.pop_back();
-        if (p->processType == ResourceProcessType::sync && p->state == AsyncState::Nostart)
-            p->processType = ResourceProcessType::normal;
+        if (p->processType == ResourceProcessType::OverFrames && p->state == AsyncState::Nostart)
+            p->processType = ResourceProcessType::Blocking;
         for (auto& child : p->depProcess)
             if (seen.insert(child.get()).second) pending.push_back(child.get());
     }

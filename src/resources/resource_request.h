@@ -28,7 +28,9 @@ class ResourceRefKeeper;
 class ResourcesManager;
 class ResourceProcess;
 
-enum class ResourceProcessType { normal = 0, sync = 1, decrypt = 2 };
+// How a bundle is opened: at once, blocking the caller; over frames in a routine; or (declared, never
+// used) decrypted first. Scripts know them as "normal", "sync" and "decrypt".
+enum class ResourceProcessType { Blocking = 0, OverFrames = 1, Decrypt = 2 };
 
 using AssetCallBack = CallBack<std::shared_ptr<ResourceRef>>;
 using InstanceCallBack = CallBack<ResourceRefKeeper*>;
@@ -62,7 +64,7 @@ public:
     bool _isDone = false;
     bool IsCoverPath = false;
     const engine::TypeInfo* resType = nullptr;
-    ResourceProcessType processType = ResourceProcessType::sync;
+    ResourceProcessType processType = ResourceProcessType::OverFrames;
 
     const std::string& Path() const { return _path; }
     bool isDone() const { return _isDone; }

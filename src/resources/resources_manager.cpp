@@ -12,6 +12,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
+#include "engine/type_registry.h"
 #include "resources/asset_data_storage.h"
 
 namespace EngineBridge::Resource {
@@ -304,7 +305,7 @@ void ResourcesManager::LoadAsync(const std::string& path, const engine::TypeInfo
                                 instanceCallBack);
         return;
     }
-    mAllRequests.push_back(std::make_shared<ResourceRequest>(std::move(split), type, ResourceProcessType::sync,
+    mAllRequests.push_back(std::make_shared<ResourceRequest>(std::move(split), type, ResourceProcessType::OverFrames,
                                                              assetCallBack, instanceCallBack));
 }
 
@@ -327,7 +328,7 @@ RefResult ResourcesManager::LoadImmediate(const std::string& path, const engine:
         unit = std::move(opened);
         asset = unit->LoadAsset(assetName, type);
     } else {
-        Created created = CreateProcess(key, ResourceProcessType::normal);
+        Created created = CreateProcess(key, ResourceProcessType::Blocking);
         if (!created.unit && !created.process) {
             Debug::LogError("**ResourceManager: " + key + "没有找到ab信息!");
             return {};
@@ -389,7 +390,7 @@ ResourcesManager::Created ResourcesManager::CreateProcess(const std::string& key
         auto unit = std::make_shared<ResourceUnit>(info);
         auto process = std::make_shared<ResourceProcess>(unit, this, kind);
         process->Info = info;
-        (kind == ResourceProcessType::sync ? _processPool : _immediatePool)[k] = process;
+        (kind == ResourceProcessType::OverFrames ? _processPool : _immediatePool)[k] = process;
         if (info->AllDependencies) {
             chain.push_back({process, info, 0, {}});
             onChain.insert(k);
@@ -454,7 +455,7 @@ void ResourcesManager::handleRequest() {
 }
 
 void ResourcesManager::ProcessDone(const std::string& key, const ResourceProcess* process) {
-    if (process->processType == ResourceProcessType::sync) {
+    if (process->processType == ResourceProcessType::OverFrames) {
         finishedProcesses_.push_back(key);
         return;
     }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "services/file_system.h"
 #include "services/path_utils.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
@@ -224,8 +225,7 @@ void RunExtraction(zip_source_t* src, fs::path outputFolder, std::string passwor
             break;
         }
         std::string name = raw;
-        std::string slashed = name;
-        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        const std::string slashed = services::files::ForwardSlashes(name);
         // Folder entries and empty names carry no file.
         if (slashed.empty() || slashed.back() == '/') continue;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "engine/type_registry.h"
+#include "engine/marshal.h"
 #include "script/lua_exception.h"
 #include "script/stack.h"
 

@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/type_registry.h"
+#include "engine/marshal.h"
 #include "script/lua_exception.h"
 
 namespace script {

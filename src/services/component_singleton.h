@@ -6,7 +6,7 @@
 
 #include "engine/game_object.h"
 #include "engine/player.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 template <class T>
 class ComponentSingleton : public engine::Component {

@@ -8,12 +8,15 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "services/file_system.h"
 #include "services/path_utils.h"
 #include "services/quil_io.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
+#include "engine/utf8.h"
 
 namespace fs = std::filesystem;
+namespace files = services::files;
 
 namespace {
 
@@ -97,8 +100,7 @@ Listing List(const std::string& dir) {
     Listing out;
     std::error_code ec;
     if (dir.empty() || !fs::is_directory(dir, ec)) return out;
-    std::vector<std::pair<std::string, bool>> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
+    for (const auto& e : files::SortedEntries(dir)) {
         std::error_code kind;
         // What a link points to is listed only when it lies inside the folders scripts may read.
         if (e.is_symlink(kind) &&
@@ -106,62 +108,13 @@ Listing List(const std::string& dir) {
             engine::Debug::LogWarning("FileTool: " + e.path().string() + " links outside the persistent and streaming folders; skipped");
             continue;
         }
-        names.emplace_back(e.path().filename().string(), e.is_directory(kind));
+        (e.is_directory(kind) ? out.folders : out.files).push_back(Join(dir, e.path().filename().string()));
     }
-    std::sort(names.begin(), names.end());
-    for (auto& [name, isDir] : names) (isDir ? out.folders : out.files).push_back(Join(dir, name));
     return out;
 }
 
 bool EndsWith(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes UTF-8, turning each malformed byte into U+FFFD.
-std::u32string Utf8ToCodePoints(std::string_view s) {
-    std::u32string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len != 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            auto t = static_cast<unsigned char>(s[i + k]);
-            ok = (t & 0xC0) == 0x80;
-            c = (c << 6) | (t & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-        if (!ok) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += len;
-    }
-    return out;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
@@ -177,14 +130,14 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < bytes.size()) {
             char32_t low = unit(i);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                engine::utf8::Append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
+        engine::utf8::Append(out, u >= 0xD800 && u <= 0xDFFF ? engine::utf8::kReplacement : u);
     }
-    if (i < bytes.size()) AppendUtf8(out, kReplacement);  // an odd last byte
+    if (i < bytes.size()) engine::utf8::Append(out, engine::utf8::kReplacement);  // an odd last byte
     return out;
 }
 
@@ -198,7 +151,7 @@ void AppendUnit(std::string& out, char32_t u, bool bigEndian) {
 
 std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian) {
     std::string out;
-    for (char32_t c : Utf8ToCodePoints(utf8)) {
+    for (char32_t c : engine::utf8::ToCodePoints(utf8)) {
         if (c >= 0x10000) {
             c -= 0x10000;
             AppendUnit(out, 0xD800 + (c >> 10), bigEndian);
@@ -246,15 +199,8 @@ void FileTool::SafeDeleteDirectory(const std::string& path) {
     }
 }
 
-namespace {
-// A destination inside the source would be listed and copied into itself again, level after level.
-bool CopiesIntoItself(const std::string& sourcePath, const std::string& destinationPath) {
-    return PathUtils::IsWithinFolder(sourcePath, destinationPath);
-}
-}  // namespace
-
 void FileTool::CopyDirectory(const std::string& sourcePath, const std::string& destinationPath) {
-    if (CopiesIntoItself(sourcePath, destinationPath))
+    if (files::CopiesIntoItself(sourcePath, destinationPath))
         throw std::invalid_argument("FileTool.CopyDirectory: " + destinationPath + " lies inside " + sourcePath);
     fs::create_directories(destinationPath);
     Listing l = List(sourcePath);
@@ -267,7 +213,7 @@ void FileTool::CopyDirectory(const std::string& sourcePath, const std::string& d
 }
 
 void FileTool::SafeCopyDirectory(const std::string& sourcePath, const std::string& destinationPath) {
-    if (CopiesIntoItself(sourcePath, destinationPath)) {
+    if (files::CopiesIntoItself(sourcePath, destinationPath)) {
         engine::Debug::LogError("FileTool.SafeCopyDirectory: " + destinationPath + " lies inside " + sourcePath);
         return;
     }
@@ -360,7 +306,7 @@ std::string FileTool::DecodeText(std::string_view bytes, TextEncoding encoding) 
         default: break;
     }
     std::string out;
-    for (char32_t c : Utf8ToCodePoints(bytes)) AppendUtf8(out, c);
+    for (char32_t c : engine::utf8::ToCodePoints(bytes)) engine::utf8::Append(out, c);
     return out;
 }
 
@@ -377,10 +323,10 @@ std::string FileTool::EncodeText(std::string_view utf8, TextEncoding encoding) {
 void FileTool::ConvertFileEncoding(const std::string& sourceFile, const std::string& destFile,
                                    TextEncoding targetEncoding) {
     TextEncoding from = GetEncodingType(sourceFile);
-    auto bytes = core_detail::ReadWholeFile(sourceFile);
+    auto bytes = files::ReadWholeFile(sourceFile);
     if (!bytes) throw std::runtime_error("cannot read file: " + sourceFile);
     std::string text = DecodeText(*bytes, from);
-    core_detail::ReplaceFileContent(destFile.empty() ? sourceFile : destFile, EncodeText(text, targetEncoding));
+    files::ReplaceFileContent(destFile.empty() ? sourceFile : destFile, EncodeText(text, targetEncoding));
 }
 
 TextEncoding FileTool::GetEncodingType(const std::string& FILE_NAME) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "services/file_system.h"
 #include "services/path_utils.h"
 #include "services/quil_io.h"
 #include "services/routine_root.h"
@@ -12,6 +13,7 @@
 #include "engine/type_registry.h"
 
 namespace fs = std::filesystem;
+namespace files = services::files;
 
 namespace {
 
@@ -60,25 +62,10 @@ ENGINE_REGISTER_TYPE(FileUtils, "FileUtils") {
 
 namespace {
 
-std::string Slashes(std::string s) {
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
-}
-
-void CreateFolderOf(const std::string& path) {
-    auto folder = fs::path(path).parent_path();
-    if (!folder.empty() && !fs::exists(folder)) fs::create_directories(folder);
-}
-
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
-
 // The file's bytes; none, logged, when it is missing or cannot be read.
 std::optional<std::string> Load(const std::string& path) {
     try {
-        auto bytes = core_detail::ReadWholeFile(path);
+        auto bytes = files::ReadWholeFile(path);
         if (!bytes) engine::Debug::Log("path dont exists ! : " + path);
         return bytes;
     } catch (const std::exception& e) {
@@ -90,25 +77,29 @@ std::optional<std::string> Load(const std::string& path) {
 }  // namespace
 
 void FileUtils::CopyDirectory(const std::string& oldDirectory, const std::string& newDirectory, bool overwrite) {
-    const std::string from = Slashes(oldDirectory);
+    if (files::CopiesIntoItself(oldDirectory, newDirectory)) {
+        engine::Debug::LogError("FileUtils.CopyDirectory: " + newDirectory + " lies inside " + oldDirectory);
+        return;
+    }
+    const std::string from = files::ForwardSlashes(oldDirectory);
     for (const auto& file : PathUtils::GetDirectoryFilePath(oldDirectory, {}, true)) {
         // Only the leading folder is swapped; the same text deeper in the path stays.
         std::string target = file.rfind(from, 0) == 0 ? newDirectory + file.substr(from.size()) : file;
-        CreateFolderOf(target);
+        files::CreateFolderOf(target);
         fs::copy_file(file, target, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none);
     }
 }
 
 void FileUtils::MoveFile(const std::string& oldFilePath, const std::string& newFilePath, bool overwrite) {
-    if (!Exists(oldFilePath) || oldFilePath == newFilePath) return;
-    CreateFolderOf(newFilePath);
+    if (!files::IsRegularFile(oldFilePath) || oldFilePath == newFilePath) return;
+    files::CreateFolderOf(newFilePath);
     fs::copy_file(oldFilePath, newFilePath, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none);
     DeleteFile(oldFilePath);
 }
 
 bool FileUtils::DeleteFile(const std::string& path) {
     try {
-        if (Exists(path)) fs::remove(path);
+        if (files::IsRegularFile(path)) fs::remove(path);
         engine::Debug::Log("File Delete: " + path);
         return true;
     } catch (const std::exception& e) {
@@ -119,7 +110,7 @@ bool FileUtils::DeleteFile(const std::string& path) {
 
 std::string FileUtils::LoadTextFileByPath(const std::string& path) {
     auto bytes = Load(path);
-    return bytes ? std::string(core_detail::StripUtf8Bom(*bytes)) : std::string();
+    return bytes ? std::string(files::StripUtf8Bom(*bytes)) : std::string();
 }
 
 std::optional<std::string> FileUtils::LoadByteFileByPath(const std::string& path) {
@@ -129,7 +120,7 @@ std::optional<std::string> FileUtils::LoadByteFileByPath(const std::string& path
 std::optional<std::vector<std::string>> FileUtils::LoadTextFileLineByPath(const std::string& path) {
     auto bytes = Load(path);
     if (!bytes) return std::nullopt;
-    std::string_view text = core_detail::StripUtf8Bom(*bytes);
+    std::string_view text = files::StripUtf8Bom(*bytes);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -147,7 +138,7 @@ bool FileUtils::CreateTextFile(const std::string& path, std::string_view data) {
 bool FileUtils::CreateFile(const std::string& path, std::string_view data) {
     if (path.empty()) return false;
     try {
-        core_detail::ReplaceFileContent(path, data);
+        files::ReplaceFileContent(path, data);
         return true;
     } catch (const std::exception& e) {
         engine::Debug::LogError("File written fail: " + path + "  ---:" + engine::ExceptionText(e));
@@ -164,8 +155,8 @@ engine::Routine FileUtils::LoadTxtFileRoutine(std::string path, CallBack<std::st
             engine::Debug::LogError("LoadTxtFileRoutine: cannot request " + path);
             return;
         }
-        if (auto bytes = core_detail::ReadWholeFile(local))
-            *text = std::string(core_detail::StripUtf8Bom(*bytes));
+        if (auto bytes = files::ReadWholeFile(local))
+            *text = std::string(files::StripUtf8Bom(*bytes));
         else
             engine::Debug::LogError("LoadTxtFileRoutine: cannot read " + path);
     });

@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "engine/assets/resources.h"
+#include "engine/type_registry.h"
 
 ENGINE_REGISTER_TYPE(GameSetting, "GameSetting") {
     type.Base<engine::ScriptableObject>()

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/type_registry.h"
+#include "engine/utf8.h"
 
 ENGINE_REGISTER_TYPE(ListEntends, "ListEntends") { type.NoConstructor(); }
 
@@ -24,38 +25,13 @@ struct Character {
     int width;
 };
 
-// Length of the well-formed UTF-8 sequence at `i`, or 0 for an invalid byte.
-std::size_t SequenceLength(std::string_view s, std::size_t i, char32_t& code) {
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b = at(i);
-    if (b < 0x80) return code = b, 1;
-    std::size_t len;
-    char32_t min;
-    if (b >= 0xC2 && b <= 0xDF)
-        len = 2, code = b & 0x1F, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF)
-        len = 3, code = b & 0x0F, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4)
-        len = 4, code = b & 0x07, min = 0x10000;
-    else
-        return 0;
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (at(i + k) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return len;
-}
-
 std::vector<Character> Characters(std::string_view s) {
     std::vector<Character> out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        char32_t code = 0;
-        std::size_t len = SequenceLength(s, i, code);
-        if (len == 0) len = 1, code = 0xFFFD;
-        i += len;
+        engine::utf8::Char c = engine::utf8::Decode(s, i);
+        const char32_t code = engine::utf8::IsInvalid(c) ? engine::utf8::kReplacement : c.cp;
+        i += c.bytes;
         out.push_back({i, code >= 256 ? 2 : 1});
     }
     return out;

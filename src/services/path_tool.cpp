@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "services/file_system.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
@@ -56,9 +57,7 @@ std::string PathTool::GetRelativelyPath(const std::string& path, const std::stri
 }
 
 std::string PathTool::GetDirectoryRelativePath(const std::string& DirectoryPath, const std::string& FullPath) {
-    std::string dir = DirectoryPath, full = FullPath;
-    std::replace(dir.begin(), dir.end(), '\\', '/');
-    std::replace(full.begin(), full.end(), '\\', '/');
+    const std::string dir = services::files::ForwardSlashes(DirectoryPath), full = services::files::ForwardSlashes(FullPath);
     if (dir.empty()) return full;
     std::string out;
     size_t from = 0;

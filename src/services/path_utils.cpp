@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "services/file_system.h"
 #include "services/file_tool.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
@@ -66,11 +67,6 @@ ENGINE_REGISTER_TYPE(PathUtils, "PathUtils") {
 
 namespace {
 
-std::string Slashes(std::string s) {
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
-}
-
 std::vector<std::string> Split(const std::string& s, const std::string& sep) {
     std::vector<std::string> out;
     size_t from = 0;
@@ -107,7 +103,7 @@ std::string PathUtils::CreatePlatformPath(const std::string& path) {
 
 std::string PathUtils::CutPath(const std::string& fullPath, const std::string& cutFolderName, bool returnLatterPart,
                                bool includeCutFolderName) {
-    const std::string p = Slashes(fullPath);
+    const std::string p = services::files::ForwardSlashes(fullPath);
     if (cutFolderName.empty() || p.find(cutFolderName) == std::string::npos) return p;
     std::string sep = cutFolderName;
     if (!includeCutFolderName && p.find(cutFolderName + "/") != std::string::npos) sep += "/";
@@ -151,7 +147,7 @@ std::vector<std::string> PathUtils::GetDirectoryFilePath(const std::string& path
     for (const auto& f : Entries(path, false))
         if (endsWith.empty() ||
             std::find(endsWith.begin(), endsWith.end(), FileTool::GetExpandName(f)) != endsWith.end())
-            out.push_back(Slashes(f));
+            out.push_back(services::files::ForwardSlashes(f));
     return out;
 }
 
@@ -180,7 +176,7 @@ std::vector<std::string> PathUtils::GetDirectorys(const std::string& path, bool 
 std::string PathUtils::GetFileName(const std::string& path) {
     // The platform rejects only an embedded NUL; fall back to the text after the last "/".
     if (path.find('\0') == std::string::npos) return fs::path(path).filename().string();
-    std::string p = Slashes(path);
+    std::string p = services::files::ForwardSlashes(path);
     auto slash = p.rfind('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
@@ -238,7 +234,7 @@ bool PathUtils::IsWithinSpecialPath(const std::string& path, std::initializer_li
 
 std::string PathUtils::SafeRelativePath(const std::string& name) {
     if (HasNul(name)) return {};
-    std::string slashed = Slashes(name);
+    std::string slashed = services::files::ForwardSlashes(name);
     if (slashed.empty() || slashed.front() == '/') return {};
     if (slashed.size() >= 2 && slashed[1] == ':' && std::isalpha(static_cast<unsigned char>(slashed[0]))) return {};
     std::vector<std::string> parts;

@@ -11,9 +11,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "services/file_system.h"
 #include "services/path_utils.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
+#include "engine/utf8.h"
 
 namespace {
 
@@ -71,69 +73,17 @@ ENGINE_REGISTER_TYPE(QuilIO, "QuilIO") {
 #include "services/game_log.h"
 
 namespace fs = std::filesystem;
+namespace files = services::files;
 
 namespace {
 
-std::string Slashes(std::string s) {
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
-}
-
-// The text before the last "/", or none.
-std::optional<std::string> FolderPart(const std::string& path) {
-    auto at = path.rfind('/');
-    if (at == std::string::npos || at == 0) return std::nullopt;
-    return path.substr(0, at);
-}
-
-void EnsureFolderOf(const std::string& path) {
-    if (auto folder = FolderPart(path); folder && !fs::exists(*folder)) fs::create_directories(*folder);
-}
-
-bool IsRegularFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-// Unicode white space, as blank texts are judged (U+3000 ideographic space included).
-bool IsWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 bool IsBlank(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        char32_t c;
-        size_t len;
-        if (b < 0x80) {
-            c = b, len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F, len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F, len = 3;
-        } else {
-            return false;  // nothing outside the first three planes' ranges is white space
-        }
-        if (i + len > text.size()) return false;
-        for (size_t k = 1; k < len; ++k) {
-            auto t = static_cast<unsigned char>(text[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (!IsWhiteSpace(c)) return false;
-        i += len;
+    for (size_t i = 0; i < text.size();) {
+        engine::utf8::Char c = engine::utf8::Decode(text, i);
+        if (!engine::utf8::IsWhiteSpace(c.cp)) return false;  // an invalid byte is no white space
+        i += c.bytes;
     }
     return true;
-}
-
-std::vector<fs::directory_entry> SortedEntries(const std::string& dir) {
-    std::vector<fs::directory_entry> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e);
-    std::sort(out.begin(), out.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-    return out;
 }
 
 // Creation time where the file system records one, else the last write time.
@@ -148,50 +98,7 @@ std::pair<long long, long long> CreationTime(const std::string& path) {
 
 }  // namespace
 
-namespace core_detail {
-
-std::string_view StripUtf8Bom(std::string_view text) {
-    if (text.substr(0, 3) == QuilIO::kUtf8Bom) text.remove_prefix(3);
-    return text;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    if (!IsRegularFile(path)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open file for reading: " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read file: " + path);
-    return std::move(ss).str();
-}
-
-void ReplaceFileContent(const std::string& path, std::string_view bytes) {
-    if (path.empty()) throw std::runtime_error("empty file path");
-    EnsureFolderOf(path);
-    static std::atomic<unsigned> serial{0};
-    const std::string temp = path + ".~" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw std::runtime_error("cannot write file: " + path);
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw fs::filesystem_error("cannot replace file", path, ec);
-    }
-}
-
-}  // namespace core_detail
-
-std::string QuilIO::getUniPathFormat(std::string path) { return Slashes(std::move(path)); }
+std::string QuilIO::getUniPathFormat(std::string path) { return files::ForwardSlashes(std::move(path)); }
 
 void QuilIO::CopyDirectory(const std::string& srcdir, const std::string& desdir) {
     m_CopyDirectory(srcdir, desdir, nullptr, nullptr);
@@ -210,12 +117,16 @@ void QuilIO::CopyDirectory(const std::string& srcdir, const std::string& desdir,
 void QuilIO::m_CopyDirectory(const std::string& srcdir, const std::string& desdir,
                              const std::vector<std::string>* excludeList, const CopyCondition* copyCondition) {
     if (srcdir.empty() || desdir.empty()) return;
+    if (files::CopiesIntoItself(srcdir, desdir)) {
+        engine::Debug::LogError("QuilIO.CopyDirectory: " + desdir + " lies inside " + srcdir);
+        return;
+    }
     if (!fs::exists(desdir)) fs::create_directories(desdir);
-    for (const auto& entry : SortedEntries(srcdir)) {
+    for (const auto& entry : files::SortedEntries(srcdir)) {
         const std::string entryPath = entry.path().string();
         const std::string name = entryPath.substr(entryPath.find_last_of("/\\") + 1);
-        const std::string srcPath = Slashes(entryPath);
-        const std::string targetPath = Slashes(desdir + "/" + name);
+        const std::string srcPath = files::ForwardSlashes(entryPath);
+        const std::string targetPath = files::ForwardSlashes(desdir + "/" + name);
         if (entry.is_directory()) {
             m_CopyDirectory(srcPath, targetPath, excludeList, copyCondition);
             continue;
@@ -229,49 +140,49 @@ void QuilIO::m_CopyDirectory(const std::string& srcdir, const std::string& desdi
 
 void QuilIO::m_copyFile(const std::string& srcPath, const std::string& targetPath, bool overwrite) {
     if (overwrite) {
-        if (IsRegularFile(targetPath)) fs::remove(targetPath);
+        if (files::IsRegularFile(targetPath)) fs::remove(targetPath);
         fs::copy_file(srcPath, targetPath, fs::copy_options::overwrite_existing);
     } else {
         fs::copy_file(srcPath, targetPath);  // throws when the target exists
     }
 }
 
-std::optional<std::string> QuilIO::ReadBytesFormFile(const std::string& path) { return core_detail::ReadWholeFile(path); }
+std::optional<std::string> QuilIO::ReadBytesFormFile(const std::string& path) { return files::ReadWholeFile(path); }
 
 bool QuilIO::SaveBytesToFile(const std::string& path, std::string_view data) {
     if (data.empty()) {
         GameLog::LogWarning("QuilIO.SaveBytesToFile Error :: 保存数据失败,数据不能为空!");
         return false;
     }
-    core_detail::ReplaceFileContent(path, data);
+    files::ReplaceFileContent(path, data);
     return true;
 }
 
 std::optional<std::string> QuilIO::ReadStringFormFile(const std::string& path) {
-    auto bytes = core_detail::ReadWholeFile(path);
+    auto bytes = files::ReadWholeFile(path);
     if (!bytes) {
         GameLog::LogWarning("QuilIO.ReadStringFormFile Error :: 读取数据失败, 没有找到该文件 : " + path);
         return std::nullopt;
     }
-    return std::string(core_detail::StripUtf8Bom(*bytes));
+    return std::string(files::StripUtf8Bom(*bytes));
 }
 
 bool QuilIO::SaveStringToFile(const std::string& path, std::string_view fileStr) {
     if (IsBlank(fileStr)) return false;
     std::string bytes(kUtf8Bom);
     bytes += fileStr;
-    core_detail::ReplaceFileContent(path, bytes);
+    files::ReplaceFileContent(path, bytes);
     return true;
 }
 
 bool QuilIO::CreateEmptyTxtFile(const std::string& path) {
-    core_detail::ReplaceFileContent(path, std::string(kUtf8Bom) + "\r\n");
+    files::ReplaceFileContent(path, std::string(kUtf8Bom) + "\r\n");
     return true;
 }
 
 std::optional<std::string> QuilIO::ReadAllBytes(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    return core_detail::ReadWholeFile(path);
+    return files::ReadWholeFile(path);
 }
 
 void QuilIO::CheckFileAndCreateDirWhenNeeded(const std::string& filePath, bool needDelFile) {
@@ -282,7 +193,7 @@ void QuilIO::CheckFileAndCreateDirWhenNeeded(const std::string& filePath, bool n
 }
 
 bool QuilIO::DelFile(const std::string& path) {
-    if (!IsRegularFile(path)) return false;
+    if (!files::IsRegularFile(path)) return false;
     fs::remove(path);
     return true;
 }
@@ -297,7 +208,7 @@ void QuilIO::ClearDirectory(const std::string& path) {
         fs::create_directories(path);
         return;
     }
-    auto entries = SortedEntries(path);
+    auto entries = files::SortedEntries(path);
     for (const auto& e : entries)
         if (!e.is_directory()) fs::remove(e.path());
     for (const auto& e : entries)
@@ -307,7 +218,7 @@ void QuilIO::ClearDirectory(const std::string& path) {
 void QuilIO::ClearDir(const std::string& path) { ClearDirectory(path); }
 
 std::string QuilIO::GetName(const std::string& filePath, bool NeedSuffix) {
-    const std::string p = Slashes(filePath);
+    const std::string p = files::ForwardSlashes(filePath);
     const auto slash = p.rfind('/');
     if (NeedSuffix) return slash == std::string::npos ? filePath : p.substr(slash + 1);
     if (slash == std::string::npos) throw std::runtime_error("can not find .!!!");
@@ -331,7 +242,7 @@ void QuilIO::DelOldestFile(const std::string& path) {
     if (path.empty() || !fs::is_directory(path, ec)) return;
     std::optional<std::string> oldest;
     std::pair<long long, long long> oldestTime{};
-    for (const auto& e : SortedEntries(path)) {
+    for (const auto& e : files::SortedEntries(path)) {
         if (e.is_directory()) continue;
         const std::string file = e.path().string();
         auto t = CreationTime(file);

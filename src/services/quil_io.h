@@ -10,15 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace core_detail {
-// Replaces the file's content through a sibling temporary file, so a failed write (a full disk)
-// leaves the old content in place. Creates the folder part when missing. Throws on failure.
-void ReplaceFileContent(const std::string& path, std::string_view bytes);
-// The text after a leading UTF-8 byte-order mark.
-std::string_view StripUtf8Bom(std::string_view text);
-// The whole file, or none when it is not a readable regular file.
-std::optional<std::string> ReadWholeFile(const std::string& path);
-}  // namespace core_detail
+#include "services/file_system.h"
 
 class QuilIO {
 public:
@@ -26,7 +18,7 @@ public:
     using CopyCondition = std::function<bool(const std::string& srcPath, const std::string& targetPath)>;
 
     static constexpr std::string_view encoding = "utf-8";
-    static constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+    static constexpr std::string_view kUtf8Bom = services::files::kUtf8Bom;
 
     static std::string getUniPathFormat(std::string path);
 

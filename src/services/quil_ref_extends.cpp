@@ -1,4 +1,5 @@
 #include "services/quil_ref_extends.h"
+#include "engine/type_registry.h"
 
 #include <cctype>
 #include <memory>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 class QuilRefExtends {
 public:

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "services/file_system.h"
 #include "services/file_tool.h"
 #include "engine/object.h"
 #include "services/path_utils.h"
@@ -95,12 +96,12 @@ std::string ResourceIOTool::ReadStringByFile(const std::string& path) {
         engine::Debug::Log("path dont exists ! : " + path);
         return {};
     }
-    std::optional<std::string> text = core_detail::ReadWholeFile(path);
+    std::optional<std::string> text = services::files::ReadWholeFile(path);
     if (!text) {
         engine::Debug::Log("Load text fail ! message:" + path + " cannot be read as a file");
         return {};
     }
-    return std::string(core_detail::StripUtf8Bom(*text));
+    return std::string(services::files::StripUtf8Bom(*text));
 }
 
 std::string ResourceIOTool::ReadStringByBundle(const std::string& path) {
@@ -120,7 +121,7 @@ std::string ResourceIOTool::ReadStringByResource(const std::string& path) {
 }
 
 std::shared_ptr<engine::Texture2D> ResourceIOTool::ReadTextureByFile(const std::string& path, int width, int height) {
-    std::optional<std::string> bytes = PathUtils::HasNul(path) ? std::nullopt : core_detail::ReadWholeFile(path);
+    std::optional<std::string> bytes = PathUtils::HasNul(path) ? std::nullopt : services::files::ReadWholeFile(path);
     if (!bytes) {
         engine::Debug::LogError("ReadTextureByFile: " + path + " cannot be read");
         return nullptr;
@@ -216,7 +217,7 @@ void ResourceIOTool::CreateFile(const std::string& path, const std::string& byt)
     try {
         if (PathUtils::HasNul(path)) throw std::invalid_argument("the path holds a NUL byte");
         FileTool::CreatFilePath(path);
-        core_detail::ReplaceFileContent(path, byt);
+        services::files::ReplaceFileContent(path, byt);
     } catch (const std::exception& e) {
         engine::Debug::LogError(std::string("File Create Fail! \n") + e.what());
     }

@@ -1,4 +1,5 @@
 #include "services/routine_root.h"
+#include "engine/type_registry.h"
 
 #include <algorithm>
 

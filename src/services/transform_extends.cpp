@@ -24,19 +24,6 @@ bool Present(const void* p, const char* member) {
     return false;
 }
 
-// The node, then every descendant, parents before children, in child order.
-template <class F>
-void ForEachInSubtree(Transform* tran, F&& visit) {
-    std::vector<engine::Ref<Transform>> stack{engine::Ref<Transform>(tran)};
-    while (!stack.empty()) {
-        Transform* n = stack.back().get();
-        stack.pop_back();
-        if (!n || engine::IsNull(n->gameObject())) continue;
-        for (int i = n->childCount() - 1; i >= 0; --i) stack.emplace_back(n->GetChild(i));
-        visit(n);
-    }
-}
-
 }  // namespace
 
 ENGINE_REGISTER_TYPE(TransformExtends, "TransformExtends") {
@@ -106,7 +93,7 @@ void TransformExtends::SetLayer(Transform* tran, int layer, int ignoreLayer) {
 
 void TransformExtends::SetLayer(Transform* tran, int layer, const Filter<Transform>& filter, const Action<Transform>& doSomething) {
     if (!Present(tran, "TransformExtends.SetLayer")) return;
-    ForEachInSubtree(tran, [&](Transform* n) {
+    engine::ForEachInSubtree(tran, true, [&](Transform* n) {
         if (filter && !filter(n)) return;
         n->gameObject()->set_layer(layer);
         if (doSomething) doSomething(n);
@@ -115,7 +102,7 @@ void TransformExtends::SetLayer(Transform* tran, int layer, const Filter<Transfo
 
 void TransformExtends::SetLayerAndSaveDic(Transform* tran, int layer, std::map<int, int>* layerDic) {
     if (!Present(tran, "TransformExtends.SetLayerAndSaveDic")) return;
-    ForEachInSubtree(tran, [&](Transform* n) {
+    engine::ForEachInSubtree(tran, true, [&](Transform* n) {
         if (layerDic) layerDic->try_emplace(n->GetInstanceID(), n->gameObject()->layer());
         n->gameObject()->set_layer(layer);
     });
@@ -123,7 +110,7 @@ void TransformExtends::SetLayerAndSaveDic(Transform* tran, int layer, std::map<i
 
 void TransformExtends::SetLayerByDic(Transform* tran, const std::map<int, int>* layerDic) {
     if (!Present(tran, "TransformExtends.SetLayerByDic") || !layerDic) return;
-    ForEachInSubtree(tran, [&](Transform* n) {
+    engine::ForEachInSubtree(tran, true, [&](Transform* n) {
         if (auto it = layerDic->find(n->GetInstanceID()); it != layerDic->end()) n->gameObject()->set_layer(it->second);
     });
 }

@@ -33,83 +33,8 @@ List<T> NoneWhenEmpty(std::vector<T*> v) {
     return v;
 }
 
-// Every descendant of `t` (not `t`), in child order, depth first, parents before children, inactive
-// ones included. Children are taken before `visit` runs, and a node destroyed meanwhile is skipped.
-template <class F>
-void ForEachDescendant(engine::Transform* t, F&& visit) {
-    std::vector<engine::Ref<engine::Transform>> stack;
-    auto pushChildren = [&](engine::Transform* n) {
-        for (int i = n->childCount() - 1; i >= 0; --i) stack.emplace_back(n->GetChild(i));
-    };
-    pushChildren(t);
-    while (!stack.empty()) {
-        engine::Transform* n = stack.back().get();
-        stack.pop_back();
-        if (!n || engine::IsNull(n->gameObject())) continue;
-        pushChildren(n);
-        visit(n);
-    }
-}
-
-// The live components of `g` that are T (a component type or an interface), in component order.
-template <class T>
-std::vector<T*> AllOf(const engine::GameObject* g) {
-    std::vector<T*> out;
-    for (const auto& c : g->components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
-    return out;
-}
-
-template <class T>
-T* FirstOf(const engine::GameObject* g) {
-    for (const auto& c : g->components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
-    return nullptr;
-}
-
-template <class T>
-std::vector<T*> ComponentsOf(const engine::Transform* t) {
-    return AllOf<T>(t->gameObject());
-}
-
-// The engine's search among an object and its descendants: active objects only, self first, depth first.
-template <class F>
-void ForEachActiveInTree(engine::GameObject* g, F&& visit) {
-    if (!g->activeInHierarchy()) return;
-    std::vector<engine::GameObject*> stack{g};
-    while (!stack.empty()) {
-        engine::GameObject* n = stack.back();
-        stack.pop_back();
-        if (visit(n)) return;
-        engine::Transform* t = n->transform();
-        for (int i = t->childCount() - 1; i >= 0; --i)
-            if (engine::GameObject* c = t->GetChild(i)->gameObject(); c->activeInHierarchy()) stack.push_back(c);
-    }
-}
-
-template <class T>
-T* FirstInChildren(engine::GameObject* g) {
-    T* found = nullptr;
-    ForEachActiveInTree(g, [&](engine::GameObject* n) { return (found = FirstOf<T>(n)) != nullptr; });
-    return found;
-}
-
-template <class T>
-std::vector<T*> AllInChildren(engine::GameObject* g) {
-    std::vector<T*> out;
-    ForEachActiveInTree(g, [&](engine::GameObject* n) {
-        for (T* c : AllOf<T>(n)) out.push_back(c);
-        return false;
-    });
-    return out;
-}
-
-template <class T>
-T* FirstInParent(engine::GameObject* g) {
-    for (engine::Transform* t = g->transform(); t; t = t->parent())
-        if (T* c = FirstOf<T>(t->gameObject())) return c;
-    return nullptr;
-}
+inline engine::Transform* TransformOf(engine::Transform* t) { return t; }
+inline engine::Transform* TransformOf(engine::GameObject* g) { return g->transform(); }
 
 template <class T>
 void Take(std::vector<T*>& out, T* c, const std::function<bool(T*)>& filter, const std::function<void(T*)>& doSomething) {
@@ -119,7 +44,11 @@ void Take(std::vector<T*>& out, T* c, const std::function<bool(T*)>& filter, con
 
 }  // namespace extends_detail
 
-class TransformExtends {
+// The component and interface finders, written once for a transform and for a scene object (`Node`).
+// The engine's searches (GetComponentInChildren and the like) see active objects only, self first;
+// the list finders below walk every descendant or ancestor, inactive ones included.
+template <class Node>
+class SceneFinders {
 public:
     template <class T>
     using List = extends_detail::List<T>;
@@ -131,262 +60,200 @@ public:
     // ---- component finders ----
 
     template <class T>
-    static T* GetOrAddComponent(engine::Transform* t) {
-        if (T* c = extends_detail::FirstOf<T>(t->gameObject())) return c;
-        return t->gameObject()->AddComponent<T>();
+    static T* GetOrAddComponent(Node n) {
+        engine::GameObject* g = Object(n);
+        if (T* c = g->template GetComponent<T>()) return c;
+        return g->template AddComponent<T>();
+    }
+
+    // The object's own component even when it is inactive, else the engine's search below it.
+    template <class T>
+    static T* FindComponent(Node n) {
+        if (T* c = Object(n)->template GetComponent<T>()) return c;
+        return Object(n)->template GetComponentInChildren<T>();
     }
 
     template <class T>
-    static T* FindComponent(engine::Transform* t) {
-        if (T* c = extends_detail::FirstOf<T>(t->gameObject())) return c;
-        return extends_detail::FirstInChildren<T>(t->gameObject());
+    static T* FindComponentIncParent(Node n) {
+        if (T* c = FindComponent<T>(n)) return c;
+        return Object(n)->template GetComponentInParent<T>();
     }
 
     template <class T>
-    static T* FindComponentIncParent(engine::Transform* t) {
-        if (T* c = FindComponent<T>(t)) return c;
-        return extends_detail::FirstInParent<T>(t->gameObject());
+    static T* FindOrCreateComponent(Node n) {
+        if (T* c = FindComponent<T>(n)) return c;
+        return Object(n)->template AddComponent<T>();
     }
 
     template <class T>
-    static T* FindOrCreateComponent(engine::Transform* t) {
-        if (T* c = FindComponent<T>(t)) return c;
-        return t->gameObject()->AddComponent<T>();
+    static T* FindOrCreateComponentIncParent(Node n) {
+        if (T* c = FindComponentIncParent<T>(n)) return c;
+        return Object(n)->template AddComponent<T>();
     }
 
     template <class T>
-    static T* FindOrCreateComponentIncParent(engine::Transform* t) {
-        if (T* c = FindComponentIncParent<T>(t)) return c;
-        return t->gameObject()->AddComponent<T>();
-    }
-
-    template <class T>
-    static List<T> FindComponentListInChildren(engine::Transform* t, bool incudeSelf = false, const Filter<T>& filter = nullptr,
+    static List<T> FindComponentListInChildren(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                                const Action<T>& doSomething = nullptr) {
         std::vector<T*> out;
-        if (incudeSelf)
-            if (T* own = extends_detail::FirstOf<T>(t->gameObject())) out.push_back(own);
-        _findComponentInChildrenLoop<T>(t, out, filter, doSomething);
+        if (includeSelf)
+            if (T* own = Object(n)->template GetComponent<T>()) out.push_back(own);
+        engine::ForEachInSubtree(extends_detail::TransformOf(n), false, [&](engine::Transform* d) {
+            for (T* c : d->gameObject()->template GetComponents<T>()) extends_detail::Take(out, c, filter, doSomething);
+        });
         return extends_detail::NoneWhenEmpty(std::move(out));
     }
     template <class T>
-    static List<T> FindComponentsInChildren(engine::Transform* t, bool incudeSelf = false, const Filter<T>& filter = nullptr,
+    static List<T> FindComponentsInChildren(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                             const Action<T>& doSomething = nullptr) {
-        return FindComponentListInChildren<T>(t, incudeSelf, filter, doSomething);
+        return FindComponentListInChildren<T>(n, includeSelf, filter, doSomething);
     }
 
     template <class T>
-    static List<T> FindComponentListInParent(engine::Transform* t, bool incudeSelf = false, const Filter<T>& filter = nullptr,
+    static List<T> FindComponentListInParent(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                              const Action<T>& doSomething = nullptr) {
         std::vector<T*> out;
-        if (incudeSelf)
-            if (T* own = extends_detail::FirstOf<T>(t->gameObject())) out.push_back(own);
-        _findComponentInParentLoop<T>(t, out, filter, doSomething);
+        if (includeSelf)
+            if (T* own = Object(n)->template GetComponent<T>()) out.push_back(own);
+        for (engine::Transform* a = extends_detail::TransformOf(n)->parent(); a; a = a->parent())
+            for (T* c : a->gameObject()->template GetComponents<T>()) extends_detail::Take(out, c, filter, doSomething);
         return extends_detail::NoneWhenEmpty(std::move(out));
     }
     template <class T>
-    static List<T> FindComponentsInParent(engine::Transform* t, bool incudeSelf = false, const Filter<T>& filter = nullptr,
+    static List<T> FindComponentsInParent(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                           const Action<T>& doSomething = nullptr) {
-        return FindComponentListInParent<T>(t, incudeSelf, filter, doSomething);
+        return FindComponentListInParent<T>(n, includeSelf, filter, doSomething);
     }
 
     template <class T>
-    static List<T> FindAllComponentList(engine::Transform* t, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        return FindComponentListInChildren<T>(t->root(), true, filter, doSomething);
+    static List<T> FindAllComponentList(Node n, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
+        return SceneFinders<engine::Transform*>::template FindComponentListInChildren<T>(extends_detail::TransformOf(n)->root(), true,
+                                                                                       filter, doSomething);
     }
     template <class T>
-    static List<T> FindAllComponents(engine::Transform* t, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        return FindAllComponentList<T>(t, filter, doSomething);
+    static List<T> FindAllComponents(Node n, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
+        return FindAllComponentList<T>(n, filter, doSomething);
+    }
+
+    // The first T of the root and of every descendant, in walk order.
+    template <class T>
+    static List<T> FindAllComponentsInOrder(Node n) {
+        return FirstOfEach<T>(extends_detail::TransformOf(n)->root(), true);
     }
 
     template <class T>
-    static List<T> FindAllComponentsInOrder(engine::Transform* t) {
-        engine::Transform* root = t->root();
-        std::vector<T*> out;
-        if (T* own = extends_detail::FirstOf<T>(root->gameObject())) out.push_back(own);
-        FACICIOLoop<T>(root, out);
-        return extends_detail::NoneWhenEmpty(std::move(out));
-    }
-
-    template <class T>
-    static List<T> FindAllComponentsInChildrenInOrder(engine::Transform* t) {
-        std::vector<T*> out;
-        FACICIOLoop<T>(t, out);
-        return extends_detail::NoneWhenEmpty(std::move(out));
+    static List<T> FindAllComponentsInChildrenInOrder(Node n) {
+        return FirstOfEach<T>(extends_detail::TransformOf(n), false);
     }
 
     // ---- interface finders ----
 
     template <class T>
-    static T* GetInterface(engine::Transform* t) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return nullptr;
-        } else {
-            return extends_detail::FirstOf<T>(t->gameObject());
-        }
+    static T* GetInterface(Node n) {
+        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        else return Object(n)->template GetComponent<T>();
     }
 
     template <class T>
-    static List<T> GetInterfacesList(engine::Transform* t) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return std::nullopt;
-        } else {
-            return extends_detail::NoneWhenEmpty(extends_detail::ComponentsOf<T>(t));
-        }
+    static List<T> GetInterfacesList(Node n) {
+        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
+        else return extends_detail::NoneWhenEmpty(Object(n)->template GetComponents<T>());
     }
     template <class T>
-    static List<T> GetInterfaces(engine::Transform* t) {
-        return GetInterfacesList<T>(t);
+    static List<T> GetInterfaces(Node n) {
+        return GetInterfacesList<T>(n);
     }
 
     template <class T>
-    static T* GetInterfaceInChlidren(engine::Transform* t) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return nullptr;
-        } else {
-            return extends_detail::FirstInChildren<T>(t->gameObject());
-        }
+    static T* GetInterfaceInChildren(Node n) {
+        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        else return Object(n)->template GetComponentInChildren<T>();
     }
     template <class T>
-    static List<T> GetInterfaceListInChlidren(engine::Transform* t) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return std::nullopt;
-        } else {
-            return extends_detail::NoneWhenEmpty(extends_detail::AllInChildren<T>(t->gameObject()));
-        }
+    static List<T> GetInterfaceListInChildren(Node n) {
+        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
+        else return extends_detail::NoneWhenEmpty(Object(n)->template GetComponentsInChildren<T>());
     }
     template <class T>
-    static List<T> GetInterfacesInChlidren(engine::Transform* t) {
-        return GetInterfaceListInChlidren<T>(t);
+    static List<T> GetInterfacesInChildren(Node n) {
+        return GetInterfaceListInChildren<T>(n);
     }
 
     template <class T>
-    static T* GetInterfaceInParent(engine::Transform* t) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return nullptr;
-        } else {
-            return extends_detail::FirstInParent<T>(t->gameObject());
-        }
+    static T* GetInterfaceInParent(Node n) {
+        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        else return Object(n)->template GetComponentInParent<T>();
     }
     template <class T>
-    static List<T> GetInterfaceListInParent(engine::Transform* t) {
+    static List<T> GetInterfaceListInParent(Node n) {
         if constexpr (!extends_detail::kInterface<T>) {
             return std::nullopt;
         } else {
             std::vector<T*> out;
-            for (engine::Transform* n = t; n; n = n->parent())
-                for (T* c : extends_detail::ComponentsOf<T>(n)) out.push_back(c);
+            for (engine::Transform* a = extends_detail::TransformOf(n); a; a = a->parent())
+                for (T* c : a->gameObject()->template GetComponents<T>()) out.push_back(c);
             return extends_detail::NoneWhenEmpty(std::move(out));
         }
     }
     template <class T>
-    static List<T> GetInterfacesInParent(engine::Transform* t) {
-        return GetInterfaceListInParent<T>(t);
+    static List<T> GetInterfacesInParent(Node n) {
+        return GetInterfaceListInParent<T>(n);
     }
 
     template <class T>
-    static T* FindInterfaceInChildren(engine::Transform* t, bool incudeSelf = false) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return nullptr;
-        } else {
-            return FirstImplementing<T>(FindComponentListInChildren<engine::Component>(t, incudeSelf));
-        }
+    static T* FindInterfaceInChildren(Node n, bool includeSelf = false) {
+        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        else return FirstImplementing<T>(FindComponentListInChildren<engine::Component>(n, includeSelf));
     }
     template <class T>
-    static T* FindInterfaceInParent(engine::Transform* t, bool incudeSelf = false) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return nullptr;
-        } else {
-            return FirstImplementing<T>(FindComponentListInParent<engine::Component>(t, incudeSelf));
-        }
+    static T* FindInterfaceInParent(Node n, bool includeSelf = false) {
+        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        else return FirstImplementing<T>(FindComponentListInParent<engine::Component>(n, includeSelf));
     }
 
     template <class T>
-    static List<T> FindInterfaceListInChildren(engine::Transform* t, bool incudeSelf = false, const Filter<T>& filter = nullptr,
+    static List<T> FindInterfaceListInChildren(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                                const Action<T>& doSomething = nullptr) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return std::nullopt;
-        } else {
-            return Implementing<T>(FindComponentListInChildren<engine::Component>(t, incudeSelf), filter, doSomething);
-        }
+        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
+        else return Implementing<T>(FindComponentListInChildren<engine::Component>(n, includeSelf), filter, doSomething);
     }
     template <class T>
-    static List<T> FindInterfacesInChildren(engine::Transform* t, bool incudeSelf = false, const Filter<T>& filter = nullptr,
+    static List<T> FindInterfacesInChildren(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                             const Action<T>& doSomething = nullptr) {
-        return FindInterfaceListInChildren<T>(t, incudeSelf, filter, doSomething);
+        return FindInterfaceListInChildren<T>(n, includeSelf, filter, doSomething);
     }
 
     template <class T>
-    static List<T> FindInterfaceListInParent(engine::Transform* t, bool incudeSelf = false, const Filter<T>& filter = nullptr,
+    static List<T> FindInterfaceListInParent(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                              const Action<T>& doSomething = nullptr) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return std::nullopt;
-        } else {
-            return Implementing<T>(FindComponentListInParent<engine::Component>(t, incudeSelf), filter, doSomething);
-        }
+        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
+        else return Implementing<T>(FindComponentListInParent<engine::Component>(n, includeSelf), filter, doSomething);
     }
     template <class T>
-    static List<T> FindInterfacesInParent(engine::Transform* t, bool incudeSelf = false, const Filter<T>& filter = nullptr,
+    static List<T> FindInterfacesInParent(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                           const Action<T>& doSomething = nullptr) {
-        return FindInterfaceListInParent<T>(t, incudeSelf, filter, doSomething);
+        return FindInterfaceListInParent<T>(n, includeSelf, filter, doSomething);
     }
 
     template <class T>
-    static List<T> FindAllInterfaceList(engine::Transform* t, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        if constexpr (!extends_detail::kInterface<T>) {
-            return std::nullopt;
-        } else {
-            return Implementing<T>(FindAllComponentList<engine::Component>(t), filter, doSomething);
-        }
+    static List<T> FindAllInterfaceList(Node n, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
+        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
+        else return Implementing<T>(FindAllComponentList<engine::Component>(n), filter, doSomething);
     }
     template <class T>
-    static List<T> FindAllInterfaces(engine::Transform* t, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        return FindAllInterfaceList<T>(t, filter, doSomething);
+    static List<T> FindAllInterfaces(Node n, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
+        return FindAllInterfaceList<T>(n, filter, doSomething);
     }
-
-    // ---- non-generic members ----
-
-    static void Dispose(engine::Transform* trans);
-    // Collects the direct children first, so destroying one does not disturb the walk.
-    static void DisposeChildren(engine::Transform* tran);
-    // Object names from the root down to `tran`, joined by "/".
-    static std::string GetHierarchyPath(engine::Transform* tran);
-    static std::string getHierarchyPath(engine::Transform* tran) { return GetHierarchyPath(tran); }
-    // Every node of the subtree is visited, whether or not its parent passed the filter.
-    static void SetLayer(engine::Transform* tran, int layer, int ignoreLayer);
-    static void SetLayer(engine::Transform* tran, int layer, const Filter<engine::Transform>& filter,
-                         const Action<engine::Transform>& doSomething);
-    // Keys are the transforms' instance ids; a node already recorded keeps its first saved layer.
-    static void SetLayerAndSaveDic(engine::Transform* tran, int layer, std::map<int, int>* layerDic);
-    static void SetLayerByDic(engine::Transform* tran, const std::map<int, int>* layerDic);
-    static void SetPos(engine::Transform* transf, std::optional<float> x, std::optional<float> y, std::optional<float> z,
-                       bool isWorld);
-    // Euler angles in degrees.
-    static void SetRot(engine::Transform* transf, std::optional<float> x, std::optional<float> y, std::optional<float> z,
-                       bool isWorld);
 
 private:
-    template <class T>
-    static void _findComponentInChildrenLoop(engine::Transform* t, std::vector<T*>& out, const Filter<T>& filter,
-                                             const Action<T>& doSomething) {
-        extends_detail::ForEachDescendant(t, [&](engine::Transform* n) {
-            for (T* c : extends_detail::ComponentsOf<T>(n)) extends_detail::Take(out, c, filter, doSomething);
-        });
-    }
+    static engine::GameObject* Object(Node n) { return extends_detail::TransformOf(n)->gameObject(); }
 
     template <class T>
-    static void _findComponentInParentLoop(engine::Transform* t, std::vector<T*>& out, const Filter<T>& filter,
-                                           const Action<T>& doSomething) {
-        for (engine::Transform* n = t->parent(); n; n = n->parent())
-            for (T* c : extends_detail::ComponentsOf<T>(n)) extends_detail::Take(out, c, filter, doSomething);
-    }
-
-    // The first T of every descendant, in walk order.
-    template <class T>
-    static void FACICIOLoop(engine::Transform* t, std::vector<T*>& out) {
-        extends_detail::ForEachDescendant(t, [&](engine::Transform* n) {
-            if (T* c = extends_detail::FirstOf<T>(n->gameObject())) out.push_back(c);
+    static List<T> FirstOfEach(engine::Transform* from, bool includeFrom) {
+        std::vector<T*> out;
+        engine::ForEachInSubtree(from, includeFrom, [&](engine::Transform* d) {
+            if (T* c = d->gameObject()->template GetComponent<T>()) out.push_back(c);
         });
+        return extends_detail::NoneWhenEmpty(std::move(out));
     }
 
     template <class T>
@@ -411,118 +278,31 @@ private:
     }
 };
 
-// The transform helpers on a scene object: each forwards to TransformExtends on the object's transform.
-class SceneObjectExtends {
+class TransformExtends : public SceneFinders<engine::Transform*> {
 public:
-    template <class T>
-    using List = extends_detail::List<T>;
-    template <class T>
-    using Filter = std::function<bool(T*)>;
-    template <class T>
-    using Action = std::function<void(T*)>;
-    using TE = TransformExtends;
+    static void Dispose(engine::Transform* trans);
+    // Collects the direct children first, so destroying one does not disturb the walk.
+    static void DisposeChildren(engine::Transform* tran);
+    // Object names from the root down to `tran`, joined by "/".
+    static std::string GetHierarchyPath(engine::Transform* tran);
+    static std::string getHierarchyPath(engine::Transform* tran) { return GetHierarchyPath(tran); }
+    // Every node of the subtree is visited, whether or not its parent passed the filter.
+    static void SetLayer(engine::Transform* tran, int layer, int ignoreLayer);
+    static void SetLayer(engine::Transform* tran, int layer, const Filter<engine::Transform>& filter,
+                         const Action<engine::Transform>& doSomething);
+    // Keys are the transforms' instance ids; a node already recorded keeps its first saved layer.
+    static void SetLayerAndSaveDic(engine::Transform* tran, int layer, std::map<int, int>* layerDic);
+    static void SetLayerByDic(engine::Transform* tran, const std::map<int, int>* layerDic);
+    static void SetPos(engine::Transform* transf, std::optional<float> x, std::optional<float> y, std::optional<float> z,
+                       bool isWorld);
+    // Euler angles in degrees.
+    static void SetRot(engine::Transform* transf, std::optional<float> x, std::optional<float> y, std::optional<float> z,
+                       bool isWorld);
+};
 
-    template <class T>
-    static T* GetOrAddComponent(engine::GameObject* o) { return TE::GetOrAddComponent<T>(o->transform()); }
-    template <class T>
-    static T* FindComponent(engine::GameObject* o) { return TE::FindComponent<T>(o->transform()); }
-    template <class T>
-    static T* FindComponentIncParent(engine::GameObject* o) { return TE::FindComponentIncParent<T>(o->transform()); }
-    template <class T>
-    static T* FindOrCreateComponent(engine::GameObject* o) { return TE::FindOrCreateComponent<T>(o->transform()); }
-    template <class T>
-    static T* FindOrCreateComponentIncParent(engine::GameObject* o) { return TE::FindOrCreateComponentIncParent<T>(o->transform()); }
-    template <class T>
-    static List<T> FindComponentListInChildren(engine::GameObject* o, bool incudeSelf = false, const Filter<T>& filter = nullptr,
-                                               const Action<T>& doSomething = nullptr) {
-        return TE::FindComponentListInChildren<T>(o->transform(), incudeSelf, filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindComponentsInChildren(engine::GameObject* o, bool incudeSelf = false, const Filter<T>& filter = nullptr,
-                                            const Action<T>& doSomething = nullptr) {
-        return TE::FindComponentsInChildren<T>(o->transform(), incudeSelf, filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindComponentListInParent(engine::GameObject* o, bool incudeSelf = false, const Filter<T>& filter = nullptr,
-                                             const Action<T>& doSomething = nullptr) {
-        return TE::FindComponentListInParent<T>(o->transform(), incudeSelf, filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindComponentsInParent(engine::GameObject* o, bool incudeSelf = false, const Filter<T>& filter = nullptr,
-                                          const Action<T>& doSomething = nullptr) {
-        return TE::FindComponentsInParent<T>(o->transform(), incudeSelf, filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindAllComponentList(engine::GameObject* o, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        return TE::FindAllComponentList<T>(o->transform(), filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindAllComponents(engine::GameObject* o, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        return TE::FindAllComponents<T>(o->transform(), filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindAllComponentsInOrder(engine::GameObject* o) { return TE::FindAllComponentsInOrder<T>(o->transform()); }
-    template <class T>
-    static List<T> FindAllComponentsInChildrenInOrder(engine::GameObject* o) {
-        return TE::FindAllComponentsInChildrenInOrder<T>(o->transform());
-    }
-    template <class T>
-    static T* GetInterface(engine::GameObject* o) { return TE::GetInterface<T>(o->transform()); }
-    template <class T>
-    static List<T> GetInterfacesList(engine::GameObject* o) { return TE::GetInterfacesList<T>(o->transform()); }
-    template <class T>
-    static List<T> GetInterfaces(engine::GameObject* o) { return TE::GetInterfaces<T>(o->transform()); }
-    template <class T>
-    static T* GetInterfaceInChlidren(engine::GameObject* o) { return TE::GetInterfaceInChlidren<T>(o->transform()); }
-    template <class T>
-    static List<T> GetInterfaceListInChlidren(engine::GameObject* o) { return TE::GetInterfaceListInChlidren<T>(o->transform()); }
-    template <class T>
-    static List<T> GetInterfacesInChlidren(engine::GameObject* o) { return TE::GetInterfacesInChlidren<T>(o->transform()); }
-    template <class T>
-    static List<T> GetInterfacesInChildren(engine::GameObject* o) { return TE::GetInterfacesInChlidren<T>(o->transform()); }
-    template <class T>
-    static T* GetInterfaceInParent(engine::GameObject* o) { return TE::GetInterfaceInParent<T>(o->transform()); }
-    template <class T>
-    static List<T> GetInterfaceListInParent(engine::GameObject* o) { return TE::GetInterfaceListInParent<T>(o->transform()); }
-    template <class T>
-    static List<T> GetInterfacesInParent(engine::GameObject* o) { return TE::GetInterfacesInParent<T>(o->transform()); }
-    template <class T>
-    static T* FindInterfaceInChildren(engine::GameObject* o, bool incudeSelf = false) {
-        return TE::FindInterfaceInChildren<T>(o->transform(), incudeSelf);
-    }
-    template <class T>
-    static T* FindInterfaceInParent(engine::GameObject* o, bool incudeSelf = false) {
-        return TE::FindInterfaceInParent<T>(o->transform(), incudeSelf);
-    }
-    template <class T>
-    static List<T> FindInterfaceListInChildren(engine::GameObject* o, bool incudeSelf = false, const Filter<T>& filter = nullptr,
-                                               const Action<T>& doSomething = nullptr) {
-        return TE::FindInterfaceListInChildren<T>(o->transform(), incudeSelf, filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindInterfacesInChildren(engine::GameObject* o, bool incudeSelf = false, const Filter<T>& filter = nullptr,
-                                            const Action<T>& doSomething = nullptr) {
-        return TE::FindInterfacesInChildren<T>(o->transform(), incudeSelf, filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindInterfaceListInParent(engine::GameObject* o, bool incudeSelf = false, const Filter<T>& filter = nullptr,
-                                             const Action<T>& doSomething = nullptr) {
-        return TE::FindInterfaceListInParent<T>(o->transform(), incudeSelf, filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindInterfacesInParent(engine::GameObject* o, bool incudeSelf = false, const Filter<T>& filter = nullptr,
-                                          const Action<T>& doSomething = nullptr) {
-        return TE::FindInterfacesInParent<T>(o->transform(), incudeSelf, filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindAllInterfaceList(engine::GameObject* o, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        return TE::FindAllInterfaceList<T>(o->transform(), filter, doSomething);
-    }
-    template <class T>
-    static List<T> FindAllInterfaces(engine::GameObject* o, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        return TE::FindAllInterfaces<T>(o->transform(), filter, doSomething);
-    }
-
+class SceneObjectExtends : public SceneFinders<engine::GameObject*> {
+public:
+    using SceneFinders<engine::GameObject*>::GetOrAddComponent;
     // The object's component of `t`, or one newly added; null (logged) for a type that is not a component.
     static engine::Component* GetOrAddComponent(engine::GameObject* obj, const engine::TypeInfo* t);
     // Deferred to the end of the frame while playing, else at once.

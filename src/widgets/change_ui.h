@@ -13,7 +13,7 @@
 #include "engine/routine.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/slider.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 
 class ChangeUI : public engine::Component, public engine::AnimationEventTarget {
 public:

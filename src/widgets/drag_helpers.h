@@ -10,7 +10,7 @@
 #include "engine/ui/events/event_data.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 
 class DragItem;
 

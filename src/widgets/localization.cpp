@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
+#include "engine/utf8.h"
 #include "engine/assets/resources.h"
 #include "engine/game_object.h"
 #include "resources/resources_manager.h"
@@ -200,21 +201,6 @@ int HexDigit(char c) {
     return -1;
 }
 
-void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        // Lone surrogates have no UTF-8 form; they are written as the replacement character.
-        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 [[noreturn]] void BadEscape(const std::string& text, size_t at) {
     throw std::invalid_argument("Localization: unrecognized escape at offset " + std::to_string(at) + " in \"" +
                                 text + "\"");
@@ -255,7 +241,7 @@ std::string Localization::Unescape(const std::string& text) {
                 if (d < 0) BadEscape(text, at);
                 cp = cp * 16 + static_cast<unsigned>(d);
             }
-            AppendUtf8(out, cp);
+            engine::utf8::Append(out, cp);
             i += digits;
             continue;
         }
@@ -266,7 +252,7 @@ std::string Localization::Unescape(const std::string& text) {
                 cp = cp * 8 + static_cast<unsigned>(text[i + k] - '0');
                 ++k;
             }
-            AppendUtf8(out, cp);
+            engine::utf8::Append(out, cp);
             i += k - 1;
             continue;
         }
@@ -309,26 +295,31 @@ void LocalizeSubscription::Unsubscribe(const void* owner) {
     subscribed_ = false;
 }
 
-void LocalizationText::Awake() { m_Text = Ref<Text>(GetComponent<Text>()); }
-
-void LocalizationText::OnEnable() {
+template <class Label>
+void LocalizedLabel<Label>::OnEnable() {
     OnLocalize();
     if (IsOpenLocalize) subscription_.Subscribe(this, [this] { OnLocalize(); });
 }
 
-void LocalizationText::OnDisable() {
+template <class Label>
+void LocalizedLabel<Label>::OnDisable() {
     if (IsOpenLocalize) subscription_.Unsubscribe(this);
 }
 
-void LocalizationText::OnDestroy() { subscription_.Unsubscribe(this); }
+template <class Label>
+void LocalizedLabel<Label>::OnDestroy() {
+    subscription_.Unsubscribe(this);
+}
 
-std::string LocalizationText::text() {
+template <class Label>
+std::string LocalizedLabel<Label>::text() {
     if (!m_Text) return {};
     if (IsOpenLocalize) m_Text->set_text(Localization::ReplaceNewlines(Localization::Get(keyString)));
     return m_Text->text();
 }
 
-void LocalizationText::set_text(const std::string& value) {
+template <class Label>
+void LocalizedLabel<Label>::Show(const std::string& value, const std::string& key) {
     if (!m_Text) return;
     if (value.empty()) {
         if (m_Text->text().empty()) return;
@@ -337,10 +328,15 @@ void LocalizationText::set_text(const std::string& value) {
         return;
     }
     if (m_Text->text() == value) return;
-    m_Text->set_text(Localization::ReplaceNewlines(IsOpenLocalize ? Localization::Get(value) : value));
+    m_Text->set_text(Localization::ReplaceNewlines(IsOpenLocalize ? Localization::Get(key) : value));
     m_Text->SetVerticesDirty();
     m_Text->SetLayoutDirty();
 }
+
+template class LocalizedLabel<Text>;
+template class LocalizedLabel<TextMeshProUGUI>;
+
+void LocalizationText::Awake() { m_Text = Ref<Text>(GetComponent<Text>()); }
 
 void LocalizationText::OnLocalize() {
     if (!IsOpenLocalize || !m_Text) return;
@@ -353,37 +349,6 @@ void LocalizationMeshText::Awake() {
     if (!m_Text) return;
     set_text(m_Text->text());
     if (m_fontSize == 0) m_fontSize = m_Text->fontSize();
-}
-
-void LocalizationMeshText::OnEnable() {
-    OnLocalize();
-    if (IsOpenLocalize) subscription_.Subscribe(this, [this] { OnLocalize(); });
-}
-
-void LocalizationMeshText::OnDisable() {
-    if (IsOpenLocalize) subscription_.Unsubscribe(this);
-}
-
-void LocalizationMeshText::OnDestroy() { subscription_.Unsubscribe(this); }
-
-std::string LocalizationMeshText::text() {
-    if (!m_Text) return {};
-    if (IsOpenLocalize) m_Text->set_text(Localization::ReplaceNewlines(Localization::Get(keyString)));
-    return m_Text->text();
-}
-
-void LocalizationMeshText::set_text(const std::string& value) {
-    if (!m_Text) return;
-    if (value.empty()) {
-        if (m_Text->text().empty()) return;
-        m_Text->set_text("");
-        m_Text->SetVerticesDirty();
-        return;
-    }
-    if (m_Text->text() == value) return;
-    m_Text->set_text(Localization::ReplaceNewlines(IsOpenLocalize ? Localization::Get(keyString) : value));
-    m_Text->SetVerticesDirty();
-    m_Text->SetLayoutDirty();
 }
 
 void LocalizationMeshText::OnLocalize() {

@@ -15,7 +15,7 @@
 #include "engine/component.h"
 #include "services/delegate.h"
 #include "engine/ui/text.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 
 struct Language_data {
     int id = 0;
@@ -77,42 +77,47 @@ private:
     bool subscribed_ = false;
 };
 
-class LocalizationText : public engine::Component {
+// A label that shows the text of a localization key and follows language changes; Label is the
+// text component it drives.
+template <class Label>
+class LocalizedLabel : public engine::Component {
 public:
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    // With IsOpenLocalize the label first shows keyString's text again.
     std::string text();
-    void set_text(const std::string& value);
-    void OnLocalize();
+    virtual void OnLocalize() = 0;
 
-    engine::Ref<engine::Text> m_Text;
+    engine::Ref<Label> m_Text;
     std::string keyString;
     bool IsOpenLocalize = true;
+
+protected:
+    // Shows `value`, or with IsOpenLocalize the text of `key`; an empty value clears the label and
+    // a value the label already shows changes nothing.
+    void Show(const std::string& value, const std::string& key);
 
 private:
     LocalizeSubscription subscription_;
 };
 
-class LocalizationMeshText : public engine::Component {
+class LocalizationText : public LocalizedLabel<engine::Text> {
 public:
     void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
-    std::string text();
+    // With IsOpenLocalize `value` is the key whose text is shown.
+    void set_text(const std::string& value) { Show(value, value); }
+    void OnLocalize() override;
+};
+
+class LocalizationMeshText : public LocalizedLabel<engine::TextMeshProUGUI> {
+public:
+    void Awake() override;
     // With IsOpenLocalize the label shows keyString's text; value only decides whether anything changes.
-    void set_text(const std::string& value);
-    void OnLocalize();
+    void set_text(const std::string& value) { Show(value, keyString); }
+    void OnLocalize() override;
 
-    engine::Ref<engine::TextMeshProUGUI> m_Text;
     float m_fontSize = 0;
-    std::string keyString;
-    bool IsOpenLocalize = true;
-
-private:
-    LocalizeSubscription subscription_;
 };
 
 class QuilImage;

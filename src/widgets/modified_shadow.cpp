@@ -5,14 +5,16 @@
 
 #include "services/object_pool.h"
 #include "engine/type_registry.h"
+#include "engine/ui/setter_field.h"
 
 using namespace engine;
 
+// The settings stay serialised fields here (object data sets them), behind the shadow's setters.
 ENGINE_REGISTER_TYPE(ModifiedShadow, "ModifiedShadow") {
-    type.Base<BaseMeshEffect>()
-        .Field("effectColor", &ModifiedShadow::effectColor)
-        .Field("effectDistance", &ModifiedShadow::effectDistance)
-        .Field("useGraphicAlpha", &ModifiedShadow::useGraphicAlpha);
+    type.Base<Shadow>();
+    SetterField<Color>(type, "effectColor", &Shadow::effectColor, &Shadow::set_effectColor);
+    SetterField<Vector2>(type, "effectDistance", &Shadow::effectDistance, &Shadow::set_effectDistance);
+    SetterField<bool>(type, "useGraphicAlpha", &Shadow::useGraphicAlpha, &Shadow::set_useGraphicAlpha);
 }
 ENGINE_REGISTER_TYPE(Outline8, "Outline8") { type.Base<ModifiedShadow>(); }
 ENGINE_REGISTER_TYPE(BoxOutline, "BoxOutline") {
@@ -53,21 +55,7 @@ void ModifiedShadow::ModifyMesh(VertexHelper& vh) {
 }
 
 void ModifiedShadow::ApplyShadow(std::vector<UIVertex>& verts, int start, int end, float x, float y) const {
-    Color32 tint = Color32::From(effectColor);
-    for (int i = start; i < end; ++i) {
-        UIVertex vt = verts[static_cast<size_t>(i)];
-        verts.push_back(vt);
-        vt.position.x += x;
-        vt.position.y += y;
-        Color32 c = tint;
-        if (useGraphicAlpha) c.a = static_cast<std::uint8_t>(c.a * verts[static_cast<size_t>(i)].color.a / 255);
-        vt.color = c;
-        verts[static_cast<size_t>(i)] = vt;
-    }
-}
-
-void ModifiedShadow::MarkDirty() {
-    if (Graphic* g = graphic()) g->SetVerticesDirty();
+    Shadow::ApplyShadow(verts, Color32::From(effectColor()), start, end, x, y);
 }
 
 void Outline8::ModifyVertices(std::vector<UIVertex>& verts) {
@@ -80,7 +68,7 @@ void Outline8::ModifyVertices(std::vector<UIVertex>& verts) {
         for (int j = -1; j <= 1; ++j) {
             if (i == 0 && j == 0) continue;
             int end = static_cast<int>(verts.size());
-            ApplyShadow(verts, start, end, effectDistance.x * i, effectDistance.y * j);
+            ApplyShadow(verts, start, end, effectDistance().x * i, effectDistance().y * j);
             start = end;
         }
 }
@@ -102,7 +90,7 @@ void BoxOutline::ModifyVertices(std::vector<UIVertex>& verts) {
     long long copies = static_cast<long long>(2 * hx + 1) * (2 * hy + 1);
     if (n * copies > kMostVertices) return;
     verts.reserve(static_cast<size_t>(n * copies));
-    float sx = effectDistance.x / hx, sy = effectDistance.y / hy;
+    float sx = effectDistance().x / hx, sy = effectDistance().y / hy;
     int start = 0;
     for (int i = -hx; i <= hx; ++i)
         for (int j = -hy; j <= hy; ++j) {
@@ -135,7 +123,7 @@ void CircleOutline::ModifyVertices(std::vector<UIVertex>& verts) {
     long long n = static_cast<long long>(verts.size());
     if (total > kMostVertices || n * (1 + total) > kMostVertices) return;
     verts.reserve(static_cast<size_t>(n * (1 + total)));
-    float rx = effectDistance.x / static_cast<float>(c), ry = effectDistance.y / static_cast<float>(c);
+    float rx = effectDistance().x / static_cast<float>(c), ry = effectDistance().y / static_cast<float>(c);
     int start = 0;
     for (long long k = 1; k <= c; ++k) {
         long long samples = f + inc * (k - 1);

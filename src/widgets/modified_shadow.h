@@ -4,21 +4,19 @@
 
 #include <vector>
 
-#include "engine/ui/graphic.h"
+#include "engine/ui/shadow.h"
 
-class ModifiedShadow : public engine::BaseMeshEffect {
+// A shadow whose copies a subclass lays out; the colour, distance (clamped) and alpha settings are
+// the engine shadow's, so setting them marks the graphic dirty.
+class ModifiedShadow : public engine::Shadow {
 public:
     void ModifyMesh(engine::VertexHelper& vh) override;
     virtual void ModifyVertices(std::vector<engine::UIVertex>& verts) { (void)verts; }
 
-    engine::Color effectColor{0, 0, 0, 0.5f};
-    engine::Vector2 effectDistance{1, -1};
-    bool useGraphicAlpha = true;
-
 protected:
-    // Turns [start, end) into shadows moved by (x, y) and appends an unchanged copy of each.
+    // Turns [start, end) into shadows moved by (x, y) in the effect colour and appends an unchanged
+    // copy of each.
     void ApplyShadow(std::vector<engine::UIVertex>& verts, int start, int end, float x, float y) const;
-    void MarkDirty();
 };
 
 class Outline8 : public ModifiedShadow {

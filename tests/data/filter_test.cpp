@@ -12,7 +12,7 @@
 #include "data/filter_sensitive_words.h"
 #include "engine/log.h"
 #include "engine/assets/resources.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 namespace fs = std::filesystem;
 

@@ -20,7 +20,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 namespace fs = std::filesystem;
 using SQL::SqlException;

@@ -53,6 +53,6 @@ TEST(TextUtilTest, TrimUsesTheUnicodeWhiteSpaceSet) {
     EXPECT_EQ(Trim("\xE3\x80\x80 a b\xC2\xA0\xE2\x80\xA8"), "a b");
     EXPECT_EQ(Trim("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // a zero-width space is not white space
     EXPECT_EQ(TrimEnd("x\xC2\x85"), "x");
-    EXPECT_EQ(Utf16Length("a中😀"), 4u);
-    EXPECT_EQ(Utf16Length("\xFF\xE4\xB8"), 3u);  // stray bytes count one each
+    EXPECT_EQ(engine::utf8::Utf16Length("a中😀"), 4u);
+    EXPECT_EQ(engine::utf8::Utf16Length("\xFF\xE4\xB8"), 3u);  // stray bytes count one each
 }

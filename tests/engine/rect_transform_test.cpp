@@ -2,7 +2,7 @@
 
 #include "engine/camera.h"
 #include "engine/json_types.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/ui_behaviour.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 using namespace engine;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/ui/text/text_generator.h"
+#include "engine/utf8.h"
 
 namespace engine {
 namespace {
@@ -145,12 +146,12 @@ TEST(TextGenerator, BestFitShrinksUntilTheTextFits) {
 }
 
 TEST(TextGenerator, HostileTextLaysOutWithoutHarm) {
-    EXPECT_EQ(DecodeUtf8("\xff\xfe"), (std::u32string{0xFFFD, 0xFFFD}));
-    EXPECT_EQ(DecodeUtf8("a\xe4\xb8"), (std::u32string{U'a', 0xFFFD, 0xFFFD}));
-    EXPECT_EQ(DecodeUtf8("\xc0\xaf"), (std::u32string{0xFFFD, 0xFFFD}));    // overlong '/'
-    EXPECT_EQ(DecodeUtf8("\xed\xa0\x80"), (std::u32string{0xFFFD, 0xFFFD, 0xFFFD}));  // a surrogate
-    EXPECT_EQ(DecodeUtf8(std::string("a\0b", 3)), (std::u32string{U'a', 0, U'b'}));
-    EXPECT_EQ(DecodeUtf8("\xf0\x9f\x98\x80"), std::u32string{0x1F600});
+    EXPECT_EQ(utf8::ToCodePoints("\xff\xfe"), (std::u32string{0xFFFD, 0xFFFD}));
+    EXPECT_EQ(utf8::ToCodePoints("a\xe4\xb8"), (std::u32string{U'a', 0xFFFD, 0xFFFD}));
+    EXPECT_EQ(utf8::ToCodePoints("\xc0\xaf"), (std::u32string{0xFFFD, 0xFFFD}));    // overlong '/'
+    EXPECT_EQ(utf8::ToCodePoints("\xed\xa0\x80"), (std::u32string{0xFFFD, 0xFFFD, 0xFFFD}));  // a surrogate
+    EXPECT_EQ(utf8::ToCodePoints(std::string("a\0b", 3)), (std::u32string{U'a', 0, U'b'}));
+    EXPECT_EQ(utf8::ToCodePoints("\xf0\x9f\x98\x80"), std::u32string{0x1F600});
 
     TextGenerator gen;
     auto s = Box(300, 300);

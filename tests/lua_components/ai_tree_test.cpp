@@ -6,7 +6,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "resources/bundle_packer.h"
+#include "packer/bundle_packer.h"
 #include "resources/fixture.h"
 #include "script/env.h"
 

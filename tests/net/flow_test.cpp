@@ -18,7 +18,7 @@ protected:
         auto peer = server.Accept();
         EXPECT_TRUE(peer);
         EXPECT_TRUE(PumpUntil([&] { return !r.calls.empty(); }));
-        EXPECT_EQ(c.state(), State::Connnecting);
+        EXPECT_EQ(c.state(), State::Connecting);
         return peer;
     }
 };
@@ -44,7 +44,7 @@ TEST_F(Flow, PausedPeerOnlyDelaysTheQueuedMessages) {
         for (size_t i = 0; i < kMessages; ++i) c.Send(Tagged(i, kSize));
         PumpFor(pause);  // the peer reads nothing meanwhile
         EXPECT_EQ(Count("ConnectError"), 0u);
-        EXPECT_EQ(c.state(), State::Connnecting);
+        EXPECT_EQ(c.state(), State::Connecting);
         for (size_t i = 0; i < kMessages; ++i) {
             auto body = peer->ReadMessage();
             ASSERT_TRUE(body) << i;

@@ -85,7 +85,7 @@ TEST_F(Goscon, NewHandshakeAgreesOnTheSecretAndOpens) {
     peer->Write(DownFrame(gs.AcceptNew(request)) + DownFrame("welcome"));
     ASSERT_TRUE(PumpUntil([&] { return !r.calls.empty(); }));
     EXPECT_EQ(r.calls, (std::vector<std::pair<int, int>>{{c.ConnectionId(), 1}}));
-    EXPECT_EQ(c.state(), State::Connnecting);
+    EXPECT_EQ(c.state(), State::Connecting);
     EXPECT_EQ(c.gosconId(), 7);
     EXPECT_EQ(c.gosconSecret(), gs.secret);
     EXPECT_EQ(c.gosconSecret(), dh64::Secret(gs.priKey, request.clientKey));
@@ -112,7 +112,7 @@ TEST_F(Goscon, RefusedNewHandshakeKeepsWaitingForAReply) {
     peer->Write(DownFrame(gs.AcceptNew(request)));
     ASSERT_TRUE(PumpUntil([&] { return r.calls.size() == 2; }));
     EXPECT_EQ(r.calls[1].second, 1);
-    EXPECT_EQ(c.state(), State::Connnecting);
+    EXPECT_EQ(c.state(), State::Connecting);
 }
 
 TEST_F(Goscon, MalformedRepliesAreReceiveErrors) {
@@ -151,8 +151,8 @@ TEST_F(Goscon, ReconnectStatusDecidesTheOutcome) {
         State state;
         int code;
     } cases[] = {
-        {"200 OK", 1, State::Connnecting, 200},
-        {"200", 1, State::Connnecting, 200},
+        {"200 OK", 1, State::Connecting, 200},
+        {"200", 1, State::Connecting, 200},
         {"401 Unauthorized", 0, State::NoStart, 401},
         {"403 Index Expired", 0, State::NoStart, 403},
         {"404 User Not Found", 0, State::NoStart, 404},
@@ -327,7 +327,7 @@ TEST_F(Goscon, DroppedSessionResumesWithEveryBodyOnceAndInOrderBothWays) {
         ConnectResults r, rr;
         auto peer = Open(c, r);
         ASSERT_TRUE(peer);
-        ASSERT_EQ(c.state(), State::Connnecting);
+        ASSERT_EQ(c.state(), State::Connecting);
         GosconPeerSession ps;
         ps.keys = gs;
 
@@ -345,7 +345,7 @@ TEST_F(Goscon, DroppedSessionResumesWithEveryBodyOnceAndInOrderBothWays) {
         ASSERT_EQ(ps.Answer(*peer2, request), 200);
         ASSERT_TRUE(PumpUntil([&] { return rr.calls.size() == 1; }));
         EXPECT_EQ(rr.calls[0].second, 1);
-        EXPECT_EQ(c.state(), State::Connnecting);
+        EXPECT_EQ(c.state(), State::Connecting);
 
         ps.Send(*peer2, Frames(down, 3, 6));
         for (size_t i = 3; i < 6; ++i) c.Send(up[i]);

@@ -45,7 +45,7 @@ TEST_F(PlainConnect, FramesTravelBothWaysWithoutLoss) {
     ASSERT_TRUE(peer);
     ASSERT_TRUE(PumpUntil([&] { return !r.calls.empty(); }));
     EXPECT_EQ(r.calls, (std::vector<std::pair<int, int>>{{c.ConnectionId(), 1}}));
-    EXPECT_EQ(c.state(), State::Connnecting);
+    EXPECT_EQ(c.state(), State::Connecting);
     EXPECT_FALSE(c.IsGoscon());
 
     // Upstream: a 4-byte big-endian length, then the body, frames whole and in order.
@@ -203,7 +203,7 @@ TEST_F(PlainConnect, ReconnectPostsTheEventNotTheCallback) {
     ASSERT_TRUE(peer2);
     ASSERT_TRUE(PumpUntil([&] { return Count("ConnectSuccess") == 1; }));
     EXPECT_TRUE(again.calls.empty());  // a plain reconnect only posts the event
-    EXPECT_EQ(c.state(), State::Connnecting);
+    EXPECT_EQ(c.state(), State::Connecting);
     EXPECT_TRUE(peer->WaitClosed());
 
     peer2->Write(DownFrame("fresh"));

@@ -11,6 +11,7 @@
 #include "engine/png_codec.h"
 #include "engine/reflection/object_template.h"
 #include "engine/assets/packaged_path.h"
+#include "engine/type_registry.h"
 #include "fixture.h"
 
 namespace restest {

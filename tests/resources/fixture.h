@@ -20,7 +20,7 @@
 #include "engine/log.h"
 #include "engine/player.h"
 #include "resources/asset_info.h"
-#include "resources/bundle_packer.h"
+#include "packer/bundle_packer.h"
 #include "resources/resource_common.h"
 #include "resources/resources_manager.h"
 

@@ -10,6 +10,7 @@
 #include "engine/asset_types.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/reflection/object_template.h"
+#include "engine/type_registry.h"
 #include "../../fuzz/map_glob_reference.h"
 #include "fixture.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "binding_support.h"
+#include "engine/type_registry.h"
 
 namespace bindtest {
 namespace {

@@ -1,5 +1,6 @@
 // Name lookups under Host that find nothing, and the debug builds' check of the stack around calls.
 #include "binding_support.h"
+#include "engine/type_registry.h"
 
 namespace bindtest {
 // A host type whose conversion to Lua writes no value at all: a faulty conversion.

@@ -13,7 +13,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 #include "script/env.h"
 
 namespace bindtest {

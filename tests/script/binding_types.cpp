@@ -1,5 +1,6 @@
 // Registrations of the binding tests' classes, one line per member as host classes do it.
 #include "binding_support.h"
+#include "engine/type_registry.h"
 
 namespace bindtest {
 

@@ -508,3 +508,20 @@ TEST(UniqueStringTest, RemovableEntriesGoWithClearPermanentOnesStay) {
 }
 
 }  // namespace
+
+// Every folder copy refuses a destination inside its source: the copy would list and copy itself
+// again, level after level.
+TEST_F(FileHelpersTest, NoFolderCopyGoesIntoItself) {
+    Write(P("s/a.txt"), "A");
+    Write(P("s/sub/b.txt"), "B");
+    const std::string into = P("s/sub/../sub/inner");
+    EXPECT_THROW(FileTool::CopyDirectory(P("s"), into), std::invalid_argument);
+    FileTool::SafeCopyDirectory(P("s"), into);
+    FileUtils::CopyDirectory(P("s"), into, true);
+    QuilIO::CopyDirectory(P("s"), into);
+    QuilIO::CopyDirectory(P("s"), P("s"));
+    EXPECT_FALSE(fs::exists(P("s/sub/inner")));
+    EXPECT_EQ(Read(P("s/a.txt")), "A");
+    for (const char* who : {"FileTool.SafeCopyDirectory: ", "FileUtils.CopyDirectory: ", "QuilIO.CopyDirectory: "})
+        EXPECT_TRUE(log.Contains(engine::LogType::Error, who + into + " lies inside " + P("s"))) << who;
+}

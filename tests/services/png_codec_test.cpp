@@ -165,4 +165,17 @@ TEST(PngCodecTest, EncodeRefusesPixelsThatDoNotMatchTheSize) {
     EXPECT_TRUE(out.empty());
 }
 
+TEST(PngCodecTest, SizeIsReadFromTheHeaderAlone) {
+    int w = 0, h = 0;
+    const std::string png = Encoded();
+    ASSERT_TRUE(PngCodec::ReadSize(std::string_view(png).substr(0, PngCodec::kHeaderBytes), w, h));
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    std::string notPng = png;
+    notPng[1] = 'X';
+    for (const std::string& bad : {png.substr(0, 23), notPng, Declaring(0, 5), Declaring(0x80000000u, 1)})
+        EXPECT_FALSE(PngCodec::ReadSize(bad, w, h));
+    EXPECT_EQ(w, 3);  // a refused header leaves the sizes alone
+}
+
 }  // namespace

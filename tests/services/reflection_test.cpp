@@ -7,6 +7,7 @@
 #include "services/quil_material_creater.h"
 #include "services/quil_ref_extends.h"
 #include "engine/object.h"
+#include "engine/type_registry.h"
 
 using engine::Object;
 using engine::Ref;

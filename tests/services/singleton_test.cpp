@@ -8,6 +8,7 @@
 #include "services/routine_root.h"
 #include "engine/log.h"
 #include "engine/player.h"
+#include "engine/type_registry.h"
 
 using namespace engine;
 

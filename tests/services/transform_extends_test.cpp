@@ -9,8 +9,8 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "engine/renderer.h"
-#include "engine/type_registry.h"
+#include "engine/skinned_mesh_renderer.h"
+#include "engine/type_info.h"
 
 using namespace engine;
 

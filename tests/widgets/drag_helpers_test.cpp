@@ -4,7 +4,7 @@
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/ui/image.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 #include "ui_input_fixture.h"
 #include "widgets/drag_helpers.h"
 #include "widgets/lua_input_bridges.h"

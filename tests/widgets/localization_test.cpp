@@ -7,7 +7,7 @@
 #include "engine/platform/application.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 #include "resources/fixture.h"
 #include "widgets/localization.h"
 #include "widgets/quil_image.h"

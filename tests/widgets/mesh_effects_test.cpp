@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -154,8 +155,8 @@ TEST_F(MeshEffectsTest, MirrorImageRewritesTheImageMeshAndLeavesItOnABadType) {
 TEST_F(MeshEffectsTest, Outline8MakesEightShadowsAndKeepsTheMeshOnTop) {
     Image* image = NewImage(10, 10);
     auto* outline = image->gameObject()->AddComponent<Outline8>();
-    outline->effectDistance = {2, 3};
-    outline->effectColor = {1, 0, 0, 1};
+    outline->set_effectDistance({2, 3});
+    outline->set_effectColor({1, 0, 0, 1});
     std::vector<UIVertex> verts = {V(0, 0), V(0, 1), V(1, 1), V(1, 0)};
     for (auto& v : verts) v.color = {10, 20, 30, 128};
     auto original = verts;
@@ -176,7 +177,7 @@ TEST_F(MeshEffectsTest, BoxAndCircleOutlinesSampleTheirGrids) {
     auto* box = image->gameObject()->AddComponent<BoxOutline>();
     box->set_halfSampleCountX(2);
     box->set_halfSampleCountY(1);
-    box->effectDistance = {4, 2};
+    box->set_effectDistance({4, 2});
     std::vector<UIVertex> verts = {V(0, 0)};
     box->ModifyVertices(verts);
     ASSERT_EQ(verts.size(), 15u);
@@ -189,7 +190,7 @@ TEST_F(MeshEffectsTest, BoxAndCircleOutlinesSampleTheirGrids) {
     box->set_enabled(false);
 
     auto* circle = image->gameObject()->AddComponent<CircleOutline>();
-    circle->effectDistance = {2, 2};
+    circle->set_effectDistance({2, 2});
     std::vector<UIVertex> one = {V(0, 0)};
     circle->ModifyVertices(one);
     ASSERT_EQ(one.size(), 11u);
@@ -225,3 +226,27 @@ TEST_F(MeshEffectsTest, GradientColoursAcrossTheMeshAndFlatMeshesTakeTheStart) {
 }
 
 }  // namespace
+
+// The outlines are engine shadows: found as one, their settings redraw the graphic, and the
+// distance is clamped like every shadow's.
+TEST_F(MeshEffectsTest, OutlinesAreShadowsThatRedrawAndClampTheirDistance) {
+    Image* image = NewImage(10, 10);
+    GameObject* go = image->gameObject();
+    auto* outline = go->AddComponent<Outline8>();
+    EXPECT_EQ(go->GetComponent<Shadow>(), outline);
+    outline->set_enabled(false);
+    go->AddComponent<BoxOutline>()->set_enabled(false);
+    go->AddComponent<CircleOutline>();
+    EXPECT_EQ(go->GetComponents<Shadow>().size(), 3u);
+
+    outline->set_effectDistance({1000, std::numeric_limits<float>::quiet_NaN()});
+    EXPECT_EQ(outline->effectDistance(), (Vector2{Shadow::kMaxEffectDistance, 0}));
+    for (auto set : {+[](ModifiedShadow* s) { s->set_effectColor({1, 1, 1, 1}); },
+                     +[](ModifiedShadow* s) { s->set_useGraphicAlpha(false); },
+                     +[](ModifiedShadow* s) { s->set_effectDistance({3, 3}); }}) {
+        Canvas::ForceUpdateCanvases();
+        ASSERT_FALSE(image->verticesDirty());
+        set(outline);
+        EXPECT_TRUE(image->verticesDirty());
+    }
+}

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/player.h"
 #include "engine/reflection/object_template.h"
+#include "engine/type_registry.h"
 #include "widgets/quil_ui_event_listener.h"
 
 using namespace engine;

@@ -12,7 +12,7 @@
 #include "engine/log.h"
 #include "engine/platform/application.h"
 #include "engine/player.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"

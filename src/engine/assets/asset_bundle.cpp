@@ -14,6 +14,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 
@@ -82,6 +83,60 @@ T GetInteger(const Json& meta, const char* key, T fallback) {
 }
 
 std::string ZipError(zip_error_t* e) { return zip_error_strerror(e); }
+
+
+// The assets every bundle may hold, read from the entry's index record.
+const bool kBuiltInKindsRegistered = [] {
+    RegisterAssetKind("TextAsset", AssetKind::Built([](AssetEntrySource& e) -> std::shared_ptr<Asset> {
+                                                 return std::make_shared<TextAsset>(e.name, std::move(e.data));
+                                             }));
+    RegisterAssetKind("Texture2D", AssetKind::Built([](AssetEntrySource& e) -> std::shared_ptr<Asset> {
+                                                 auto t = std::make_shared<Texture2D>(e.name, GetInteger(e.meta, "width", 0),
+                                                                                      GetInteger(e.meta, "height", 0));
+                                                 t->set_wrapMode(static_cast<TextureWrapMode>(GetInteger(e.meta, "wrapMode", 0)));
+                                                 t->set_encodedData(std::move(e.data));
+                                                 return t;
+                                             }));
+    RegisterAssetKind("Sprite", AssetKind::Built([](AssetEntrySource& e) -> std::shared_ptr<Asset> {
+                                              const Json& m = e.meta;
+                                              auto s = std::make_shared<Sprite>();
+                                              std::string textureName = Get<std::string>(m, "texture", "");
+                                              auto texture = std::dynamic_pointer_cast<Texture2D>(e.sibling(textureName, TypeOf<Texture2D>()));
+                                              if (!textureName.empty() && !texture)
+                                                  throw std::runtime_error("its texture '" + textureName + "' is missing");
+                                              s->set_texture(texture);
+                                              Rect rect = Get(m, "rect", Rect{});
+                                              s->set_rect(rect);
+                                              s->set_textureRect(Get(m, "textureRect", rect));
+                                              Vector2 pivot = Get(m, "pivot", Vector2{0.5f, 0.5f});
+                                              s->set_pivot({pivot.x * rect.width, pivot.y * rect.height});
+                                              s->set_border(Get(m, "border", Vector4{}));
+                                              s->set_padding(Get(m, "padding", Vector4{}));
+                                              s->set_pixelsPerUnit(Get(m, "pixelsPerUnit", 100.0f));
+                                              s->set_packed(Get(m, "packed", false));
+                                              return s;
+                                          }));
+    RegisterAssetKind("SpriteAtlas", AssetKind::Built([](AssetEntrySource& e) -> std::shared_ptr<Asset> {
+                                                   auto a = std::make_shared<SpriteAtlas>();
+                                                   for (auto& n : Get(e.meta, "sprites", std::vector<std::string>{})) {
+                                                       if (auto s = std::dynamic_pointer_cast<Sprite>(e.sibling(n, TypeOf<Sprite>())))
+                                                           a->AddSprite(s);
+                                                       else
+                                                           Debug::LogWarning("AssetBundle '" + e.bundlePath + "': atlas '" + e.name + "' lists a missing sprite '" + n + "'");
+                                                   }
+                                                   return a;
+                                               }));
+    RegisterAssetKind("AudioClip", AssetKind::Built([](AssetEntrySource& e) -> std::shared_ptr<Asset> {
+                                                 auto c = std::make_shared<AudioClip>();
+                                                 c->Set(Get(e.meta, "length", 0.0f), GetInteger(e.meta, "frequency", 0),
+                                                        GetInteger(e.meta, "channels", 0), GetInteger(e.meta, "samples", 0));
+                                                 return c;
+                                             }));
+    RegisterAssetKind("Material", AssetKind::Built([](AssetEntrySource& e) -> std::shared_ptr<Asset> {
+                                                return Material::Parse(e.data);
+                                            }));
+    return true;
+}();
 
 }  // namespace
 
@@ -420,57 +475,19 @@ std::shared_ptr<Object> AssetBundle::Materialize(Entry& e) {
         std::string why;
         if (!ReadEntry(e.data, data, why, &e)) throw std::runtime_error("its data cannot be read: " + why);
     }
-    if (const AssetKind* kind = FindAssetKind(e.type); kind && kind->load) {
-        auto asset = kind->load(e.name, std::move(data), bundleName_ + "/" + e.name);
+    if (const AssetKind* kind = FindAssetKind(e.type); kind && (kind->build || kind->load)) {
+        const std::string source = bundleName_ + "/" + e.name;
+        std::shared_ptr<Asset> asset;
+        if (kind->build) {
+            AssetEntrySource entry{e.name, std::move(data), source, path_, m,
+                                   [this](const std::string& n, const TypeInfo* t) { return LoadAsset(n, t); }};
+            asset = kind->build(entry);
+        } else {
+            asset = kind->load(e.name, std::move(data), source);
+        }
         if (!asset) throw std::runtime_error("its data is not a valid " + e.typeName);
         return asset;
     }
-    auto isType = [&](auto* tag) {
-        using T = std::remove_pointer_t<decltype(tag)>;
-        return e.type->IsSubclassOf(TypeOf<T>());
-    };
-    if (isType(static_cast<TextAsset*>(nullptr))) return std::make_shared<TextAsset>(e.name, std::move(data));
-    if (isType(static_cast<Texture2D*>(nullptr))) {
-        auto t = std::make_shared<Texture2D>(e.name, GetInteger(m, "width", 0), GetInteger(m, "height", 0));
-        t->set_wrapMode(static_cast<TextureWrapMode>(GetInteger(m, "wrapMode", 0)));
-        t->set_encodedData(std::move(data));
-        return t;
-    }
-    if (isType(static_cast<Sprite*>(nullptr))) {
-        auto s = std::make_shared<Sprite>();
-        std::string textureName = Get<std::string>(m, "texture", "");
-        auto texture = std::dynamic_pointer_cast<Texture2D>(LoadAsset(textureName, TypeOf<Texture2D>()));
-        if (!textureName.empty() && !texture) throw std::runtime_error("its texture '" + textureName + "' is missing");
-        s->set_texture(texture);
-        Rect rect = Get(m, "rect", Rect{});
-        s->set_rect(rect);
-        s->set_textureRect(Get(m, "textureRect", rect));
-        Vector2 pivot = Get(m, "pivot", Vector2{0.5f, 0.5f});
-        s->set_pivot({pivot.x * rect.width, pivot.y * rect.height});
-        s->set_border(Get(m, "border", Vector4{}));
-        s->set_padding(Get(m, "padding", Vector4{}));
-        s->set_pixelsPerUnit(Get(m, "pixelsPerUnit", 100.0f));
-        s->set_packed(Get(m, "packed", false));
-        return s;
-    }
-    if (isType(static_cast<SpriteAtlas*>(nullptr))) {
-        auto a = std::make_shared<SpriteAtlas>();
-        for (auto& n : Get(m, "sprites", std::vector<std::string>{})) {
-            auto s = std::dynamic_pointer_cast<Sprite>(LoadAsset(n, TypeOf<Sprite>()));
-            if (s)
-                a->AddSprite(s);
-            else
-                Debug::LogWarning("AssetBundle '" + path_ + "': atlas '" + e.name + "' lists a missing sprite '" + n + "'");
-        }
-        return a;
-    }
-    if (isType(static_cast<AudioClip*>(nullptr))) {
-        auto c = std::make_shared<AudioClip>();
-        c->Set(Get(m, "length", 0.0f), GetInteger(m, "frequency", 0), GetInteger(m, "channels", 0),
-               GetInteger(m, "samples", 0));
-        return c;
-    }
-    if (isType(static_cast<Material*>(nullptr))) return Material::Parse(data);
     // Other registered assets (data assets) carry their registered fields.
     if (!e.type->factory) throw std::runtime_error("type '" + e.typeName + "' cannot be created");
     auto obj = e.type->factory();

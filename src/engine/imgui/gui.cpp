@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "engine/player.h"
+#include "engine/utf8.h"
 
 namespace engine {
 
@@ -82,12 +83,6 @@ std::string Lower(std::string_view t) {
     std::string out(t);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-size_t CodePoints(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
 }
 
 size_t Lines(const std::string& text) { return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
@@ -178,7 +173,7 @@ Rect Place(float naturalWidth, float naturalHeight, const GUIStyle& style, const
 
 Rect PlaceText(const std::string& text, const GUIStyle& style, const Options& o, size_t lines = 1) {
     float size = FontSizeOf(style);
-    float width = static_cast<float>(CodePoints(text)) * size * 0.6f + static_cast<float>(style.padding.horizontal());
+    float width = static_cast<float>(utf8::Length(text)) * size * 0.6f + static_cast<float>(style.padding.horizontal());
     float height = style.LineHeight() + static_cast<float>(lines - 1) * size * 1.2f;
     return Place(std::max(width, 1.0f), height, style, o);
 }

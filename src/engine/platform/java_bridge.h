@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 namespace engine {
 

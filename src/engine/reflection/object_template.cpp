@@ -8,6 +8,7 @@
 #include "engine/asset_hooks.h"
 #include "engine/log.h"
 #include "engine/player.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 

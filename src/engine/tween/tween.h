@@ -15,7 +15,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/tween/ease.h"
-#include "engine/type_registry.h"
+#include "engine/type_info.h"
 
 namespace engine {
 

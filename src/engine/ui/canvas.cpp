@@ -12,6 +12,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/setter_field.h"
 #include "engine/ui/ui_behaviour.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 

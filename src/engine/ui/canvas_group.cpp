@@ -8,6 +8,7 @@
 #include "engine/player.h"
 #include "engine/ui/setter_field.h"
 #include "engine/ui/ui_behaviour.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 
 #include "engine/asset_types.h"
 #include "engine/serialized_event.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 #include "engine/ui/ui_behaviour.h"
 
 namespace engine {

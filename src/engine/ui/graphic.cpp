@@ -11,6 +11,7 @@
 #include "engine/ui/raycast_filter.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/setter_field.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 

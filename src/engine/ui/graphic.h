@@ -53,6 +53,17 @@ private:
     static inline int liveCount_ = 0;
 };
 
+class FontAtlas;
+class Texture;
+
+// What a graphic samples when drawn: a texture, or a font atlas's texels; neither draws it in its
+// vertex colours.
+struct GraphicTexture {
+    Texture* texture = nullptr;
+    const FontAtlas* atlas = nullptr;
+    bool tiled = false;  // repeats where the texture's wrap mode allows
+};
+
 class Graphic : public UIBehaviour, public ICanvasElement {
 public:
     Graphic();
@@ -66,6 +77,7 @@ public:
     Asset* material() const;
     void set_material(Asset* m);
     virtual Asset* materialForRendering() const { return material(); }
+    virtual GraphicTexture textureForRendering() const { return {}; }
     // One material shared by every graphic without its own: a "Material" asset made through the
     // registry, or null when that type is not registered.
     static Asset* defaultMaterial();

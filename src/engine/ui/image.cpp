@@ -8,6 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/setter_field.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 

@@ -56,6 +56,7 @@ public:
     float multipliedPixelsPerUnit() const;
     bool hasBorder() const;
     Texture* mainTexture() const;
+    GraphicTexture textureForRendering() const override { return {mainTexture(), nullptr, type_ == Type::Tiled}; }
 
     // The rectangle the mesh covers, in local units.
     Rect GetPixelAdjustedRect() const;

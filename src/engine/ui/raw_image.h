@@ -14,6 +14,7 @@ public:
     Rect uvRect() const { return uvRect_; }
     void set_uvRect(Rect r);
     Texture* mainTexture() const { return texture(); }
+    GraphicTexture textureForRendering() const override { return {texture(), nullptr, true}; }
     // Sizes the rectangle to the texture's pixels times the uv rectangle (anchors collapse to the
     // minimum anchor); nothing without a texture.
     void SetNativeSize();

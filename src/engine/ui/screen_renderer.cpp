@@ -13,14 +13,11 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/image.h"
 #include "engine/ui/mask.h"
-#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/text.h"
 #include "engine/ui/sprite_renderer.h"
-#include "engine/ui/text_mesh_label.h"
 #include "engine/camera.h"
 #include "engine/game_object.h"
 #include "engine/player.h"
@@ -48,28 +45,16 @@ RasterTexture TexelsOf(Texture* texture, bool repeat) {
 }
 
 // What a graphic samples; no texels draws it in its vertex colours.
-RasterTexture TexelsOf(Graphic* g) {
-    FontAtlas* atlas = nullptr;
-    bool isText = false;
-    if (auto* text = dynamic_cast<Text*>(g)) {
-        atlas = text->atlas();
-        isText = true;
-    } else if (auto* label = dynamic_cast<TextMeshProUGUI*>(g)) {
-        atlas = label->atlas();
-        isText = true;
+RasterTexture TexelsOf(const Graphic* g) {
+    GraphicTexture t = g->textureForRendering();
+    if (t.texture) return TexelsOf(t.texture, t.tiled);
+    RasterTexture out;
+    if (t.atlas && !t.atlas->rgba().empty()) {
+        out.rgba = t.atlas->rgba().data();
+        out.width = t.atlas->width();
+        out.height = t.atlas->height();
     }
-    if (isText) {
-        RasterTexture out;
-        if (FontAtlas* a = atlas; a && !a->rgba().empty()) {
-            out.rgba = a->rgba().data();
-            out.width = a->width();
-            out.height = a->height();
-        }
-        return out;
-    }
-    if (auto* img = dynamic_cast<Image*>(g)) return TexelsOf(img->mainTexture(), img->type() == Image::Type::Tiled);
-    if (auto* raw = dynamic_cast<RawImage*>(g)) return TexelsOf(raw->texture(), true);
-    return {};
+    return out;
 }
 
 // Whether the graphic's material uses the built-in grey shader.

@@ -1,6 +1,7 @@
 #include "engine/ui/sprite_renderer.h"
 
 #include "engine/ui/setter_field.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 

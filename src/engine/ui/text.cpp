@@ -6,6 +6,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/setter_field.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 
@@ -65,39 +66,6 @@ ENGINE_REGISTER_TYPE(Text, "Text") {
         .Property("cachedTextGenerator", [](Text* t) { return t->cachedTextGenerator(); });
 }
 
-Font* Font::Default() {
-    // Kept for the process: labels may outlive static destruction.
-    static auto* keep = [] {
-        auto face = FontFace::Default();
-        auto* made = new std::shared_ptr<Font>(face ? std::make_shared<Font>(face) : nullptr);
-        if (*made) (*made)->set_name("Default Font");
-        return made;
-    }();
-    return keep->get();
-}
-
-Text::Text() : generator_(std::make_shared<TextGenerator>()), layoutGenerator_(std::make_shared<TextGenerator>()) {}
-
-Font* Text::font() const {
-    Font* f = font_.get();
-    return f ? f : Font::Default();
-}
-
-void Text::Changed() {
-    SetVerticesDirty();
-    SetLayoutDirty();
-}
-
-void Text::set_font(Font* f) {
-    if (font_.get() == f && (f == nullptr) == font_.IsNull()) return;
-    font_ = Ref<Font>(f);
-    Changed();
-}
-void Text::set_text(const std::string& t) {
-    if (t == text_) return;
-    text_ = t;
-    Changed();
-}
 void Text::set_fontSize(int size) {
     size = std::clamp(size, 0, 512);
     if (size == fontSize_) return;
@@ -158,20 +126,11 @@ void Text::set_resizeTextMaxSize(int s) {
     Changed();
 }
 
-float Text::pixelsPerUnit() const {
-    Canvas* c = canvas();
-    float s = c ? c->scaleFactor() : 1.0f;
-    return std::isfinite(s) && s > 0 ? s : 1.0f;
-}
-
 TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
-    TextGenerationSettings s;
-    Font* f = font();
-    s.font = f ? f->face() : nullptr;
+    TextGenerationSettings s = CommonSettings(extents);
     s.fontSize = fontSize_;
     s.lineSpacing = lineSpacing_;
     s.richText = supportRichText_;
-    s.scaleFactor = pixelsPerUnit();
     s.fontStyle = fontStyle_;
     s.textAnchor = alignment_;
     s.resizeTextForBestFit = bestFit_;
@@ -179,24 +138,7 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
     s.resizeTextMaxSize = bestFitMax_;
     s.horizontalOverflow = horizontalOverflow_;
     s.verticalOverflow = verticalOverflow_;
-    s.generationExtents = {std::isfinite(extents.x) ? std::max(0.0f, extents.x) : 0.0f,
-                           std::isfinite(extents.y) ? std::max(0.0f, extents.y) : 0.0f};
-    RectTransform* rt = rectTransform();
-    s.pivot = rt ? rt->pivot() : Vector2{0.5f, 0.5f};
-    s.color = color();
     return s;
-}
-
-float Text::preferredWidth() const {
-    if (!font() || !font()->face()) return 0;
-    return layoutGenerator_->GetPreferredWidth(text_, GetGenerationSettings({0, 0}));
-}
-
-float Text::preferredHeight() const {
-    if (!font() || !font()->face()) return 0;
-    RectTransform* rt = rectTransform();
-    float width = rt ? rt->rect().width : 0;
-    return layoutGenerator_->GetPreferredHeight(text_, GetGenerationSettings({width, 0}));
 }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {

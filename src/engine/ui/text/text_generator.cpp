@@ -6,42 +6,9 @@
 #include <cmath>
 #include <map>
 
-namespace engine {
+#include "engine/utf8.h"
 
-std::u32string DecodeUtf8(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-            out.push_back(extra == 0 ? static_cast<char32_t>(b) : 0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the last code point are not characters.
-        static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
+namespace engine {
 
 namespace {
 
@@ -209,7 +176,7 @@ bool TextGenerator::Run(std::string_view text, const TextGenerationSettings& set
     float spacing = std::isfinite(settings.lineSpacing) ? settings.lineSpacing : 1.0f;
     auto pixels = [&](int size) { return std::clamp(static_cast<int>(std::lround(static_cast<float>(size) * scale)), 1, 512); };
 
-    std::u32string decoded = DecodeUtf8(text);
+    std::u32string decoded = utf8::ToCodePoints(text);
     std::vector<Element> elements = Parse(decoded, settings, std::max(1, fontSize));
     float width = std::isfinite(settings.generationExtents.x) ? std::max(0.0f, settings.generationExtents.x) : 0.0f;
     float height = std::isfinite(settings.generationExtents.y) ? std::max(0.0f, settings.generationExtents.y) : 0.0f;

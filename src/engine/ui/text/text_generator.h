@@ -96,7 +96,4 @@ private:
     FontAtlas* atlas_ = nullptr;
 };
 
-// Decodes UTF-8, replacing each invalid or truncated sequence with U+FFFD.
-std::u32string DecodeUtf8(std::string_view text);
-
 }  // namespace engine

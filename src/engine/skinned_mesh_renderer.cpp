@@ -1,4 +1,4 @@
-#include "engine/renderer.h"
+#include "engine/skinned_mesh_renderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "resources/bundle_packer.h"
+#include "packer/bundle_packer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +13,8 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_builder.h"
 #include "engine/graph/node_graph.h"
+#include "engine/png_codec.h"
+#include "engine/utf8.h"
 #include "resources/asset_info.h"
 #include "resources/crypt_utils.h"
 #include "resources/resource_common.h"
@@ -70,61 +72,6 @@ bool Unsafe(const std::string& rel) {
     return false;
 }
 
-// Length of the well-formed UTF-8 sequence at `at` (no overlong forms, surrogates or code points past
-// U+10FFFF), or 0 when there is none.
-size_t Utf8SequenceAt(std::string_view s, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b = byte(at);
-    if (b < 0x80) return 1;
-    // Sequence length and the allowed range of the second byte, by lead byte.
-    size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + n > s.size() || byte(at + 1) < lo || byte(at + 1) > hi) return 0;
-    for (size_t i = 2; i < n; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    return n;
-}
-
-bool ValidUtf8(std::string_view s) {
-    for (size_t at = 0; at < s.size();) {
-        size_t n = Utf8SequenceAt(s, at);
-        if (!n) return false;
-        at += n;
-    }
-    return true;
-}
-
-// The name with every byte that is not part of well-formed UTF-8 written as \xNN, fit for a message.
-std::string Printable(std::string_view s) {
-    std::string out;
-    for (size_t at = 0; at < s.size();) {
-        size_t n = Utf8SequenceAt(s, at);
-        if (n) {
-            out.append(s.substr(at, n));
-            at += n;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(s[at]));
-            out += hex;
-            ++at;
-        }
-    }
-    return out;
-}
-
 constexpr size_t kMaxJsonDepth = 512;
 
 // How deeply a JSON value nests (a scalar is 1), found without recursion.
@@ -162,26 +109,18 @@ std::string DefaultType(const std::string& ext) {
     return "TextAsset";
 }
 
-std::uint32_t BigEndian32(const std::string& b, size_t at) {
-    return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
-}
 std::uint32_t Little(const std::string& b, size_t at, int bytes) {
     std::uint32_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | std::uint8_t(b[at + i]);
     return v;
 }
 
-// Width and height from the header of a PNG file (its first 24 bytes).
+// Width and height from the header of a PNG file.
 bool PngSize(const fs::path& file, int& w, int& h) {
-    static const char sig[] = "\x89PNG\r\n\x1a\n";
-    std::string b(24, '\0');
+    std::string b(engine::PngCodec::kHeaderBytes, '\0');
     std::ifstream in(file, std::ios::binary);
     if (!in.read(b.data(), static_cast<std::streamsize>(b.size()))) return false;
-    if (b.compare(0, 8, sig, 8) != 0 || b.compare(12, 4, "IHDR") != 0) return false;
-    w = static_cast<int>(BigEndian32(b, 16));
-    h = static_cast<int>(BigEndian32(b, 20));
-    return w > 0 && h > 0;
+    return engine::PngCodec::ReadSize(b, w, h);
 }
 
 // Length, frequency, channels and samples from the chunk headers of a RIFF WAVE file; the sample
@@ -542,7 +481,7 @@ private:
         // Names end up in bundle indexes and the manifest, which hold UTF-8 text only.
         bool named = true;
         for (const std::string& rel : files)
-            if (!ValidUtf8(rel)) named = Error("content file '" + Printable(rel) + "': its path is not valid UTF-8");
+            if (!engine::utf8::IsValid(rel)) named = Error("content file '" + engine::utf8::Printable(rel) + "': its path is not valid UTF-8");
         if (!named) return false;
 
         for (const std::string& rel : files) {

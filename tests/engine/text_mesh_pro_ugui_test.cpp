@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/canvas.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 #include "ui_fixture.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/setter_field.h"
+#include "engine/utf8.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 
@@ -25,32 +27,10 @@ ENGINE_REGISTER_TYPE(TextMeshProUGUI, "TextMeshProUGUI") {
         .Method("ForceMeshUpdate", &TextMeshProUGUI::ForceMeshUpdate);
 }
 
-TextMeshProUGUI::TextMeshProUGUI()
-    : generator_(std::make_shared<TextGenerator>()), layoutGenerator_(std::make_shared<TextGenerator>()) {}
-
-void TextMeshProUGUI::Changed() {
-    SetVerticesDirty();
-    SetLayoutDirty();
-}
-
-void TextMeshProUGUI::set_text(const std::string& t) {
-    if (t == text_) return;
-    text_ = t;
-    Changed();
-}
 void TextMeshProUGUI::set_fontSize(float size) {
     size = std::isfinite(size) ? std::clamp(size, 0.0f, 512.0f) : 0.0f;
     if (size == fontSize_) return;
     fontSize_ = size;
-    Changed();
-}
-Font* TextMeshProUGUI::font() const {
-    Font* f = font_.get();
-    return f ? f : Font::Default();
-}
-void TextMeshProUGUI::set_font(Font* f) {
-    if (font_.get() == f && (f == nullptr) == font_.IsNull()) return;
-    font_ = Ref<Font>(f);
     Changed();
 }
 void TextMeshProUGUI::set_alignment(TextAnchor a) {
@@ -69,35 +49,14 @@ void TextMeshProUGUI::set_richText(bool on) {
     Changed();
 }
 
-TextGenerationSettings TextMeshProUGUI::Settings(Vector2 extents) const {
-    TextGenerationSettings s;
-    Font* f = font();
-    s.font = f ? f->face() : nullptr;
+TextGenerationSettings TextMeshProUGUI::LayoutSettings(Vector2 extents) const {
+    TextGenerationSettings s = CommonSettings(extents);
     s.fontSize = static_cast<int>(std::lround(fontSize_));
     s.richText = richText_;
-    Canvas* c = canvas();
-    float scale = c ? c->scaleFactor() : 1.0f;
-    s.scaleFactor = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
     s.textAnchor = alignment_;
     s.horizontalOverflow = wrap_ ? HorizontalWrapMode::Wrap : HorizontalWrapMode::Overflow;
     s.verticalOverflow = VerticalWrapMode::Overflow;
-    s.generationExtents = {std::isfinite(extents.x) ? std::max(0.0f, extents.x) : 0.0f,
-                           std::isfinite(extents.y) ? std::max(0.0f, extents.y) : 0.0f};
-    RectTransform* rt = rectTransform();
-    s.pivot = rt ? rt->pivot() : Vector2{0.5f, 0.5f};
-    s.color = color();
     return s;
-}
-
-float TextMeshProUGUI::preferredWidth() const {
-    if (!font() || !font()->face()) return 0;
-    return layoutGenerator_->GetPreferredWidth(text_, Settings({0, 0}));
-}
-
-float TextMeshProUGUI::preferredHeight() const {
-    if (!font() || !font()->face()) return 0;
-    RectTransform* rt = rectTransform();
-    return layoutGenerator_->GetPreferredHeight(text_, Settings({rt ? rt->rect().width : 0, 0}));
 }
 
 void TextMeshProUGUI::OnPopulateMesh(VertexHelper& vh) {
@@ -108,8 +67,8 @@ void TextMeshProUGUI::OnPopulateMesh(VertexHelper& vh) {
     Font* f = font();
     if (!rt || !f || !f->face() || fontSize_ < 1) return;
     Rect r = rt->rect();
-    if (!generator_->Populate(text_, Settings({r.width, r.height}))) return;
-    std::u32string decoded = DecodeUtf8(text_);
+    if (!generator_->Populate(text_, LayoutSettings({r.width, r.height}))) return;
+    std::u32string decoded = utf8::ToCodePoints(text_);
     for (const TextQuad& q : generator_->quads()) {
         Color32 c = Color32::From(q.color);
         Vector2 uvs[4] = {{q.uv.x, q.uv.w}, {q.uv.z, q.uv.w}, {q.uv.z, q.uv.y}, {q.uv.x, q.uv.y}};

@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/graphic.h"
-#include "engine/ui/layout/layout_element.h"
-#include "engine/ui/text.h"
-#include "engine/ui/text/text_generator.h"
+#include "engine/ui/text_graphic.h"
 
 namespace engine {
 
@@ -38,17 +35,10 @@ struct MeshBounds {
     Vector3 size;
 };
 
-class TextMeshProUGUI : public MaskableGraphic, public ILayoutElement {
+class TextMeshProUGUI : public TextGraphic {
 public:
-    TextMeshProUGUI();
-
-    const std::string& text() const { return text_; }
-    // An equal text changes nothing (no rebuild).
-    void set_text(const std::string& t);
     float fontSize() const { return fontSize_; }
     void set_fontSize(float size);
-    Font* font() const;
-    void set_font(Font* f);
     TextAnchor alignment() const { return alignment_; }
     void set_alignment(TextAnchor a);
     bool enableWordWrapping() const { return wrap_; }
@@ -65,35 +55,19 @@ public:
     void UpdateVertexData();
     // Rebuilds the mesh now.
     void ForceMeshUpdate();
-    FontAtlas* atlas() const { return generator_->atlas(); }
-
-    void CalculateLayoutInputHorizontal() override {}
-    void CalculateLayoutInputVertical() override {}
-    float minWidth() const override { return 0; }
-    float preferredWidth() const override;
-    float flexibleWidth() const override { return -1; }
-    float minHeight() const override { return 0; }
-    float preferredHeight() const override;
-    float flexibleHeight() const override { return -1; }
-    int layoutPriority() const override { return 0; }
 
 protected:
     void OnPopulateMesh(VertexHelper& vh) override;
     void UpdateGeometry() override;
 
-private:
-    TextGenerationSettings Settings(Vector2 extents) const;
-    void Changed();
+    TextGenerationSettings LayoutSettings(Vector2 extents) const override;
 
-    std::string text_;
+private:
     float fontSize_ = 36;
-    Ref<Font> font_;
     TextAnchor alignment_ = TextAnchor::UpperLeft;
     bool wrap_ = true;
     bool richText_ = true;
     TMP_TextInfo textInfo_;
-    std::shared_ptr<TextGenerator> generator_;
-    std::shared_ptr<TextGenerator> layoutGenerator_;
 };
 
 }  // namespace engine
