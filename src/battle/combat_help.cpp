@@ -20,7 +20,7 @@
 #include "engine/type_registry.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/sprite_renderer.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 #include "engine/ui/ui_tweens.h"
 #include "resources/pool_manager.h"
 #include "resources/resources_manager.h"

@@ -19,7 +19,7 @@
 #include "engine/tween/dotween.h"
 #include "engine/type_registry.h"
 #include "engine/ui/canvas_group.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 #include "services/transform_extends.h"
 #include "sound/audio_play_manager.h"
 #include "widgets/guide_height_light_component.h"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/color_utility.h"
+#include "engine/utf8.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"
@@ -368,7 +369,7 @@ int InlineText::ReplaceRichText(std::string_view piece) {
     }
     // Counted as the engine decodes (one quad per code point), not per byte.
     long long count = 0;
-    for (char32_t c : DecodeUtf8(kept))
+    for (char32_t c : engine::utf8::ToCodePoints(kept))
         if (!DrawsNothing(c)) ++count;
     return static_cast<int>(std::min<long long>(count * 4, std::numeric_limits<int>::max() / 2));
 }

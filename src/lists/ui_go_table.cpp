@@ -10,7 +10,7 @@
 #include "engine/type_registry.h"
 #include "engine/ui/listview/list_view.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 #include "engine/ui/toggle.h"
 #include "lists/dynamic_list_renderer.h"
 #include "lists/list_layouts.h"

@@ -2,7 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
-#include "engine/skinned_mesh_renderer.h"
+#include "engine/renderer.h"
 #include "engine/type_registry.h"
 
 ENGINE_REGISTER_TYPE(RefStorage, "RefStorage") {

@@ -16,7 +16,7 @@
 #include "engine/tween/dotween.h"
 #include "engine/type_registry.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "boot/lua_hooks.h"
 #include "boot/lua_loader.h"
 #include "engine/ui/scroll_rect.h"
-#include "engine/ui/text_mesh_label.h"
+#include "engine/ui/text_mesh_pro_ugui.h"
 #include "engine/ui/toggle.h"
 #include "lists/dynamic_list_renderer.h"
 #include "lists/ui_go_table.h"

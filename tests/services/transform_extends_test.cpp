@@ -9,7 +9,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "engine/skinned_mesh_renderer.h"
+#include "engine/renderer.h"
 #include "engine/type_info.h"
 
 using namespace engine;

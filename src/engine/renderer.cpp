@@ -1,4 +1,4 @@
-#include "engine/skinned_mesh_renderer.h"
+#include "engine/renderer.h"
 
 #include <algorithm>
 #include <cmath>
