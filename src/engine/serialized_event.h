@@ -102,4 +102,16 @@ void SerializedEventField(TypeBuilder<T>& type, std::string name, std::shared_pt
     };
 }
 
+// The members scripts call on an event: add, remove and clear listeners, raise it, count its
+// stored calls.
+template <class E>
+void SerializedEventMembers(TypeBuilder<E>& type) {
+    type.template Constructor<>()
+        .Method("AddListener", &E::AddListener)
+        .Method("RemoveListener", &E::RemoveListener)
+        .Method("RemoveAllListeners", &E::RemoveAllListeners)
+        .Method("Invoke", &E::Invoke)
+        .Method("GetPersistentEventCount", &E::GetPersistentEventCount);
+}
+
 }  // namespace engine

@@ -15,24 +15,15 @@ using namespace engine;
 using Q = QuilScrollRect;
 
 namespace {
-template <class E>
-void RegisterEvent(TypeBuilder<E>& type) {
-    type.template Constructor<>()
-        .Method("AddListener", &E::AddListener)
-        .Method("RemoveListener", &E::RemoveListener)
-        .Method("RemoveAllListeners", &E::RemoveAllListeners)
-        .Method("Invoke", &E::Invoke)
-        .Method("GetPersistentEventCount", &E::GetPersistentEventCount);
-}
 
 float Clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 // The pull as a fraction of the threshold; a threshold of zero or below shows any pull in full.
 float Opacity(float pull, float threshold) { return threshold > 0 ? Clamp01(pull / threshold) : (pull > 0 ? 1.0f : 0.0f); }
 }  // namespace
 
-ENGINE_REGISTER_TYPE(Q::QuilScrollRectDragEvent, "QuilScrollRect.QuilScrollRectDragEvent") { RegisterEvent(type); }
-ENGINE_REGISTER_TYPE(Q::QuilScrollRectTipEvent, "QuilScrollRect.QuilScrollRectTipEvent") { RegisterEvent(type); }
-ENGINE_REGISTER_TYPE(Q::QuilScrollRectEvent, "QuilScrollRect.QuilScrollRectEvent") { RegisterEvent(type); }
+ENGINE_REGISTER_TYPE(Q::QuilScrollRectDragEvent, "QuilScrollRect.QuilScrollRectDragEvent") { SerializedEventMembers(type); }
+ENGINE_REGISTER_TYPE(Q::QuilScrollRectTipEvent, "QuilScrollRect.QuilScrollRectTipEvent") { SerializedEventMembers(type); }
+ENGINE_REGISTER_TYPE(Q::QuilScrollRectEvent, "QuilScrollRect.QuilScrollRectEvent") { SerializedEventMembers(type); }
 
 ENGINE_REGISTER_TYPE(QuilScrollRect, "QuilScrollRect") {
     type.Base<ScrollRect>()

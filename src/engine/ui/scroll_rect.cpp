@@ -25,13 +25,7 @@ ENGINE_REGISTER_ENUM(ScrollRect::ScrollbarVisibility, "ScrollRect.ScrollbarVisib
         .Value("AutoHideAndExpandViewport", ScrollRect::ScrollbarVisibility::AutoHideAndExpandViewport);
 }
 ENGINE_REGISTER_TYPE(ScrollRect::ScrollRectEvent, "ScrollRect.ScrollRectEvent") {
-    using E = ScrollRect::ScrollRectEvent;
-    type.Constructor<>()
-        .Method("AddListener", &E::AddListener)
-        .Method("RemoveListener", &E::RemoveListener)
-        .Method("RemoveAllListeners", &E::RemoveAllListeners)
-        .Method("Invoke", &E::Invoke)
-        .Method("GetPersistentEventCount", &E::GetPersistentEventCount);
+    SerializedEventMembers(type);
 }
 
 struct ScrollRectFields {

@@ -84,13 +84,7 @@ struct SelectableFields {
 ENGINE_REGISTER_TYPE(Selectable, "Selectable") { SelectableFields::Register(type); }
 
 ENGINE_REGISTER_TYPE(Button::ButtonClickedEvent, "Button.ButtonClickedEvent") {
-    using E = Button::ButtonClickedEvent;
-    type.Constructor<>()
-        .Method("AddListener", &E::AddListener)
-        .Method("RemoveListener", &E::RemoveListener)
-        .Method("RemoveAllListeners", &E::RemoveAllListeners)
-        .Method("Invoke", &E::Invoke)
-        .Method("GetPersistentEventCount", &E::GetPersistentEventCount);
+    SerializedEventMembers(type);
 }
 ENGINE_REGISTER_TYPE(Button, "Button") {
     type.Base<Selectable>();

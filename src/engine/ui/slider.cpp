@@ -20,15 +20,6 @@ RectTransform* ParentRect(RectTransform* r) {
     Transform* p = r ? r->parent() : nullptr;
     return dynamic_cast<RectTransform*>(p);
 }
-template <class E>
-void RegisterFloatEvent(TypeBuilder<E>& type) {
-    type.template Constructor<>()
-        .Method("AddListener", &E::AddListener)
-        .Method("RemoveListener", &E::RemoveListener)
-        .Method("RemoveAllListeners", &E::RemoveAllListeners)
-        .Method("Invoke", &E::Invoke)
-        .Method("GetPersistentEventCount", &E::GetPersistentEventCount);
-}
 }  // namespace
 
 ENGINE_REGISTER_ENUM(Slider::Direction, "Slider.Direction") {
@@ -37,7 +28,7 @@ ENGINE_REGISTER_ENUM(Slider::Direction, "Slider.Direction") {
         .Value("BottomToTop", Slider::Direction::BottomToTop)
         .Value("TopToBottom", Slider::Direction::TopToBottom);
 }
-ENGINE_REGISTER_TYPE(Slider::SliderEvent, "Slider.SliderEvent") { RegisterFloatEvent(type); }
+ENGINE_REGISTER_TYPE(Slider::SliderEvent, "Slider.SliderEvent") { SerializedEventMembers(type); }
 
 struct SliderFields {
     static void Register(TypeBuilder<Slider>& type) {
@@ -66,7 +57,7 @@ struct SliderFields {
 };
 ENGINE_REGISTER_TYPE(Slider, "Slider") { SliderFields::Register(type); }
 
-ENGINE_REGISTER_TYPE(Scrollbar::ScrollEvent, "Scrollbar.ScrollEvent") { RegisterFloatEvent(type); }
+ENGINE_REGISTER_TYPE(Scrollbar::ScrollEvent, "Scrollbar.ScrollEvent") { SerializedEventMembers(type); }
 
 struct ScrollbarFields {
     static void Register(TypeBuilder<Scrollbar>& type) {

@@ -13,13 +13,7 @@ ENGINE_REGISTER_ENUM(Toggle::ToggleTransition, "Toggle.ToggleTransition") {
     type.Value("None", Toggle::ToggleTransition::None).Value("Fade", Toggle::ToggleTransition::Fade);
 }
 ENGINE_REGISTER_TYPE(Toggle::ToggleEvent, "Toggle.ToggleEvent") {
-    using E = Toggle::ToggleEvent;
-    type.Constructor<>()
-        .Method("AddListener", &E::AddListener)
-        .Method("RemoveListener", &E::RemoveListener)
-        .Method("RemoveAllListeners", &E::RemoveAllListeners)
-        .Method("Invoke", &E::Invoke)
-        .Method("GetPersistentEventCount", &E::GetPersistentEventCount);
+    SerializedEventMembers(type);
 }
 
 struct ToggleFields {
