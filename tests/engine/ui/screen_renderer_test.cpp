@@ -92,9 +92,9 @@ struct RendererTest : uitest::UITest {
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c], 8) << what << " at " << x << "," << y << " channel " << c;
     }
 
-    // Compares with tests/engine/golden/<name>.png within 8 per channel; HOST_WRITE_GOLDEN=1 writes it.
+    // Compares with tests/engine/ui/golden/<name>.png within 8 per channel; HOST_WRITE_GOLDEN=1 writes it.
     static void ExpectGolden(const RasterImage& img, const std::string& name) {
-        std::string path = std::string(HOST_SOURCE_DIR) + "/tests/engine/golden/" + name + ".png";
+        std::string path = std::string(HOST_SOURCE_DIR) + "/tests/engine/ui/golden/" + name + ".png";
         if (const char* w = std::getenv("HOST_WRITE_GOLDEN"); w && std::string(w) == "1") {
             ASSERT_TRUE(ScreenRenderer::WritePng(img, path));
             return;
