@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "engine/asset_types.h"
 #include "engine/assets/resources.h"
@@ -26,7 +27,10 @@ ENGINE_REGISTER_TYPE(Settings, "Test.Settings") {
 
 struct BuiltinMaterialTest : ::testing::Test {
     void SetUp() override {
-        folder = std::filesystem::path(::testing::TempDir()) / "builtin_material_test";
+        // One folder per test and process: the suite runs tests side by side.
+        folder = std::filesystem::path(::testing::TempDir()) /
+                 ("builtin_resources-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         Resources::SetFolder(folder.string());
     }
