@@ -1,5 +1,6 @@
 // Fixed-point multiply, divide, square root and sine per call beside the float operations over the
-// same operands, at three array sizes. The ratios (fixed / float) are printed from the medians.
+// same operands, at three array sizes. Both sides store every result, so neither measures only the
+// latency of a running sum. The ratios (fixed / float) are printed from the medians.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,10 +39,11 @@ const Operands& Data(std::size_t n) {
 template <class Op>
 void RunFix(benchmark::State& state, Op op) {
     const Operands& d = Data(static_cast<std::size_t>(state.range(0)));
+    std::vector<Fix64> out(d.fa.size());
     for (auto _ : state) {
-        std::int64_t sum = 0;
-        for (std::size_t i = 0; i < d.fa.size(); ++i) sum += op(d.fa[i], d.fb[i]).RawValue();
-        benchmark::DoNotOptimize(sum);
+        for (std::size_t i = 0; i < d.fa.size(); ++i) out[i] = op(d.fa[i], d.fb[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -49,10 +51,11 @@ void RunFix(benchmark::State& state, Op op) {
 template <class Op>
 void RunFloat(benchmark::State& state, Op op) {
     const Operands& d = Data(static_cast<std::size_t>(state.range(0)));
+    std::vector<float> out(d.a.size());
     for (auto _ : state) {
-        float sum = 0;
-        for (std::size_t i = 0; i < d.a.size(); ++i) sum += op(d.a[i], d.b[i]);
-        benchmark::DoNotOptimize(sum);
+        for (std::size_t i = 0; i < d.a.size(); ++i) out[i] = op(d.a[i], d.b[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MedianRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nper call, fixed / float (medians, same run):\n");
+    std::printf("\nper call, fixed / float, reference: the float operation storing each result (medians, same run):\n");
     for (const char* op : {"Mul", "Div", "Sqrt", "Sin"})
         for (const char* n : {"1000", "10000", "100000"})
             reporter.PrintTimeRatio(std::string(op) + " at " + n, std::string("BM_Fix64") + op + "/" + n,

@@ -1,6 +1,6 @@
 // Resource benchmarks, each beside its reference in the same run:
-//  - CRC-16/ARC over 1 MiB against zlib's crc32 over the same buffer (counter "speed_vs_zlib":
-//    our bytes per second over zlib's);
+//  - CRC-16/ARC over 4 KiB, 64 KiB and 1 MiB against zlib's crc32 over the same buffer (counter
+//    "speed_vs_zlib": our bytes per second over zlib's);
 //  - LoadAsync of an asset whose bundle is open (answered in the call) against a bare map lookup,
 //    handle and callback;
 //  - reading a manifest of 10,000 rows: the lists into the bundle map against a bare loop, and the
@@ -48,8 +48,8 @@ std::vector<std::uint8_t> RandomBuffer(size_t n) {
     return b;
 }
 
-void BM_Crc16ArcVsZlibCrc32_1MiB(benchmark::State& state) {
-    auto buf = RandomBuffer(1 << 20);
+void BM_Crc16ArcVsZlibCrc32(benchmark::State& state) {
+    auto buf = RandomBuffer(static_cast<size_t>(state.range(0)));
     double ours = 0, zlib = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -67,7 +67,7 @@ void BM_Crc16ArcVsZlibCrc32_1MiB(benchmark::State& state) {
     state.counters["zlib_crc32_MiBps"] = bytes / zlib / (1 << 20);
     state.counters["speed_vs_zlib"] = zlib / ours;
 }
-BENCHMARK(BM_Crc16ArcVsZlibCrc32_1MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crc16ArcVsZlibCrc32)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 // A player and a manager over a temporary app folder.
 struct Host {

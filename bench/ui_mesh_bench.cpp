@@ -1,5 +1,7 @@
-// Image mesh generation per call: a sliced image and a simple one through the image's mesh fill,
-// beside a bare quad (four vertices, two triangles) written into plain vectors.
+// Image mesh generation per call through the image's mesh fill, each beside a bare writer of the
+// same mesh into plain vectors: a simple image beside one quad (4 vertices, 6 indices), a sliced
+// image beside a nine-slice grid (36 vertices, 54 indices) computed from the same border, rectangle
+// and UVs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -97,9 +99,57 @@ void BM_BareQuad(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * calls);
 }
 
+// The sliced reference: the 4 x 4 grid of edges from the border and rectangle, then nine quads.
+void BM_BareNineSlice(benchmark::State& state) {
+    std::vector<UIVertex> verts;
+    std::vector<int> indices;
+    const int calls = static_cast<int>(state.range(0));
+    float w = 200, h = 120, border = 8, ppu = 1, tex = 64;
+    benchmark::DoNotOptimize(w);
+    benchmark::DoNotOptimize(h);
+    benchmark::DoNotOptimize(border);
+    benchmark::DoNotOptimize(ppu);
+    benchmark::DoNotOptimize(tex);
+    for (auto _ : state) {
+        for (int i = 0; i < calls; ++i) {
+            verts.clear();
+            indices.clear();
+            float b = border / ppu;
+            float xs[4] = {-w / 2, -w / 2 + b, w / 2 - b, w / 2};
+            float ys[4] = {-h / 2, -h / 2 + b, h / 2 - b, h / 2};
+            float us[4] = {0, border / tex, 1 - border / tex, 1};
+            Color32 c{255, 255, 255, 255};
+            for (int x = 0; x < 3; ++x)
+                for (int y = 0; y < 3; ++y) {
+                    int start = static_cast<int>(verts.size());
+                    UIVertex v;
+                    v.color = c;
+                    v.position = {xs[x], ys[y], 0};
+                    v.uv0 = {us[x], us[y], 0, 0};
+                    verts.push_back(v);
+                    v.position = {xs[x], ys[y + 1], 0};
+                    v.uv0 = {us[x], us[y + 1], 0, 0};
+                    verts.push_back(v);
+                    v.position = {xs[x + 1], ys[y + 1], 0};
+                    v.uv0 = {us[x + 1], us[y + 1], 0, 0};
+                    verts.push_back(v);
+                    v.position = {xs[x + 1], ys[y], 0};
+                    v.uv0 = {us[x + 1], us[y], 0, 0};
+                    verts.push_back(v);
+                    for (int k : {0, 1, 2, 2, 3, 0}) indices.push_back(start + k);
+                }
+            benchmark::DoNotOptimize(verts.data());
+            benchmark::DoNotOptimize(indices.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * calls);
+}
+
 BENCHMARK(BM_SlicedImageMesh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleImageMesh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQuad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareNineSlice)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -108,11 +158,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MedianRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ntime per mesh, ours / reference (medians of one run):\n");
+    std::printf("\ntime per mesh, ours / reference (medians of one run; references: a bare nine-slice writer of "
+                "the same 36 vertices, a bare quad writer):\n");
     for (int n : {1000, 10000, 100000}) {
         std::string a = "/";
         a += std::to_string(n);  // appended: GCC 12 misreads a literal prefixed to a temporary
-        reporter.PrintTimeRatio("sliced image / bare quad" + a, "BM_SlicedImageMesh" + a, "BM_BareQuad" + a);
+        reporter.PrintTimeRatio("sliced image / bare nine-slice" + a, "BM_SlicedImageMesh" + a, "BM_BareNineSlice" + a);
         reporter.PrintTimeRatio("simple image / bare quad" + a, "BM_SimpleImageMesh" + a, "BM_BareQuad" + a);
     }
     benchmark::Shutdown();

@@ -1,4 +1,5 @@
-// Canvas rebuild of dirty quads, beside the same quads written into one plain vector.
+// Canvas rebuild of dirty quads, beside the same quads written into plain per-object meshes (a
+// rebuild gives every graphic a mesh of its own, so the reference keeps one per quad too).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -52,8 +53,8 @@ void BM_CanvasRebuild(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// The same quads from the same rectangles and colours, written into one vector per frame.
-void BM_PlainQuadVector(benchmark::State& state) {
+// The same quads from the same rectangles and colours, each written into its own reused mesh.
+void BM_PlainPerObjectMeshes(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::vector<Rect> rects(n);
     std::vector<Color> colors(n);
@@ -62,33 +63,36 @@ void BM_PlainQuadVector(benchmark::State& state) {
         rects[i] = {-w / 2, -h / 2, w, h};
         colors[i] = {(i % 255) / 255.0f, 0.5f, 0.25f, 1};
     }
-    std::vector<UIVertex> vertices;
-    std::vector<int> indices;
+    struct PlainMesh {
+        std::vector<UIVertex> vertices;
+        std::vector<int> indices;
+    };
+    std::vector<PlainMesh> meshes(n);
     for (auto _ : state) {
-        vertices.clear();
-        indices.clear();
         for (int i = 0; i < n; ++i) {
+            PlainMesh& m = meshes[i];
+            m.vertices.clear();
+            m.indices.clear();
             const Rect& r = rects[i];
             Color32 c = Color32::From(colors[i]);
-            int base = static_cast<int>(vertices.size());
             UIVertex v;
             v.color = c;
             v.position = {r.x, r.y, 0};
             v.uv0 = {0, 0, 0, 0};
-            vertices.push_back(v);
+            m.vertices.push_back(v);
             v.position = {r.x, r.y + r.height, 0};
             v.uv0 = {0, 1, 0, 0};
-            vertices.push_back(v);
+            m.vertices.push_back(v);
             v.position = {r.x + r.width, r.y + r.height, 0};
             v.uv0 = {1, 1, 0, 0};
-            vertices.push_back(v);
+            m.vertices.push_back(v);
             v.position = {r.x + r.width, r.y, 0};
             v.uv0 = {1, 0, 0, 0};
-            vertices.push_back(v);
-            for (int k : {0, 1, 2, 2, 3, 0}) indices.push_back(base + k);
+            m.vertices.push_back(v);
+            for (int k : {0, 1, 2, 2, 3, 0}) m.indices.push_back(k);
+            benchmark::DoNotOptimize(m.vertices.data());
+            benchmark::DoNotOptimize(m.indices.data());
         }
-        benchmark::DoNotOptimize(vertices.data());
-        benchmark::DoNotOptimize(indices.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -97,17 +101,17 @@ void BM_PlainQuadVector(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CanvasRebuild)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_PlainQuadVector)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_PlainPerObjectMeshes)->Arg(1000)->Arg(10000)->Arg(100000);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MedianRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nper quad, canvas rebuild / plain vector (medians, same run):\n");
+    std::printf("\nper quad, canvas rebuild / plain per-object meshes (medians, same run):\n");
     for (const char* n : {"1000", "10000", "100000"})
         reporter.PrintTimeRatio(std::string("quads ") + n, std::string("BM_CanvasRebuild/") + n,
-                                std::string("BM_PlainQuadVector/") + n);
+                                std::string("BM_PlainPerObjectMeshes/") + n);
     benchmark::Shutdown();
     return 0;
 }

@@ -221,6 +221,7 @@ SqlData::SqlData(const std::string& dbName)
         ExecuteNonQuery("PRAGMA synchronous=NORMAL");
         LoadData();
         CacheOrdinal();
+        LoadKnownKeys();
     } catch (const std::exception& e) {
         engine::Debug::LogError("SqlData: opening database '" + dbName + "' (" + path_ + ") failed: " + e.what());
         Close();
@@ -406,6 +407,31 @@ int SqlData::SQL_Update(const std::string& key, const Value& value, const char* 
     return sqlite3_changes(SqlConnection);
 }
 
+bool SqlData::SQL_InsertIfAbsent(const std::string& key, const Value& value, const char* typeValue, EDataType eData) {
+    std::string& sb = StringUtil::GetShareStringBuilder();
+    sb.append("insert into ").append(tableName).append(" (").append(_KEY).append(",").append(_VALUE_TYPE);
+    sb.append(",").append(typeValue).append(") select @key,@valueType,@value where not exists (select 1 from ");
+    sb.append(tableName).append(" where ").append(_KEY).append("=@key)");
+    std::string longText;  // declared before the run: it must outlive the step and the reset
+    Run run(SqlConnection, SqlCommand->Prepare(sb));
+    run.Text("@key", key).Int("@valueType", static_cast<int>(eData));
+    BindValue(run, value, longText);
+    run.Step();
+    return sqlite3_changes(SqlConnection) > 0;
+}
+
+void SqlData::LoadKnownKeys() {
+    knownKeys_.clear();
+    std::string& sb = StringUtil::GetShareStringBuilder();
+    sb.append("select ").append(_KEY).append(" from ").append(tableName);
+    Run run(SqlConnection, SqlCommand->Prepare(sb));
+    while (run.Step()) {
+        if (sqlite3_column_type(run.stmt(), 0) == SQLITE_NULL) continue;
+        const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(run.stmt(), 0));
+        knownKeys_.emplace(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(run.stmt(), 0)));
+    }
+}
+
 void SqlData::SQL_Delete(const std::string& key) {
     std::string& sb = StringUtil::GetShareStringBuilder();
     sb.append("delete from ").append(tableName).append(" where key=@key");
@@ -437,9 +463,15 @@ bool SqlData::ContainsKey(const std::string& key) {
 
 void SqlData::Write(const std::string& key, Value value, const char* column, EDataType type) {
     RequireOpen();
-    // The update itself tells whether the key has a row: one statement for a present key, and a row
-    // that went missing (deleted by another connection while the key was cached) is written again.
-    if (SQL_Update(key, value, column, type) == 0) SQL_Insert(key, value, column, type);
+    // One statement in the common case: an update for a key this connection has seen, an insert
+    // for one it has not. Either falls back to the other when another connection got there first
+    // (a row deleted or added behind our back), so a key never has two rows and no write is lost.
+    if (knownKeys_.count(key)) {
+        if (SQL_Update(key, value, column, type) == 0) SQL_Insert(key, value, column, type);
+    } else {
+        if (!SQL_InsertIfAbsent(key, value, column, type)) SQL_Update(key, value, column, type);
+        knownKeys_.insert(key);
+    }
     if (auto it = dataHashTable.find(std::string_view(key)); it != dataHashTable.end())
         it->second = std::move(value);
     else
@@ -545,6 +577,7 @@ void SqlData::DeleteValue(const std::string& key) {
     RequireOpen();
     if (auto it = dataHashTable.find(std::string_view(key)); it != dataHashTable.end()) dataHashTable.erase(it);
     SQL_Delete(key);
+    knownKeys_.erase(key);
 }
 
 void SqlData::Close() {

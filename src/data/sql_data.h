@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -154,6 +155,9 @@ private:
     Value GetValue(const std::string& key, Value defaultValue);
     void SQL_Select(const std::string& key, Value& out, bool& found);
     void SQL_Insert(const std::string& key, const Value& value, const char* typeValue, EDataType eData);
+    // Inserts only when no row has the key; whether it did.
+    bool SQL_InsertIfAbsent(const std::string& key, const Value& value, const char* typeValue, EDataType eData);
+    void LoadKnownKeys();
     // The number of rows it changed.
     int SQL_Update(const std::string& key, const Value& value, const char* valueType, EDataType eData);
     bool SQL_Has(const std::string& key);
@@ -164,6 +168,9 @@ private:
     Value ReadRow(sqlite3_stmt* stmt, int typeCode);
 
     std::string path_;
+    // The keys that have a row, as far as this connection knows: picks the write that usually
+    // needs no second statement.
+    std::unordered_set<std::string> knownKeys_;
 };
 
 class SqlManager : public Singleton<SqlManager>, public std::enable_shared_from_this<SqlManager> {

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -89,31 +90,70 @@ bool PngCodec::Decode(std::string_view bytes, PngImage& out, std::string& error)
     return true;
 }
 
-bool PngCodec::Encode(const PngImage& image, std::string& out, std::string& error) {
+namespace {
+
+struct WriteContext {
+    std::string* bytes;
+    char message[256];
+};
+
+void OnWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* ctx = static_cast<WriteContext*>(png_get_io_ptr(png));
+    ctx->bytes->append(reinterpret_cast<const char*>(data), length);
+}
+
+void OnFlush(png_structp) {}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    auto* ctx = static_cast<WriteContext*>(png_get_error_ptr(png));
+    std::snprintf(ctx->message, sizeof ctx->message, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool PngCodec::Encode(const PngImage& image, std::string& out, std::string& error, PngCompression compression) {
     if (!CheckImage(image, error)) return false;
-    png_image img;
-    Describe(img);
-    img.width = static_cast<png_uint_32>(image.width);
-    img.height = static_cast<png_uint_32>(image.height);
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &size, 0, image.rgba.data(), 0, nullptr)) {
-        error = std::string("PNG encode failed: ") + img.message;
+    // Written once, straight into the output: no pass to learn the size first.
+    std::string bytes;
+    bytes.reserve(image.rgba.size() / 4 + 1024);
+    std::vector<png_const_bytep> rows(static_cast<size_t>(image.height));
+    const size_t stride = static_cast<size_t>(image.width) * 4;
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = image.rgba.data() + y * stride;
+    WriteContext ctx{&bytes, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "PNG encode failed: out of memory";
         return false;
     }
-    std::string bytes(size, '\0');
-    if (!png_image_write_to_memory(&img, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr)) {
-        error = std::string("PNG encode failed: ") + img.message;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = std::string("PNG encode failed: ") + ctx.message;
         return false;
     }
-    bytes.resize(size);
+    png_set_write_fn(png, &ctx, OnWrite, OnFlush);
+    if (compression == PngCompression::Fast) {
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     out = std::move(bytes);
     return true;
 }
 
-bool PngCodec::EncodeToFile(const PngImage& image, const std::string& path, std::string& error) {
+bool PngCodec::EncodeToFile(const PngImage& image, const std::string& path, std::string& error,
+                            PngCompression compression) {
     std::string bytes;
-    if (!Encode(image, bytes, error)) return false;
+    if (!Encode(image, bytes, error, compression)) return false;
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (!f.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !f.flush()) {
         error = "cannot write '" + path + "'";

@@ -10,6 +10,10 @@
 
 namespace engine {
 
+// Default keeps files small; Fast (deflate level 1, one cheap row filter) is for pictures written
+// every frame, such as captures, where encoding time matters more than size.
+enum class PngCompression { Default, Fast };
+
 struct PngImage {
     int width = 0;
     int height = 0;
@@ -25,8 +29,10 @@ public:
     // False with `error` on anything that is not a whole, readable PNG within the pixel cap.
     static bool Decode(std::string_view bytes, PngImage& out, std::string& error);
     // False with `error` when the sizes do not match the pixels or exceed the cap.
-    static bool Encode(const PngImage& image, std::string& out, std::string& error);
-    static bool EncodeToFile(const PngImage& image, const std::string& path, std::string& error);
+    static bool Encode(const PngImage& image, std::string& out, std::string& error,
+                       PngCompression compression = PngCompression::Default);
+    static bool EncodeToFile(const PngImage& image, const std::string& path, std::string& error,
+                             PngCompression compression = PngCompression::Default);
     // Whether `bytes` start with the PNG signature.
     static bool HasSignature(std::string_view bytes);
 };

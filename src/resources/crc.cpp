@@ -5,8 +5,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/log.h"
-#include "engine/type_registry.h"
 #include "engine/type_registry.h"
 
 namespace {
@@ -69,8 +72,9 @@ std::uint32_t LoadLE32(const std::uint8_t* p) {
 }
 }  // namespace
 
-std::uint16_t CRC::Update(std::uint16_t crc, const void* data, std::size_t length) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
+namespace {
+
+std::uint16_t TableUpdate(std::uint16_t crc, const std::uint8_t* p, std::size_t length) {
     const auto& t = kTables.t;
     std::uint32_t c = crc;
     while (length >= kSlices) {
@@ -85,6 +89,77 @@ std::uint16_t CRC::Update(std::uint16_t crc, const void* data, std::size_t lengt
     }
     while (length--) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
     return static_cast<std::uint16_t>(c);
+}
+
+#if defined(__x86_64__)
+// Carry-less multiply folding. A 16-byte block read little-endian holds the message's bits in
+// order, the first 64 (its high-degree half) in the low lane. Moving a block n bits further on
+// multiplies it by x^n; modulo the polynomial that is a product with x^n mod P, and a constant
+// x^(n-1) mod P stored bit-reversed in 64 bits yields it exactly (the product's one-bit offset is
+// the missing x). The folded block is finished by the table code.
+constexpr std::uint64_t FoldConstant(unsigned n) {
+    std::uint32_t r = 1;  // x^0, normal bit order, polynomial 0x18005
+    for (unsigned i = 0; i < n - 1; ++i) {
+        r <<= 1;
+        if (r & 0x10000u) r ^= 0x18005u;
+    }
+    std::uint64_t reflected = 0;
+    for (unsigned d = 0; d < 16; ++d)
+        if (r & (1u << d)) reflected |= std::uint64_t(1) << (63 - d);
+    return reflected;
+}
+
+// Fold by 512 bits: the low lane moves 512 + 64 bits, the high lane 512.
+constexpr std::uint64_t kFold512Low = FoldConstant(576), kFold512High = FoldConstant(512);
+constexpr std::uint64_t kFold128Low = FoldConstant(192), kFold128High = FoldConstant(128);
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+__attribute__((target("pclmul,sse4.1"))) std::uint16_t FoldUpdate(std::uint16_t crc, const std::uint8_t* p,
+                                                                   std::size_t length) {
+    auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    // A starting value is the same as those bits added to the message's first two bytes.
+    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(crc));
+    __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+    p += 64;
+    length -= 64;
+    const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512High), static_cast<long long>(kFold512Low));
+    while (length >= 64) {
+        x0 = Fold(x0, k512, load(p));
+        x1 = Fold(x1, k512, load(p + 16));
+        x2 = Fold(x2, k512, load(p + 32));
+        x3 = Fold(x3, k512, load(p + 48));
+        p += 64;
+        length -= 64;
+    }
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+    __m128i x = Fold(Fold(Fold(x0, k128, x1), k128, x2), k128, x3);
+    while (length >= 16) {
+        x = Fold(x, k128, load(p));
+        p += 16;
+        length -= 16;
+    }
+    alignas(16) std::uint8_t block[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+    return TableUpdate(TableUpdate(0, block, 16), p, length);
+}
+
+bool HasCarrylessMultiply() {
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+}  // namespace
+
+std::uint16_t CRC::Update(std::uint16_t crc, const void* data, std::size_t length) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+#if defined(__x86_64__)
+    if (length >= 64 && HasCarrylessMultiply()) return FoldUpdate(crc, p, length);
+#endif
+    return TableUpdate(crc, p, length);
 }
 
 std::string CRC::ToHex(std::uint16_t crc) {

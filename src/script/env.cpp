@@ -220,8 +220,8 @@ LuaTable Env::NewTable() {
 void Env::Tick() {
     if (core_->closePending) return Dispose();
     if (!core_->alive || !core_->OnOwnerThread()) return;
+    // The collector runs on its own allocation debt; a forced step here cost most of an idle frame.
     core_->DrainReleased();
-    lua_gc(core_->L, LUA_GCSTEP, 0);
 }
 
 size_t Env::MemoryInUse() const {

@@ -162,8 +162,14 @@ TEST_F(SqlStoreTest, OtherConnectionsDoNotMakeWritesFail) {
     Exec(File(), "delete from Game where key='b'");
     Store().SetString("b", "y");
 
+    // A key another connection added after this one opened is updated, not given a second row.
+    Exec(File(), "insert into Game (key,valueType,valueInt) values ('late',2,1)");
+    Store().SetInt("late", 9);
+    EXPECT_EQ(Query(File(), "select count(*) from Game where key='late'").at(0).at(0), "1");
+
     Reopen();
     EXPECT_EQ(Store().GetInt("a", 0), 2);
+    EXPECT_EQ(Store().GetInt("late", 0), 9);
     EXPECT_EQ(Query(File(), "select count(*) from Game where key='b'").at(0).at(0), "1");
     EXPECT_EQ(Store().GetString("b", ""), "y");
     EXPECT_EQ(Store().GetInt("c", 0), 3);

@@ -13,6 +13,7 @@
 #include "engine/png_codec.h"
 
 using engine::PngCodec;
+using engine::PngCompression;
 using engine::PngImage;
 
 namespace {
@@ -64,6 +65,25 @@ TEST(PngCodecTest, RoundTripKeepsEveryChannelAndRowOrder) {
     EXPECT_EQ(back.width, 3);
     EXPECT_EQ(back.height, 2);
     EXPECT_EQ(back.rgba, Sample().rgba);
+}
+
+TEST(PngCodecTest, EveryCompressionDecodesToTheSamePixels) {
+    PngImage img;
+    img.width = 67;  // odd sizes, so a row stride mistake shows
+    img.height = 41;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            for (int c = 0; c < 4; ++c) img.rgba.push_back(static_cast<std::uint8_t>(x * 7 + y * 13 + c * 61 + (x * y) % 5));
+    std::string def, fast, error;
+    ASSERT_TRUE(PngCodec::Encode(img, def, error, PngCompression::Default)) << error;
+    ASSERT_TRUE(PngCodec::Encode(img, fast, error, PngCompression::Fast)) << error;
+    for (const std::string* png : {&def, &fast}) {
+        PngImage back;
+        ASSERT_TRUE(PngCodec::Decode(*png, back, error)) << error;
+        EXPECT_EQ(back.width, img.width);
+        EXPECT_EQ(back.height, img.height);
+        EXPECT_EQ(back.rgba, img.rgba);
+    }
 }
 
 TEST(PngCodecTest, FilesAreWrittenAndWriteFailuresReported) {

@@ -47,17 +47,20 @@ TEST(HashesTest, KnownVectors) {
     EXPECT_EQ(hash::hashGen1("abc"), (std::vector<std::uint8_t>{0x8b, 0x5c, 0x88, 0x0b, 0xa1, 0x17, 0x9b, 0x1a}));
 }
 
-TEST(HashesTest, TableCrcMatchesTheDefinitionOnEveryLengthAndSplit) {
+TEST(HashesTest, CrcMatchesTheDefinitionOnEveryLengthAndSplit) {
     std::mt19937 rng(7);
-    for (size_t len : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 1000u, 4099u}) {
+    // Short lengths take the tables, from 64 bytes the folding path with its block and tail cases.
+    for (size_t len : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 191u, 192u,
+                       1000u, 4099u, 65536u + 37u}) {
         std::vector<std::uint8_t> data(len);
         for (auto& b : data) b = static_cast<std::uint8_t>(rng());
         std::uint16_t whole = CRC::Update(0, data.data(), data.size());
         EXPECT_EQ(whole, Crc16Arc(data)) << len;
         // Continuing over pieces gives the same value (the download checks files in chunks).
-        size_t cut = len / 3;
-        std::uint16_t split = CRC::Update(CRC::Update(0, data.data(), cut), data.data() + cut, len - cut);
-        EXPECT_EQ(split, whole) << len;
+        for (size_t cut : {len / 3, len > 70 ? len - 70 : 0, len > 1 ? size_t{1} : size_t{0}}) {
+            std::uint16_t split = CRC::Update(CRC::Update(0, data.data(), cut), data.data() + cut, len - cut);
+            EXPECT_EQ(split, whole) << len << " cut at " << cut;
+        }
     }
     EXPECT_EQ(CRC::Table()[1], 0xC0C1);
     EXPECT_EQ(CRC::ZipCRC(Bytes("123456789")), 0xCBF43926);

@@ -301,7 +301,7 @@ RasterImage ScreenRenderer::RenderScreen() { return Render(ScreenSize::width(), 
 bool ScreenRenderer::WritePng(const RasterImage& image, const std::string& path) {
     PngImage png{image.width, image.height, image.rgba};
     std::string error;
-    if (!PngCodec::EncodeToFile(png, path, error)) {
+    if (!PngCodec::EncodeToFile(png, path, error, PngCompression::Fast)) {
         Debug::LogError("Screen picture \"" + path + "\" not written: " + error);
         return false;
     }
