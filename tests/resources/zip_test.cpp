@@ -8,7 +8,7 @@
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "resources/zip_utility.h"
-#include "transfer/transfer_support.h"
+#include "resources/transfer_support.h"
 
 using namespace transfer_test;
 

@@ -11,7 +11,7 @@
 #include "engine/player.h"
 #include "boot/lua_common_function.h"
 #include "script/env.h"
-#include "transfer/transfer_support.h"
+#include "resources/transfer_support.h"
 
 using namespace transfer_test;
 
