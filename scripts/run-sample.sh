@@ -12,8 +12,9 @@ server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 sleep 0.3
 printf '{ "server": "127.0.0.1:%s" }\n' "$port" > build/release/sample-server.json
-# A tap, then a held press, on the sample's button in the middle of the 1920 x 1080 screen.
-pointer="80:down:960,540;82:up:960,540;90:down:960,540;110:up:960,540"
+# A tap beside the button (the input receiver reports it), then a tap and a held press on the sample's
+# button in the middle of the 1920 x 1080 screen.
+pointer="60:down:200,200;64:up:200,200;80:down:960,540;82:up:960,540;90:down:960,540;110:up:960,540"
 build/release/tools/gamehost --frames "${FRAMES:-120}" --config build/release/sample-server.json --pointer "$pointer" \
   --persistent build/release/sample-persistent "$@" build/release/sample-app
 echo "--- the sample server's log ---"

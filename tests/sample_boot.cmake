@@ -20,6 +20,7 @@ set(expected
   "[Log] boots before this one (read from the store): 0"
   "[Log] item table rows: 2"
   "[Log] masked: 我从不开**"
+  "[Log] safe-area offset: 120"
   "[Log] animated model heard: Hit, LoopEnd"
   "[Log] audio heard: UI/normal_click stopped; bgm_town playing at volume 0.50; groups: town"
   "[Log] frame 30"

@@ -4,7 +4,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "services/game_log.h"
@@ -18,10 +17,9 @@
 #include "engine/type_registry.h"
 #include "engine/ui/screen_renderer.h"
 #include "resources/resource_common.h"
+#include "script/hot_patch.h"
 
 namespace fs = std::filesystem;
-
-LuaCommonFunction::PatchLoader LuaCommonFunction::patchLoader;
 
 namespace {
 
@@ -142,19 +140,18 @@ void LuaCommonFunction::LoadPatch() {
         return;
     }
     engine::Debug::LogWarning("fix热更路径: " + path);
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        engine::Debug::LogError("LuaCommonFunction.LoadPatch: cannot open " + path);
-        return;
+    {
+        std::ifstream stream(path, std::ios::binary);
+        if (!stream) throw script::PatchError("cannot open the patch " + path);
+        std::exception_ptr error;
+        try {
+            script::HotPatch::Load(stream);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        stream.close();
+        if (error) std::rethrow_exception(error);
     }
-    if (!patchLoader) {
-        std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-        engine::Debug::LogError("LuaCommonFunction.LoadPatch: this host has no hot-patch runtime; the patch " + path +
-                                " (" + std::to_string(bytes.size()) + " bytes) is not applied");
-        return;
-    }
-    // A loader error reaches the caller; the stream closes on the way out.
-    patchLoader(stream);
     engine::Debug::LogWarning("加载fix热更新完成");
 }
 

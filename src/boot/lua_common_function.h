@@ -8,7 +8,6 @@
 #pragma once
 
 #include <functional>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,11 +22,6 @@ class Texture2D;
 class LuaCommonFunction {
 public:
     LuaCommonFunction() = delete;
-
-    // Loads a code patch from an open stream (the hot-patch runtime). None on this host: LoadPatch
-    // then reads the patch and reports that it cannot be applied.
-    using PatchLoader = std::function<void(std::istream&)>;
-    static PatchLoader patchLoader;
 
     static std::string systemCopyBuffer();
     static void set_systemCopyBuffer(const std::string& text);
@@ -53,6 +47,8 @@ public:
 
     // The patch file's place: in the editor the streaming folder's copy, on a device the update folder.
     static std::string PatchPath();
+    // Hands the patch file to the hot-patch runtime; a damaged patch, or one naming a method the
+    // host does not have, throws once the file is closed, and nothing of it is applied.
     static void LoadPatch();
 
     // Whether a path lies in the persistent or the streaming folder.

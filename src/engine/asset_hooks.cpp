@@ -31,6 +31,10 @@ const AssetKind* FindAssetKind(const TypeInfo* type) {
     return nullptr;
 }
 
+void ForEachAssetKind(const std::function<void(const std::string&, const AssetKind&)>& visit) {
+    for (const auto& [name, kind] : Kinds()) visit(name, kind);
+}
+
 void SetAssetReferenceResolver(AssetReferenceResolver resolver) { Resolver() = std::move(resolver); }
 
 Object* ResolveAssetReference(const Json& reference) { return Resolver() ? Resolver()(reference) : nullptr; }

@@ -17,11 +17,15 @@ struct AssetKind {
     std::function<std::shared_ptr<Asset>(const std::string& name, std::string data, const std::string& source)> load;
     // Loads that ask for a scene object take an asset of this kind.
     bool instantiable = false;
+    // Built-in resources of this kind are files named after the asset with this extension (".graph").
+    std::string resourceExtension;
 };
 
 void RegisterAssetKind(const std::string& typeName, AssetKind kind);
 // The kind of `type` or of its nearest registered base; null when none is registered.
 const AssetKind* FindAssetKind(const TypeInfo* type);
+// Every registered kind with the registered type name it was registered under.
+void ForEachAssetKind(const std::function<void(const std::string& typeName, const AssetKind& kind)>& visit);
 
 // {"bundle": name, "asset": name, "type": type name} and the like; null when unresolved.
 using AssetReferenceResolver = std::function<Object*(const Json& reference)>;

@@ -23,6 +23,10 @@ inline void to_json(Json& j, const Color& c) { j = Json::array({c.r, c.g, c.b, c
 inline void from_json(const Json& j, Color& c) {
     c = {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(), j.size() > 3 ? j.at(3).get<float>() : 1.0f};
 }
+inline void to_json(Json& j, const RectOffset& r) { j = Json::array({r.left, r.right, r.top, r.bottom}); }
+inline void from_json(const Json& j, RectOffset& r) {
+    r = {j.at(0).get<int>(), j.at(1).get<int>(), j.at(2).get<int>(), j.at(3).get<int>()};
+}
 inline void to_json(Json& j, const Rect& r) { j = Json::array({r.x, r.y, r.width, r.height}); }
 inline void from_json(const Json& j, Rect& r) {
     r = {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(), j.at(3).get<float>()};

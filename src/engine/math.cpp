@@ -47,6 +47,19 @@ ENGINE_REGISTER_TYPE(Rect, "Rect") {
         .Field("height", &Rect::height);
 }
 
+ENGINE_REGISTER_TYPE(RectOffset, "RectOffset") {
+    type.Constructor<>()
+        .Constructor([](int left, int right, int top, int bottom) {
+            return std::make_shared<RectOffset>(RectOffset{left, right, top, bottom});
+        })
+        .Field("left", &RectOffset::left)
+        .Field("right", &RectOffset::right)
+        .Field("top", &RectOffset::top)
+        .Field("bottom", &RectOffset::bottom)
+        .Property("horizontal", &RectOffset::horizontal)
+        .Property("vertical", &RectOffset::vertical);
+}
+
 ENGINE_REGISTER_TYPE(Vector4, "Vector4") {
     type.Constructor<>()
         .Constructor([](float x, float y, float z, float w) { return std::make_shared<Vector4>(Vector4{x, y, z, w}); })

@@ -78,6 +78,14 @@ struct Rect {
     constexpr bool operator==(const Rect&) const = default;
 };
 
+// Insets on the four sides of a rectangle (GUI styles, layout padding).
+struct RectOffset {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    int horizontal() const { return left + right; }
+    int vertical() const { return top + bottom; }
+    bool operator==(const RectOffset&) const = default;
+};
+
 struct Quaternion {
     float x = 0, y = 0, z = 0, w = 1;
     constexpr bool operator==(const Quaternion&) const = default;

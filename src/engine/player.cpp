@@ -374,7 +374,7 @@ void Player::CompleteAsyncOperations() {
     if (asyncOps_.empty() || holdAsync_) return;
     auto ops = asyncOps_;
     for (auto& op : ops)
-        if (!op->isDone() && op->startFrame() < frameCount_) op->ForceComplete();
+        if (!op->isDone() && op->startFrame() < frameCount_ && op->ReadyToComplete()) op->ForceComplete();
     std::erase_if(asyncOps_, [](auto& op) { return op->isDone(); });
 }
 

@@ -62,6 +62,8 @@ public:
     // Registers with the running player, which completes it on a later frame.
     static std::shared_ptr<AsyncOperation> Start(std::function<void()> work);
     void Begin();
+    // Whether the player may complete it now; operations finished elsewhere (a worker) say when.
+    virtual bool ReadyToComplete() const { return true; }
 
 private:
     friend class Player;

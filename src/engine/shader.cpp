@@ -31,7 +31,8 @@ std::shared_ptr<Shader> Make(const std::string& name) {
 
 const std::vector<std::string>& Shader::BuiltInNames() {
     static const std::vector<std::string> names = {"UI/Default", "Sprites/Default", "Unlit/Texture",
-                                                   "Unlit/Transparent", "Unlit/Color", "Standard"};
+                                                   "Unlit/Transparent", "Unlit/Color", "Standard",
+                                                   kImageGrey};
     return names;
 }
 

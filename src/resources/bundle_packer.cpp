@@ -12,6 +12,7 @@
 #include "services/quil_io.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_builder.h"
+#include "engine/graph/node_graph.h"
 #include "resources/asset_info.h"
 #include "resources/crypt_utils.h"
 #include "resources/resource_common.h"
@@ -149,12 +150,15 @@ bool ReadFile(const fs::path& p, std::string& out) {
 
 bool IsImage(const std::string& ext) { return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".tga"; }
 bool IsAudio(const std::string& ext) { return ext == ".wav" || ext == ".ogg" || ext == ".mp3"; }
+bool IsVideo(const std::string& ext) { return ext == ".mp4" || ext == ".mkv" || ext == ".webm" || ext == ".mov"; }
 
 std::string DefaultType(const std::string& ext) {
     if (IsImage(ext)) return "Sprite";
     if (IsAudio(ext)) return "AudioClip";
     if (ext == ".prefab") return "ObjectTemplate";
     if (ext == ".mat") return "Material";
+    if (ext == ".graph") return "NodeGraph";
+    if (IsVideo(ext)) return "VideoClip";
     return "TextAsset";
 }
 
@@ -743,6 +747,20 @@ private:
                     return;
                 }
                 out.AddAudioClip(name, length, frequency, channels, samples);
+            } else if (IsVideo(ext)) {
+                out.AddVideoClipFile(name, source.string());
+            } else if (ext == ".graph") {
+                Json graph;
+                if (!readJson(graph)) {
+                    jsonError("a node graph must be a JSON object");
+                    return;
+                }
+                std::string text = graph.dump();
+                if (std::string problem = engine::NodeGraph::CheckText(text); !problem.empty()) {
+                    Error(rel + ": " + problem);
+                    return;
+                }
+                out.AddRaw({{"name", name}, {"type", engine::NodeGraph::TypeNameOf(text)}}, text);
             } else if (ext == ".asset") {
                 Json data;
                 if (!readJson(data) || !data.contains("type") || !data["type"].is_string()) {

@@ -17,6 +17,7 @@
 #include "services/path_utils.h"
 #include "services/routine_root.h"
 #include "engine/platform/application.h"
+#include "engine/http.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
@@ -25,37 +26,6 @@
 
 namespace fs = std::filesystem;
 
-namespace transfer_detail {
-
-void EnsureCurlReady() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-void ApplyRequestOptions(void* handle, const std::string& url, long connectTimeoutMs) {
-    CURL* h = static_cast<CURL*>(handle);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
-}
-
-bool IsHttpUrl(const std::string& url) {
-    auto starts = [&](std::string_view prefix) {
-        if (url.size() < prefix.size()) return false;
-        for (size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-        return true;
-    };
-    return starts("http://") || starts("https://");
-}
-
-}  // namespace transfer_detail
 
 namespace {
 
@@ -264,7 +234,7 @@ void HttpDownLoad::DownLoad(const std::string& newUrl, const std::string& newSav
     StatusDescription.store("");
     fileCrc_.clear();
 
-    if (!transfer_detail::IsHttpUrl(url)) return FailAtStart("only http and https URLs can be downloaded");
+    if (!engine::http::IsHttpUrl(url)) return FailAtStart("only http and https URLs can be downloaded");
     std::error_code kind;
     if (!PathUtils::IsWithinSpecialPath(savePath, {SpecialPathType::Persistent}) || fs::is_directory(savePath, kind))
         return FailAtStart("the save path " + savePath + " is not a file in the persistent folder");
@@ -277,14 +247,14 @@ void HttpDownLoad::DownLoad(const std::string& newUrl, const std::string& newSav
     std::shared_ptr<HttpDownLoad> self = weak_from_this().lock();
     if (!self) return FailAtStart("a download job must be owned by a shared_ptr");
     checkCrc_ = !crc.empty();
-    transfer_detail::EnsureCurlReady();
+    engine::http::EnsureReady();
     thread = std::thread([self] { self->Run(); });
 }
 
 void HttpDownLoad::Close() { isStop = true; }
 
 std::int64_t HttpDownLoad::GetLength(const std::string& requestUrl) {
-    transfer_detail::EnsureCurlReady();
+    engine::http::EnsureReady();
     CURL* h = curl_easy_init();
     if (!h) {
         StatusDescription.store("cannot start a request");
@@ -292,7 +262,7 @@ std::int64_t HttpDownLoad::GetLength(const std::string& requestUrl) {
     }
     Transfer t;
     t.job = this;
-    transfer_detail::ApplyRequestOptions(h, requestUrl, Timeout);
+    engine::http::ApplyRequestOptions(h, requestUrl, Timeout);
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -395,7 +365,7 @@ void HttpDownLoad::Fetch(std::FILE* file, Transfer& t) {
         t.rangeStart = from;
         range = std::to_string(from) + "-";
     }
-    transfer_detail::ApplyRequestOptions(h, url, Timeout);
+    engine::http::ApplyRequestOptions(h, url, Timeout);
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     if (!range.empty()) curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());

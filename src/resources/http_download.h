@@ -15,16 +15,6 @@
 #include "engine/routine.h"
 #include "resources/zip_utility.h"
 
-namespace transfer_detail {
-// libcurl's process-wide set-up, once.
-void EnsureCurlReady();
-// The options every request of the host uses: http and https only (redirects included, at most 10),
-// TLS peer and host verification, no signals, the connection timeout.
-void ApplyRequestOptions(void* curl, const std::string& url, long connectTimeoutMs);
-// "http://" or "https://", case-insensitively.
-bool IsHttpUrl(const std::string& url);
-}  // namespace transfer_detail
-
 class HttpDownLoad : public std::enable_shared_from_this<HttpDownLoad> {
 public:
     using Callback = std::function<void(bool)>;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "script/binding_internal.h"
+#include "script/hot_patch.h"
 
 namespace script::detail {
 
@@ -130,7 +131,7 @@ int Dispatch(lua_State* L, const MethodGroup& g, void* self, int base) {
     return Call(L, Choose(g, r, base, n), self, r, base, n);
 }
 
-int InstanceMethod(lua_State* L) {
+int InstanceMethodUnpatched(lua_State* L) {
     return Guarded(L, [L] {
         const auto& g = *static_cast<const MethodGroup*>(lua_touserdata(L, lua_upvalueindex(1)));
         Box* b = ToBox(L, 1);
@@ -145,11 +146,66 @@ int InstanceMethod(lua_State* L) {
     });
 }
 
-int StaticMethod(lua_State* L) {
+int StaticMethodUnpatched(lua_State* L) {
     return Guarded(L, [L] {
         const auto& g = *static_cast<const MethodGroup*>(lua_touserdata(L, lua_upvalueindex(1)));
         return Dispatch(L, g, nullptr, 1);
     });
+}
+
+char kPatchCache;  // registry key: patch entry id -> the replacement compiled in this VM
+
+const HotPatch::Entry* PatchOf(const MethodGroup& g) {
+    std::uint64_t generation = HotPatch::generation();
+    if (generation == 0 || g.candidates.empty()) return nullptr;
+    if (g.patchGeneration != generation) {
+        g.patch = HotPatch::Find(g.cls, g.candidates.front().owner, g.candidates.front().method->name, g.isStatic);
+        g.patchGeneration = generation;
+    }
+    return static_cast<const HotPatch::Entry*>(g.patch);
+}
+
+// Runs the patch's replacement of the group with the arguments on the stack; no C++ object with a
+// destructor lives in this frame, since Lua errors unwind it.
+int CallPatched(lua_State* L, const MethodGroup& g, const HotPatch::Entry& e) {
+    const lua_Integer id = static_cast<lua_Integer>(e.id);
+    luaL_checkstack(L, 8, "patched call");
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kPatchCache) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kPatchCache);
+    }
+    if (lua_rawgeti(L, -1, id) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        // The entry may be replaced while its chunk runs (it may load a patch): copy what is needed.
+        lua_pushstring(L, e.display.c_str());
+        if (luaL_loadbufferx(L, e.source.data(), e.source.size(), e.chunkName.c_str(), "t") != LUA_OK) lua_error(L);
+        lua_pushlightuserdata(L, const_cast<MethodGroup*>(&g));
+        lua_pushcclosure(L, g.isStatic ? StaticMethodUnpatched : InstanceMethodUnpatched, 1);
+        lua_call(L, 1, 1);
+        if (lua_type(L, -1) != LUA_TFUNCTION)
+            return luaL_error(L, "the patch of %s did not return a function", lua_tostring(L, -2));
+        lua_remove(L, -2);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, -3, id);
+    }
+    lua_remove(L, -2);  // the cache
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int InstanceMethod(lua_State* L) {
+    const auto& g = *static_cast<const MethodGroup*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (const HotPatch::Entry* e = PatchOf(g)) return CallPatched(L, g, *e);
+    return InstanceMethodUnpatched(L);
+}
+
+int StaticMethod(lua_State* L) {
+    const auto& g = *static_cast<const MethodGroup*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (const HotPatch::Entry* e = PatchOf(g)) return CallPatched(L, g, *e);
+    return StaticMethodUnpatched(L);
 }
 
 // __index of objects: upvalue 1 is the class's member table.

@@ -151,6 +151,9 @@ struct MethodGroup {
     const engine::TypeInfo* cls = nullptr;
     bool isStatic = false;
     std::vector<Candidate> candidates;
+    // The hot patch's replacement as last looked up, valid while the patch generation is unchanged.
+    mutable std::uint64_t patchGeneration = 0;
+    mutable const void* patch = nullptr;
 };
 
 // A field or property as seen from one class.

@@ -11,7 +11,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/sprite_renderer.h"
-#include "engine/ui/video_player.h"
+#include "engine/video/video_player.h"
 #include "widgets/gray_manager.h"
 
 namespace EngineBridge::Resource {

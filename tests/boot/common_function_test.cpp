@@ -11,6 +11,8 @@
 #include "engine/player.h"
 #include "boot/lua_common_function.h"
 #include "script/env.h"
+#include "script/hot_patch.h"
+#include "script/lua_exception.h"
 #include "resources/transfer_support.h"
 
 using namespace transfer_test;
@@ -33,7 +35,7 @@ protected:
         GameLog::Init(std::make_shared<EngineLoggerUtility>(""), GameLog::LogLevel::All);
     }
     void TearDown() override {
-        LuaCommonFunction::patchLoader = nullptr;
+        script::HotPatch::Clear();
         FilterSensitiveWords::Reset();
         GameLog::Reset();
         engine::Application::Reset();
@@ -97,7 +99,7 @@ TEST_F(CommonFunctionTest, PathsOutsideTheTwoFoldersAreRefused) {
     EXPECT_FALSE(LuaCommonFunction::Exists(Dollars(persist + "-twin/t.txt")));
 }
 
-TEST_F(CommonFunctionTest, LoadPatchReadsThePatchAndSaysItCannotApplyIt) {
+TEST_F(CommonFunctionTest, LoadPatchFindsThePatchInTheEditorAndOnADevice) {
     auto& settings = engine::Application::settings();
     std::string editorPatch = streaming + "/StreamingResources/Patch/GameScripts.patch.bytes";
     std::string devicePatch = persist + "/Updates/" + settings.version + "/StreamingResources/Patch/GameScripts.patch.bytes";
@@ -106,6 +108,8 @@ TEST_F(CommonFunctionTest, LoadPatchReadsThePatchAndSaysItCannotApplyIt) {
         bool editor;
         std::string path;
     } cases[] = {{"editor", true, editorPatch}, {"device", false, devicePatch}};
+    const std::string patch = script::HotPatch::Write(
+        {{"LuaCommonFunction", "CheckBannedWord", script::HotPatch::Kind::Static, "return function(t) return 'ok' end"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         settings.isEditor = c.editor;
@@ -113,26 +117,70 @@ TEST_F(CommonFunctionTest, LoadPatchReadsThePatchAndSaysItCannotApplyIt) {
         log.Clear();
         LuaCommonFunction::LoadPatch();
         EXPECT_TRUE(log.Contains(engine::LogType::Warning, "没有patch:" + c.path));
+        EXPECT_EQ(script::HotPatch::Count(), 0u);
 
-        WriteFile(c.path, "patch bytes");
+        WriteFile(c.path, patch);
         log.Clear();
         LuaCommonFunction::LoadPatch();
         EXPECT_TRUE(log.Contains(engine::LogType::Warning, "fix热更路径: " + c.path));
-        EXPECT_TRUE(log.Contains(engine::LogType::Error, "no hot-patch runtime"));
-        EXPECT_FALSE(log.Contains("加载fix热更新完成"));
+        EXPECT_TRUE(log.Contains(engine::LogType::Warning, "加载fix热更新完成"));
+        EXPECT_EQ(script::HotPatch::Count(), 1u);
+        script::HotPatch::Clear();
     }
+}
 
-    // With a runtime, the loader gets the open file, and its errors reach the caller.
-    std::string seen;
-    LuaCommonFunction::patchLoader = [&](std::istream& in) { seen.assign(std::istreambuf_iterator<char>(in), {}); };
-    log.Clear();
-    LuaCommonFunction::LoadPatch();
-    EXPECT_EQ(seen, "patch bytes");
+TEST_F(CommonFunctionTest, LoadPatchFromLuaReplacesHostMethodsAndReportsBadPatches) {
+    engine::Application::settings().isEditor = true;
+    std::string path = LuaCommonFunction::PatchPath();
+    using script::HotPatch;
+    script::Env env;
+    auto run = [&](const std::string& code) -> std::string {
+        try {
+            env.DoString(code);
+            return "";
+        } catch (const script::LuaException& e) {
+            return e.message();
+        }
+    };
+    env.DoString("function exists() return Host.LuaCommonFunction.Exists('nothing$here') end");
+    EXPECT_FALSE(env.Call<bool>("exists"));
+
+    WriteFile(path, HotPatch::Write({{"LuaCommonFunction", "Exists", HotPatch::Kind::Static,
+                                      "local original = ...\n"
+                                      "return function(p) return p == 'nothing$here' or original(p) end"}}));
+    EXPECT_EQ(run("Host.LuaCommonFunction.LoadPatch()"), "");
+    EXPECT_TRUE(env.Call<bool>("exists"));
     EXPECT_TRUE(log.Contains(engine::LogType::Warning, "加载fix热更新完成"));
-    LuaCommonFunction::patchLoader = [](std::istream&) { throw std::runtime_error("bad patch"); };
-    log.Clear();
-    EXPECT_THROW(LuaCommonFunction::LoadPatch(), std::runtime_error);
-    EXPECT_FALSE(log.Contains("加载fix热更新完成"));
+
+    // A damaged patch and one naming a missing method: the error reaches Lua after the file is
+    // closed, the completion is not reported, and the patch in force stays.
+    std::string damaged = HotPatch::Write({{"LuaCommonFunction", "Exists", HotPatch::Kind::Static, "return print"}});
+    damaged[damaged.size() - 6] ^= 1;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"damaged", damaged, "checksum"},
+        {"missing method",
+         HotPatch::Write({{"LuaCommonFunction", "NoSuchMember", HotPatch::Kind::Static, "return print"}}),
+         "LuaCommonFunction.NoSuchMember"},
+        {"not a patch", "patch bytes", "bad magic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        log.Clear();
+        std::string error = run("Host.LuaCommonFunction.LoadPatch()");
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_TRUE(log.Contains(engine::LogType::Warning, "fix热更路径: " + path));
+        EXPECT_FALSE(log.Contains("加载fix热更新完成"));
+        EXPECT_TRUE(fs::remove(path));
+        EXPECT_TRUE(env.Call<bool>("exists"));
+    }
+    // The host keeps running.
+    player.Step(1.0 / 60);
+    EXPECT_EQ(run("assert(Host.LuaCommonFunction.CheckBannedWord('abc') == 'abc')"), "");
 }
 
 TEST_F(CommonFunctionTest, ClipboardDebugFlagBannedWordsAndCaptures) {

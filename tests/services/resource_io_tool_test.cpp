@@ -216,7 +216,8 @@ TEST_F(ResourceIOToolTest, BundleLoadsReportProgressThenTheNamedBundle) {
 TEST_F(ResourceIOToolTest, AWebLoadThatCompletesAtOnceCallsBackOnce) {
     int calls = 0;
     std::shared_ptr<engine::WebRequest> seen;
-    ResourceIOTool::WebLoadAsync("http://127.0.0.1:9/x", WebLoadCallBack([&](std::shared_ptr<LoadState> s,
+    // A request refused before any transfer is done when it starts.
+    ResourceIOTool::WebLoadAsync("ftp://127.0.0.1:9/x", WebLoadCallBack([&](std::shared_ptr<LoadState> s,
                                                                              std::shared_ptr<engine::WebRequest> r) {
         ++calls;
         EXPECT_TRUE(s->isDone);
@@ -225,7 +226,7 @@ TEST_F(ResourceIOToolTest, AWebLoadThatCompletesAtOnceCallsBackOnce) {
     for (int i = 0; i < 3; ++i) player.Step(0.02);
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(seen);
-    EXPECT_EQ(seen->url(), "http://127.0.0.1:9/x");
+    EXPECT_EQ(seen->url(), "ftp://127.0.0.1:9/x");
     EXPECT_FALSE(seen->error().empty());
 }
 

@@ -55,7 +55,7 @@ return {
   ]=] },
   { lua = [=[
     local calls, done = 0, false
-    Host.ResourceIOTool.WebLoadAsync("http://127.0.0.1:9/", function(state, request)
+    Host.ResourceIOTool.WebLoadAsync("ftp://127.0.0.1:9/", function(state, request)
       calls = calls + 1
       done = state.isDone and request.error ~= ""
     end)

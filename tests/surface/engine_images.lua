@@ -43,14 +43,13 @@ return {
     v.prepareCompleted = function() prepared = prepared + 1 end
     v.errorReceived = function(_, message) failed = message end
     local noClip = v:Play()
-    v.url = "intro.mp4"
-    local played = v:Play() and v.isPlaying
-    v:Pause()
-    local paused = v.isPaused and not v.isPlaying
+    v.url = "absent-intro.mp4"
+    local absent = v:Play()
     Host.VideoPlayer.failPlayback = true
     local refused = v:Play()
     Host.VideoPlayer.failPlayback = false
-    return noClip == false and played and paused and refused == false and prepared == 1 and failed ~= nil]] },
+    return noClip == false and absent == false and not v.isPlaying and refused == false and prepared == 0
+      and failed ~= nil and v.texture == nil and v.frame == -1]] },
   { lua = [[local go = Host.GameObject.Create("SurfaceSprite")
     local s = Host.SceneObjectExtends.GetOrAddComponent(go, Host.SpriteRenderer)
     s.flipX = true

@@ -6,7 +6,7 @@
 #include "engine/log.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/video_player.h"
+#include "engine/video/video_player.h"
 #include "engine/ui/ui_fixture.h"
 #include "widgets/display_widgets.h"
 #include "widgets/gray_manager.h"
@@ -193,22 +193,23 @@ TEST_F(ImageWidgetsTest, FrameAnimationTiming) {
     player.Step(0.25);
 }
 
-TEST_F(ImageWidgetsTest, VideoStandInReportsFailure) {
+TEST_F(ImageWidgetsTest, VideoWithoutAPlayableClipReportsFailure) {
     GameObject* go = uitest::NewRect("Video")->gameObject();
     auto* video = go->AddComponent<QuilVideo>();
     LogCapture log;
     video->PlayVideo();
     EXPECT_TRUE(log.Contains("视频播放错误"));
 
+    // A clip that holds no video.
     GameObject* withPlayer = uitest::NewRect("Player")->gameObject();
     auto* vp = withPlayer->AddComponent<VideoPlayer>();
-    auto clip = std::make_shared<VideoClip>();
+    auto clip = std::make_shared<VideoClip>("Intro", "not a video");
     vp->set_clip(clip.get());
-    auto* ok = withPlayer->AddComponent<QuilVideo>();
+    auto* bad = withPlayer->AddComponent<QuilVideo>();
     log.Clear();
-    ok->PlayVideo();
-    EXPECT_TRUE(vp->isPlaying());
-    EXPECT_FALSE(log.Contains("视频播放错误"));
+    bad->PlayVideo();
+    EXPECT_FALSE(vp->isPlaying());
+    EXPECT_TRUE(log.Contains(LogType::Warning, "视频播放错误"));
 }
 
 }  // namespace

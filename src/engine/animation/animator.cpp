@@ -38,7 +38,7 @@ AnimatorController::ParameterType TypeOfParameter(const std::string& s) {
 const bool kKindRegistered = [] {
     RegisterAssetKind("AnimatorController", AssetKind{[](const std::string& name, std::string data, const std::string&) {
         return std::static_pointer_cast<Asset>(AnimatorController::FromJson(name, Json::parse(data)));
-    }});
+    }, false, {}});
     return true;
 }();
 

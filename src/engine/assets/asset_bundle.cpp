@@ -154,17 +154,7 @@ bool AssetBundle::Open(const std::string& path, std::string& error) {
     if (PackagedPath::Split(path, container, entry) && !fs::is_directory(container, ec)) {
         // A bundle inside the installed package is read whole and opened from memory.
         if (!PackagedPath::Read(path, memory_, &error)) return false;
-        archiveSize_ = memory_.size();
-        zip_error_t zerr;
-        zip_error_init(&zerr);
-        zip_source_t* src = zip_source_buffer_create(memory_.data(), memory_.size(), 0, &zerr);
-        if (src) {
-            zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
-            if (!zip_) zip_source_free(src);
-        }
-        if (!zip_) error = "not a bundle archive (" + ZipError(&zerr) + ")";
-        zip_error_fini(&zerr);
-        if (!zip_) return false;
+        if (!OpenMemory(error)) return false;
     } else {
         file_ = container.empty() ? path : (fs::path(container) / entry).string();
         int code = 0;
@@ -183,6 +173,53 @@ bool AssetBundle::Open(const std::string& path, std::string& error) {
         }
         uses_ = 1;  // until the index is read
     }
+    return ReadOpenedIndex(error);
+}
+
+bool AssetBundle::OpenMemory(std::string& error) {
+    archiveSize_ = memory_.size();
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* src = zip_source_buffer_create(memory_.data(), memory_.size(), 0, &zerr);
+    if (src) {
+        zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+        if (!zip_) zip_source_free(src);
+    }
+    if (!zip_) error = "not a bundle archive (" + ZipError(&zerr) + ")";
+    zip_error_fini(&zerr);
+    return zip_ != nullptr;
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes) {
+    auto bundle = std::make_shared<AssetBundle>();
+    bundle->memory_ = std::move(bytes);
+    bundle->path_ = "memory";
+    std::string error;
+    bool opened = false;
+    try {
+        opened = bundle->OpenMemory(error) && bundle->ReadOpenedIndex(error);
+    } catch (const std::exception& e) {
+        error = std::string("the index is damaged: ") + e.what();
+    }
+    if (!opened) {
+        Debug::LogError("Failed to read data for the AssetBundle from memory: " + error);
+        bundle->Close();
+        return nullptr;
+    }
+    std::string identity = "memory:" + bundle->bundleName_;
+    if (OpenBundles().count(identity)) {
+        Debug::LogError("The AssetBundle '" + bundle->bundleName_ +
+                        "' can't be loaded because another AssetBundle with the same files is already loaded.");
+        bundle->Close();
+        return nullptr;
+    }
+    bundle->identity_ = identity;
+    OpenBundles()[identity] = bundle.get();
+    BundlesByName().emplace(bundle->bundleName_, bundle.get());
+    return bundle;
+}
+
+bool AssetBundle::ReadOpenedIndex(std::string& error) {
     open_ = true;
 
     std::string indexText, why;

@@ -38,6 +38,9 @@ public:
     static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path);
     // Completes no earlier than the next frame; reading its bundle first forces it to complete.
     static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::string& path);
+    // A bundle from the bytes of its file (a download); null with a console error when they are not
+    // a bundle, or a bundle of that name is already open from memory.
+    static std::shared_ptr<AssetBundle> LoadFromMemory(std::string bytes);
     static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
 
     // The bundle's own name from its index (the packer writes the bundle key).
@@ -86,6 +89,8 @@ private:
     class ArchiveUse;
 
     bool Open(const std::string& path, std::string& error);
+    bool OpenMemory(std::string& error);
+    bool ReadOpenedIndex(std::string& error);
     bool ReadIndex(const std::string& text, std::string& error);
     void Close();
     // Opens the archive for reads (a no-op while it is open); false with `error`.

@@ -56,6 +56,10 @@ void AssetBundleBuilder::AddAudioClip(const std::string& name, float length, int
         std::nullopt);
 }
 
+void AssetBundleBuilder::AddVideoClipFile(const std::string& name, std::string sourceFile) {
+    Add({{"name", name}, {"type", "VideoClip"}}, std::move(sourceFile), true);
+}
+
 void AssetBundleBuilder::AddMaterial(const std::string& name, Json material) {
     Add({{"name", name}, {"type", "Material"}}, material.dump());
 }

@@ -30,6 +30,8 @@ public:
     void AddSprite(const std::string& name, const std::string& texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
                    Vector4 border = {}, float pixelsPerUnit = 100, bool packed = false);
     void AddSpriteAtlas(const std::string& name, const std::vector<std::string>& sprites);
+    // The video file's bytes become the clip's data entry, read from `sourceFile` while writing.
+    void AddVideoClipFile(const std::string& name, std::string sourceFile);
     void AddAudioClip(const std::string& name, float length, int frequency, int channels, int samples);
     // {"shader": name, "properties": [{"name", "type": "Float"|"Color"|"Vector"|"Texture", "value"}],
     //  "mainTextureOffset": [x,y], "mainTextureScale": [x,y]}; texture values are asset references.

@@ -71,6 +71,32 @@ std::shared_ptr<Asset> Resources::Load(const std::string& name, const TypeInfo* 
         }
     }
 
+    // Kinds of other wings that have a file extension of their own.
+    std::shared_ptr<Asset> fromKind;
+    bool kindFound = false;
+    ForEachAssetKind([&](const std::string& typeName, const AssetKind& kind) {
+        const TypeInfo* kindType = TypeRegistry::Get().FindFull(typeName);
+        if (kindFound || kind.resourceExtension.empty() || !kind.load || !kindType) return;
+        bool wanted = !type || type == TypeOf<Asset>() || type == TypeOf<Object>() || kindType->IsSubclassOf(type) ||
+                      type->IsSubclassOf(kindType);
+        if (!wanted) return;
+        fs::path p = base;
+        p += kind.resourceExtension;
+        std::string bytes;
+        if (!Exists(p) || !ReadFile(p, bytes)) return;
+        kindFound = true;
+        try {
+            fromKind = kind.load(fs::path(name).filename().string(), std::move(bytes), p.string());
+        } catch (const std::exception& e) {
+            Debug::LogError("Resources: '" + p.string() + "': " + e.what());
+            fromKind = nullptr;
+        }
+        if (fromKind && type && type != TypeOf<Asset>() && type != TypeOf<Object>() &&
+            !(fromKind->GetTypeInfo() && fromKind->GetTypeInfo()->IsSubclassOf(type)))
+            fromKind = nullptr;
+    });
+    if (kindFound) return fromKind;
+
     if (wantData) {
         fs::path p = base;
         p += ".asset.json";

@@ -27,13 +27,6 @@ enum class TextAnchor {
     LowerRight = 8
 };
 
-struct RectOffset {
-    int left = 0, right = 0, top = 0, bottom = 0;
-    int horizontal() const { return left + right; }
-    int vertical() const { return top + bottom; }
-    bool operator==(const RectOffset&) const = default;
-};
-
 struct GUIStyleState {
     Color textColor{0, 0, 0, 1};
 };

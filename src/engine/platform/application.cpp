@@ -106,6 +106,7 @@ void Application::Reset() {
     EngineSettings::unusedAssetUnloads = 0;
     Clipboard().clear();
     PlayerPrefs::Reload();
+    Screen::ResetOrientation();
 }
 
 namespace {
@@ -118,7 +119,7 @@ const std::pair<const char*, SettingKind> kServiceSettings[] = {
     {"analyticsEndpoint", SettingKind::Text},  {"meminfoPath", SettingKind::Text},
     {"javaActivityMethods", SettingKind::TextList}, {"EncryptHelper.defaultKey", SettingKind::Text},
     {"xxteaKey", SettingKind::Text},           {"server", SettingKind::Text},
-    {"DevelopReplayManager.exportFolder", SettingKind::Text},
+    {"DevelopReplayManager.exportFolder", SettingKind::Text}, {"screenOrientation", SettingKind::Text},
 };
 
 const char* KindName(SettingKind kind) {
@@ -155,6 +156,22 @@ bool HasKind(const Json& v, SettingKind kind) {
 
 }  // namespace
 
+namespace {
+const std::pair<const char*, ScreenOrientation> kOrientations[] = {
+    {"Portrait", ScreenOrientation::Portrait},
+    {"PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown},
+    {"LandscapeLeft", ScreenOrientation::LandscapeLeft},
+    {"LandscapeRight", ScreenOrientation::LandscapeRight},
+    {"AutoRotation", ScreenOrientation::AutoRotation},
+};
+
+std::optional<ScreenOrientation> ParseOrientation(const std::string& name) {
+    for (auto& [n, o] : kOrientations)
+        if (EqualsNoCase(name, n)) return o;
+    return std::nullopt;
+}
+}  // namespace
+
 bool Application::ApplyConfig(const Json& config, std::string* error) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
@@ -182,6 +199,8 @@ bool Application::ApplyConfig(const Json& config, std::string* error) {
             return fail("setting '" + key + "' must be " + KindName(*kind) + ", not " + value.type_name());
         if (key == "platform" && !ParsePlatform(value.get<std::string>(), platform))
             return fail("setting 'platform' names an unknown platform '" + value.get<std::string>() + "'");
+        if (key == "screenOrientation" && !ParseOrientation(value.get<std::string>()))
+            return fail("setting 'screenOrientation' names an unknown orientation '" + value.get<std::string>() + "'");
     }
     auto& s = settings();
     for (auto& [key, value] : config.items()) {
@@ -361,11 +380,118 @@ void PlayerPrefs::Reload() {
     p.loaded = false;
 }
 
+// ---- Screen orientation ----
+
+bool Screen::autorotateToPortrait = true;
+bool Screen::autorotateToPortraitUpsideDown = true;
+bool Screen::autorotateToLandscapeLeft = true;
+bool Screen::autorotateToLandscapeRight = true;
+
+namespace {
+
+struct OrientationState {
+    std::optional<ScreenOrientation> shown;      // what the screen reports; the start value until set
+    std::optional<ScreenOrientation> requested;  // a request the next frame applies
+    int requestFrame = 0;
+    std::optional<ScreenOrientation> asked;      // the last request as given (AutoRotation included)
+};
+
+OrientationState& Orientation() {
+    static OrientationState s;
+    return s;
+}
+
+bool IsLandscape(ScreenOrientation o) {
+    return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+}
+
+// Shows `next`, turning the screen's sizes when it changes between portrait and landscape.
+void Show(OrientationState& s, ScreenOrientation next) {
+    ScreenOrientation before = s.shown ? *s.shown : Screen::StartOrientation();
+    s.shown = next;
+    if (IsLandscape(before) == IsLandscape(next)) return;
+    auto& a = Application::settings();
+    const bool wide = a.screenWidth >= a.screenHeight;
+    if (wide == IsLandscape(next)) return;  // the sizes already fit the new orientation
+    std::swap(a.screenWidth, a.screenHeight);
+    a.safeArea = Rect{a.safeArea.y, a.safeArea.x, a.safeArea.height, a.safeArea.width};
+}
+
+}  // namespace
+
+ScreenOrientation Screen::StartOrientation() {
+    Json v = Application::Setting("screenOrientation");
+    if (v.is_string())
+        if (auto o = ParseOrientation(v.get<std::string>()); o && *o != ScreenOrientation::AutoRotation) return *o;
+    return width() >= height() ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+}
+
+ScreenOrientation Screen::orientation() {
+    OrientationState& s = Orientation();
+    if (s.requested) {
+        Player* p = Player::Current();
+        if (!p || p->frameCount() != s.requestFrame) {
+            ScreenOrientation next = *s.requested;
+            s.requested.reset();
+            Show(s, next);
+        }
+    }
+    return s.shown ? *s.shown : StartOrientation();
+}
+
+void Screen::set_orientation(ScreenOrientation o) {
+    const int code = static_cast<int>(o);
+    if (code < 1 || code > 5) {
+        Debug::LogError("Screen.orientation: " + std::to_string(code) + " is not an orientation");
+        return;
+    }
+    OrientationState& s = Orientation();
+    orientation();  // an older request is shown before the new one waits
+    s.asked = o;
+    if (o == ScreenOrientation::AutoRotation) return;
+    Player* p = Player::Current();
+    if (!p) {
+        Show(s, o);
+        return;
+    }
+    s.requested = o;
+    s.requestFrame = p->frameCount();
+}
+
+void Screen::ResetOrientation() {
+    Orientation() = OrientationState{};
+    autorotateToPortrait = autorotateToPortraitUpsideDown = true;
+    autorotateToLandscapeLeft = autorotateToLandscapeRight = true;
+}
+
 }  // namespace engine
 
 #include "engine/type_registry.h"
 
 namespace engine {
+
+ENGINE_REGISTER_ENUM(ScreenOrientation, "ScreenOrientation") {
+    type.Value("Unknown", ScreenOrientation::Unknown)
+        .Value("Portrait", ScreenOrientation::Portrait)
+        .Value("PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown)
+        .Value("LandscapeLeft", ScreenOrientation::LandscapeLeft)
+        .Value("LandscapeRight", ScreenOrientation::LandscapeRight)
+        .Value("AutoRotation", ScreenOrientation::AutoRotation);
+}
+
+ENGINE_REGISTER_TYPE(Screen, "Screen") {
+    type.NoConstructor()
+        .StaticProperty("width", [] { return Screen::width(); })
+        .StaticProperty("height", [] { return Screen::height(); })
+        .StaticProperty("dpi", [] { return Screen::dpi(); })
+        .StaticProperty("safeArea", [] { return Screen::safeArea(); })
+        .StaticProperty("orientation", [] { return Screen::orientation(); },
+                        [](ScreenOrientation o) { Screen::set_orientation(o); })
+        .StaticField("autorotateToPortrait", &Screen::autorotateToPortrait)
+        .StaticField("autorotateToPortraitUpsideDown", &Screen::autorotateToPortraitUpsideDown)
+        .StaticField("autorotateToLandscapeLeft", &Screen::autorotateToLandscapeLeft)
+        .StaticField("autorotateToLandscapeRight", &Screen::autorotateToLandscapeRight);
+}
 
 ENGINE_REGISTER_TYPE(Application, "Application") {
     type.StaticProperty("dataPath", [] { return Application::dataPath(); })

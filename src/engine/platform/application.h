@@ -95,12 +95,39 @@ struct EngineSettings {
     static void UnloadUnusedAssets() { ++unusedAssetUnloads; }
 };
 
+// The screen's orientation codes (the device's physical ones share 1..4).
+enum class ScreenOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+    AutoRotation = 5
+};
+
 struct Screen {
     static constexpr int NeverSleep = -1;
     static int width() { return Application::settings().screenWidth; }
     static int height() { return Application::settings().screenHeight; }
     static float dpi() { return Application::settings().screenDpi; }
     static Rect safeArea() { return Application::settings().safeArea; }
+
+    // The orientation the screen reports. A request takes effect at the next frame (at once when no
+    // player runs), as a device turns its display; turning between portrait and landscape swaps the
+    // screen's width and height and its safe area. AutoRotation is kept as asked and the screen
+    // keeps reporting its last fixed orientation. Codes outside 1..5 are refused with an error.
+    static ScreenOrientation orientation();
+    static void set_orientation(ScreenOrientation o);
+    // The start value: setting "screenOrientation" (a name of ScreenOrientation), else landscape
+    // left for a screen at least as wide as high and portrait otherwise.
+    static ScreenOrientation StartOrientation();
+    // Which orientations automatic rotation may turn to (all on by default).
+    static bool autorotateToPortrait;
+    static bool autorotateToPortraitUpsideDown;
+    static bool autorotateToLandscapeLeft;
+    static bool autorotateToLandscapeRight;
+    // Forgets requests and flags (Application::Reset does this too).
+    static void ResetOrientation();
 };
 
 // Key-value preferences kept in a JSON file under the persistent folder.

@@ -12,6 +12,8 @@ struct BridgeState {
     std::mutex mutex;
     std::vector<JavaCall> calls;
     std::map<std::string, int> answers;
+    std::map<std::string, std::string> failures;
+    int openHandles = 0;
 };
 
 BridgeState& State() {
@@ -38,6 +40,54 @@ void JavaBridge::ClearCalls() {
     std::lock_guard lock(s.mutex);
     s.calls.clear();
     s.answers.clear();
+    s.failures.clear();
+}
+
+void JavaBridge::SetFailure(const std::string& key, const std::string& message) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (message.empty())
+        s.failures.erase(key);
+    else
+        s.failures[key] = message;
+}
+
+void JavaBridge::CheckFailure(const std::string& key) {
+    std::string message;
+    {
+        auto& s = State();
+        std::lock_guard lock(s.mutex);
+        auto it = s.failures.find(key);
+        if (it == s.failures.end()) return;
+        message = it->second;
+    }
+    throw std::runtime_error(message);
+}
+
+int JavaBridge::OpenClassHandles() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.openHandles;
+}
+
+AndroidJavaClass::AndroidJavaClass(std::string className) : AndroidJavaObject(std::move(className)) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    ++s.openHandles;
+}
+
+AndroidJavaClass::AndroidJavaClass(const AndroidJavaClass& o) : AndroidJavaObject(o.className_) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    ++s.openHandles;
+}
+
+void AndroidJavaClass::Dispose() {
+    if (!open_) return;
+    open_ = false;
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    --s.openHandles;
 }
 
 void JavaBridge::SetIntAnswer(const std::string& key, int value) {

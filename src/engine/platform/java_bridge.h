@@ -27,6 +27,13 @@ public:
     // The answer of an int-returning call ("class.method" or "class.method(arg)"); the fallback when unset.
     static void SetIntAnswer(const std::string& key, int value);
     static int IntAnswer(const std::string& key, int fallback);
+    // Makes the call `key` ("class.method", as recorded) throw a Java exception with `message`;
+    // an empty message takes the failure back. ClearCalls forgets failures too.
+    static void SetFailure(const std::string& key, const std::string& message);
+    // Throws std::runtime_error when a failure is set for `key`.
+    static void CheckFailure(const std::string& key);
+    // Class handles made and released (Dispose or destruction), for tests of handle hygiene.
+    static int OpenClassHandles();
     // The methods the current activity has (setting "javaActivityMethods"; "onClick" and "Event" by default).
     static void CheckMethod(const std::string& className, const std::string& method);
 
@@ -47,6 +54,13 @@ public:
         JavaBridge::Record({className_, method, {arg}, false});
     }
     void Call(const std::string& method) { JavaBridge::Record({className_, method, {}, false}); }
+    // An object-returning call without arguments ("getContentResolver" gives the content resolver).
+    AndroidJavaObject CallObject(const std::string& method) const {
+        JavaBridge::Record({className_, method, {}, false});
+        JavaBridge::CheckFailure(className_ + "." + method);
+        return AndroidJavaObject(method == "getContentResolver" ? "android.content.ContentResolver"
+                                                                 : className_ + "." + method);
+    }
     const std::string& className() const { return className_; }
 
 protected:
@@ -55,7 +69,10 @@ protected:
 
 class AndroidJavaClass : public AndroidJavaObject {
 public:
-    using AndroidJavaObject::AndroidJavaObject;
+    explicit AndroidJavaClass(std::string className);
+    AndroidJavaClass(const AndroidJavaClass& o);
+    AndroidJavaClass& operator=(const AndroidJavaClass&) = delete;
+    ~AndroidJavaClass() override { Dispose(); }
     void CallStatic(const std::string& method) { JavaBridge::Record({className_, method, {}, true}); }
     void CallStatic(const std::string& method, const std::string& arg) {
         JavaBridge::Record({className_, method, {arg}, true});
@@ -64,9 +81,26 @@ public:
         JavaBridge::Record({className_, method, {arg}, true});
         return JavaBridge::IntAnswer(className_ + "." + method + "(" + arg + ")", fallback);
     }
+    // A static int method called with a Java object and a text ("getInt(resolver, name)"); answered
+    // from IntAnswer("class.method(text)"), throwing when a failure is set for "class.method".
+    int CallStaticInt(const std::string& method, const AndroidJavaObject& object, const std::string& arg, int fallback) {
+        JavaBridge::Record({className_, method, {object.className(), arg}, true});
+        JavaBridge::CheckFailure(className_ + "." + method);
+        return JavaBridge::IntAnswer(className_ + "." + method + "(" + arg + ")", fallback);
+    }
+    // A static object field; "currentActivity" is the current activity.
+    AndroidJavaObject GetStaticObject(const std::string& field) const {
+        JavaBridge::Record({className_, field, {}, true});
+        JavaBridge::CheckFailure(className_ + "." + field);
+        return AndroidJavaObject(field == "currentActivity" ? "activity" : className_ + "." + field);
+    }
     // The player's current activity (com.unity3d.player.UnityPlayer.currentActivity on a device).
     static AndroidJavaObject CurrentActivity() { return AndroidJavaObject("activity"); }
-    void Dispose() {}
+    // Releases the handle; a second call does nothing.
+    void Dispose();
+
+private:
+    bool open_ = true;
 };
 
 }  // namespace engine

@@ -36,7 +36,7 @@ namespace {
                       {[](const std::string& name, std::string data, const std::string& source) -> std::shared_ptr<Asset> {
                            return ObjectTemplate::Parse(name, data, source);
                        },
-                       true});
+                       true, {}});
     return true;
 }();
 

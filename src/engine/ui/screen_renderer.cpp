@@ -19,7 +19,12 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/text.h"
+#include "engine/ui/sprite_renderer.h"
 #include "engine/ui/text_mesh_label.h"
+#include "engine/camera.h"
+#include "engine/game_object.h"
+#include "engine/player.h"
+#include "engine/shader.h"
 
 namespace engine {
 
@@ -65,6 +70,94 @@ RasterTexture TexelsOf(Graphic* g) {
     if (auto* img = dynamic_cast<Image*>(g)) return TexelsOf(img->mainTexture(), img->type() == Image::Type::Tiled);
     if (auto* raw = dynamic_cast<RawImage*>(g)) return TexelsOf(raw->texture(), true);
     return {};
+}
+
+// Whether the graphic's material uses the built-in grey shader.
+bool DrawsGrey(Graphic* g) {
+    auto* m = dynamic_cast<Material*>(g->materialForRendering());
+    return m && !m->IsDestroyed() && m->shader() == Shader::kImageGrey;
+}
+
+// Active, enabled sprite renderers with a sprite, in tree order (depth first, iteratively).
+std::vector<SpriteRenderer*> SpriteRenderers() {
+    std::vector<SpriteRenderer*> out;
+    Player* player = Player::Current();
+    if (!player) return out;
+    std::vector<Transform*> pending;
+    for (Scene* scene : player->scenes())
+        if (scene)
+            for (GameObject* root : scene->GetRootGameObjects())
+                if (root && !root->IsDestroyed()) pending.push_back(root->transform());
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        Transform* t = pending.back();
+        pending.pop_back();
+        if (!t || !t->gameObject()->activeInHierarchy()) continue;
+        for (auto& c : t->gameObject()->components())
+            if (auto* r = dynamic_cast<SpriteRenderer*>(c.get()); r && !r->IsDestroyed() && r->isActiveAndEnabled() && r->sprite())
+                out.push_back(r);
+        for (int i = t->childCount() - 1; i >= 0; --i) pending.push_back(t->GetChild(i));
+    }
+    return out;
+}
+
+// Draws the world's sprite renderers as `camera` sees them: by sorting order, then farthest first.
+void DrawSprites(SoftwareRasterizer& raster, Camera* camera) {
+    if (!camera || camera->IsDestroyed() || !camera->isActiveAndEnabled()) return;
+    struct Item {
+        SpriteRenderer* renderer;
+        float depth;
+    };
+    std::vector<Item> items;
+    for (SpriteRenderer* r : SpriteRenderers())
+        items.push_back({r, camera->WorldToScreenPoint(r->transform()->position()).z});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.renderer->sortingOrder != b.renderer->sortingOrder) return a.renderer->sortingOrder < b.renderer->sortingOrder;
+        return a.depth > b.depth;
+    });
+    std::vector<RasterVertex> verts(4);
+    const std::vector<std::uint32_t> indices = {0, 1, 2, 2, 3, 0};
+    for (const Item& item : items) {
+        SpriteRenderer* r = item.renderer;
+        Sprite* sprite = r->sprite();
+        float ppu = sprite->pixelsPerUnit();
+        Rect rect = sprite->rect();
+        if (!(ppu > 0) || !std::isfinite(ppu) || !(rect.width > 0) || !(rect.height > 0)) continue;
+        Vector2 pivot = sprite->pivot();
+        float x0 = -pivot.x / ppu, x1 = (rect.width - pivot.x) / ppu;
+        float y0 = -pivot.y / ppu, y1 = (rect.height - pivot.y) / ppu;
+        // A flip mirrors the quad about the pivot; the texture coordinates follow below.
+        if (r->flipX) std::swap(x0, x1), x0 = -x0, x1 = -x1;
+        if (r->flipY) std::swap(y0, y1), y0 = -y0, y1 = -y1;
+        Texture2D* texture = sprite->texture();
+        RasterTexture texels = TexelsOf(texture, false);
+        Rect tr = sprite->textureRect();
+        float tw = texels.width > 0 ? float(texels.width) : 1, th = texels.height > 0 ? float(texels.height) : 1;
+        float u0 = tr.x / tw, u1 = (tr.x + tr.width) / tw, v0 = tr.y / th, v1 = (tr.y + tr.height) / th;
+        if (r->flipX) std::swap(u0, u1);
+        if (r->flipY) std::swap(v0, v1);
+        Matrix4x4 toWorld = r->transform()->localToWorldMatrix();
+        const Vector3 local[4] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
+        const float uv[4][2] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
+        bool visible = true;
+        for (int i = 0; i < 4; ++i) {
+            Vector3 screen = camera->WorldToScreenPoint(toWorld.MultiplyPoint(local[i]));
+            if (!(screen.z > 0)) visible = false;  // behind the camera
+            verts[i].x = screen.x;
+            verts[i].y = screen.y;
+            verts[i].u = uv[i][0];
+            verts[i].v = uv[i][1];
+            Color32 tint = Color32::From(r->color);
+            verts[i].r = tint.r;
+            verts[i].g = tint.g;
+            verts[i].b = tint.b;
+            verts[i].a = tint.a;
+        }
+        if (!visible) continue;
+        RasterState state;
+        state.texture = &texels;
+        raster.DrawTriangles(verts, indices, state);
+    }
 }
 
 struct Batch {
@@ -140,6 +233,7 @@ public:
         }
         RasterTexture texels = TexelsOf(g);
         state.texture = &texels;
+        state.greyscale = DrawsGrey(g);
         Submit(g, state);
         if (own) masks_.push_back({g, state});
     }
@@ -273,6 +367,8 @@ RasterImage Draw(int width, int height, bool cameraOnly, Camera* only) {
     Canvas::ForceUpdateCanvases();
     RefreshStaleText();
     SoftwareRasterizer raster(image);
+    // The world first: what the camera drawn (the main camera for the whole screen) sees of it.
+    DrawSprites(raster, cameraOnly ? only : Camera::main());
     for (const Batch& b : Batches()) {
         Canvas* root = b.canvas->rootCanvas();
         Camera* camera = b.overlay || !root ? nullptr : root->eventCamera();

@@ -17,6 +17,7 @@
 #include "engine/ui/mask.h"
 #include "engine/ui/screen_renderer.h"
 #include "engine/ui/text.h"
+#include "golden_support.h"
 #include "ui_fixture.h"
 
 using namespace engine;
@@ -92,29 +93,7 @@ struct RendererTest : uitest::UITest {
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c], 8) << what << " at " << x << "," << y << " channel " << c;
     }
 
-    // Compares with tests/engine/ui/golden/<name>.png within 8 per channel; HOST_WRITE_GOLDEN=1 writes it.
-    static void ExpectGolden(const RasterImage& img, const std::string& name) {
-        std::string path = std::string(HOST_SOURCE_DIR) + "/tests/engine/ui/golden/" + name + ".png";
-        if (const char* w = std::getenv("HOST_WRITE_GOLDEN"); w && std::string(w) == "1") {
-            ASSERT_TRUE(ScreenRenderer::WritePng(img, path));
-            return;
-        }
-        std::ifstream in(path, std::ios::binary);
-        ASSERT_TRUE(in) << path;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        PngImage golden;
-        std::string error;
-        ASSERT_TRUE(PngCodec::Decode(bytes, golden, error)) << error;
-        ASSERT_EQ(golden.width, img.width);
-        ASSERT_EQ(golden.height, img.height);
-        int worst = 0, bad = 0;
-        for (std::size_t i = 0; i < img.rgba.size(); ++i) {
-            int d = std::abs(int(img.rgba[i]) - int(golden.rgba[i]));
-            worst = std::max(worst, d);
-            bad += d > 8;
-        }
-        EXPECT_EQ(bad, 0) << name << ": channels off by more than 8, the worst by " << worst;
-    }
+    static void ExpectGolden(const RasterImage& img, const std::string& name) { goldentest::ExpectGolden(img, name); }
 };
 
 TEST_F(RendererTest, GoldenImage) {

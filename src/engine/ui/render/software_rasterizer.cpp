@@ -168,6 +168,7 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
             float vb = (a.b * wa + b.b * wb + c.b * wc) / 255.0f;
             float va = (a.a * wa + b.a * wb + c.a * wc) / 255.0f;
             float sr = s.r * vr, sg = s.g * vg, sb = s.b * vb, sa = s.a * va;
+            if (state.greyscale) sr = sg = sb = 0.299f * sr + 0.587f * sg + 0.114f * sb;
 
             if (state.stencil == StencilMode::Write) {
                 if (stencil + 1 != state.stencilRef || sa <= 0) continue;

@@ -51,6 +51,8 @@ struct RasterState {
     StencilMode stencil = StencilMode::None;
     int stencilRef = 0;
     bool writeColor = true;
+    // Draws the sample's luminance (Rec. 601 weights) in place of its colour: the grey UI shader.
+    bool greyscale = false;
 };
 
 class SoftwareRasterizer {
