@@ -13,9 +13,13 @@ trap 'kill "$server" 2>/dev/null || true' EXIT
 sleep 0.3
 printf '{ "server": "127.0.0.1:%s" }\n' "$port" > build/release/sample-server.json
 # A tap beside the button (the input receiver reports it), then a tap and a held press on the sample's
-# button in the middle of the 1920 x 1080 screen.
+# button in the middle of the 1920 x 1080 screen; a long press on the repeating button at the lower
+# left; a pull down on the list at the right.
 pointer="60:down:200,200;64:up:200,200;80:down:960,540;82:up:960,540;90:down:960,540;110:up:960,540"
-build/release/tools/gamehost --frames "${FRAMES:-120}" --config build/release/sample-server.json --pointer "$pointer" \
+pointer+=";120:down:360,290;190:up:360,290"
+pointer+=";200:down:1560,600;202:move:1560,560;204:move:1560,520;206:move:1560,480;208:move:1560,440;210:move:1560,400"
+pointer+=";212:move:1560,360;214:move:1560,320;216:move:1560,280;218:move:1560,240;220:move:1560,200;222:up:1560,200"
+build/release/tools/gamehost --frames "${FRAMES:-300}" --config build/release/sample-server.json --pointer "$pointer" \
   --persistent build/release/sample-persistent "$@" build/release/sample-app
 echo "--- the sample server's log ---"
 cat build/release/goscon_server.log

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,34 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
+// The most frames and the longest frame time the player takes.
+constexpr long kMaxFrames = 1'000'000'000;
+constexpr double kMaxDt = 3600;
+
+// A whole decimal number from 0 to kMaxFrames, nothing else.
+bool ParseFrames(const char* text, long& out) {
+    if (!*text) return false;
+    long value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + (*c - '0');
+        if (value > kMaxFrames) return false;
+    }
+    out = value;
+    return true;
+}
+
+// A finite time above 0 and at most kMaxDt seconds, written as a whole decimal text.
+bool ParseDt(const char* text, double& out) {
+    if (!*text || std::isspace(static_cast<unsigned char>(*text))) return false;
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text, &end);
+    if (*end || errno == ERANGE || !std::isfinite(value) || !(value > 0) || value > kMaxDt) return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,11 +102,12 @@ int main(int argc, char** argv) {
         const char* v = nullptr;
         if (a == "--frames") {
             if (!(v = next())) return Usage("--frames needs a number");
-            frames = std::strtol(v, nullptr, 10);
+            if (!ParseFrames(v, frames))
+                return Usage(("--frames " + std::string(v) + ": a whole number from 0 to " + std::to_string(kMaxFrames) + " is needed").c_str());
         } else if (a == "--dt") {
             if (!(v = next())) return Usage("--dt needs seconds");
-            dt = std::strtod(v, nullptr);
-            if (dt <= 0) return Usage("--dt must be above 0");
+            if (!ParseDt(v, dt))
+                return Usage(("--dt " + std::string(v) + ": a finite number of seconds above 0 and at most 3600 is needed").c_str());
         } else if (a == "--persistent") {
             if (!(v = next())) return Usage("--persistent needs a folder");
             persistent = v;

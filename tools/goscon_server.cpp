@@ -9,6 +9,8 @@
 // --plain skips the handshakes (for connections made without a target service).
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -54,9 +56,20 @@ __attribute__((format(printf, 2, 3))) void Say(const char* who, const char* fmt,
     std::fflush(stdout);
 }
 
-bool ReadAll(int fd, void* out, size_t n) {
+using Clock = std::chrono::steady_clock;
+
+// Reads n bytes; with a deadline, gives up once it has passed (a peer trickling bytes included).
+bool ReadAll(int fd, void* out, size_t n, std::optional<Clock::time_point> deadline = std::nullopt) {
     auto* p = static_cast<char*>(out);
     while (n) {
+        if (deadline) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd pfd{fd, POLLIN, 0};
+            int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 60000)));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+        }
         ssize_t got = ::recv(fd, p, n, 0);
         if (got <= 0) return false;
         p += got;
@@ -118,7 +131,10 @@ constexpr size_t kReuse = 65536;
 
 class Server {
 public:
-    explicit Server(int port, bool plain) : plain_(plain) {
+    // A peer that has not finished its handshake within `handshakeLimit` is dropped, so half-open
+    // handshakes cannot hold threads.
+    Server(int port, bool plain, std::chrono::milliseconds handshakeLimit = std::chrono::seconds(10))
+        : plain_(plain), handshakeLimit_(handshakeLimit) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
         ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -152,7 +168,10 @@ public:
 private:
     void Serve(int c) {
         std::uint64_t id = 0;
-        if (!plain_ && !Handshake(c, id)) return;
+        if (!plain_ && !Handshake(c, id, Clock::now() + handshakeLimit_)) {
+            Say("server", "peer dropped: no handshake within %lld ms", static_cast<long long>(handshakeLimit_.count()));
+            return;
+        }
         for (;;) {
             unsigned char head[4];
             if (!ReadAll(c, head, 4)) break;
@@ -178,11 +197,11 @@ private:
         Say("server", "connection %llu closed", static_cast<unsigned long long>(id));
     }
 
-    bool Handshake(int c, std::uint64_t& id) {
+    bool Handshake(int c, std::uint64_t& id, Clock::time_point deadline) {
         unsigned char head[2];
-        if (!ReadAll(c, head, 2)) return false;
+        if (!ReadAll(c, head, 2, deadline)) return false;
         std::string text((head[0] << 8) | head[1], '\0');
-        if (!ReadAll(c, text.data(), text.size())) return false;
+        if (!ReadAll(c, text.data(), text.size(), deadline)) return false;
         auto lines = Lines(text);
         if (lines.size() == 3 && lines[0] == "0") {
             auto clientKey = DecodeLe8(lines[1]);
@@ -229,10 +248,42 @@ private:
     int fd_ = -1;
     int port_ = 0;
     bool plain_;
+    std::chrono::milliseconds handshakeLimit_;
     std::mutex lock_;
     std::map<std::uint64_t, Link> links_;
     std::uint64_t nextId_ = 1;
 };
+
+// Peers that send one byte of a handshake and nothing more: the server closes each of them.
+bool SlowHandshakesAreDropped(int port) {
+    constexpr int kPeers = 64;
+    std::vector<int> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            if (fd >= 0) ::close(fd);
+            continue;
+        }
+        const char half = 0;
+        ::send(fd, &half, 1, MSG_NOSIGNAL);
+        peers.push_back(fd);
+    }
+    int dropped = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    for (int fd : peers) {
+        pollfd pfd{fd, POLLIN, 0};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        char byte;
+        if (left > 0 && ::poll(&pfd, 1, static_cast<int>(left)) == 1 && ::recv(fd, &byte, 1, 0) <= 0) ++dropped;
+        ::close(fd);
+    }
+    Say("client", "half handshakes dropped by the server: %d of %d", dropped, kPeers);
+    return dropped == kPeers;
+}
 
 // A main thread for the demo client: frame steps run the actions the connection posts.
 int Demo(Server& server) {
@@ -284,6 +335,7 @@ int Demo(Server& server) {
         ok = ok && roundTrip("again");
     }
     c.Dispose();
+    if (ok) ok = SlowHandshakesAreDropped(server.port());
     for (auto& e : events) Say("client", "event %s", e.c_str());
     engine::Debug::RemoveSink(sink);
     ZornEventLuaHelper::HostDispatchEventToLuaHandler = nullptr;
@@ -296,25 +348,33 @@ int Demo(Server& server) {
 int main(int argc, char** argv) {
     int port = 7000;
     bool plain = false, demo = false;
+    long long handshakeMs = 10000;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--port" && i + 1 < argc) {
             port = std::atoi(argv[++i]);
+        } else if (a == "--handshake-ms" && i + 1 < argc) {
+            char* end = nullptr;
+            handshakeMs = std::strtoll(argv[++i], &end, 10);
+            if (*end || handshakeMs <= 0 || handshakeMs > 3600000) {
+                std::fprintf(stderr, "goscon_server: --handshake-ms takes 1 to 3600000\n");
+                return 2;
+            }
         } else if (a == "--plain") {
             plain = true;
         } else if (a == "--demo") {
             demo = true;
         } else {
-            std::fprintf(stderr, "usage: goscon_server [--port N] [--plain] | --demo\n");
+            std::fprintf(stderr, "usage: goscon_server [--port N] [--plain] [--handshake-ms N] | --demo\n");
             return 2;
         }
     }
     if (demo) {
-        Server server(0, false);
+        Server server(0, false, std::chrono::milliseconds(500));
         std::thread([&server] { server.Run(); }).detach();
         return Demo(server);
     }
-    Server server(port, plain);
+    Server server(port, plain, std::chrono::milliseconds(handshakeMs));
     Say("server", "listening on 127.0.0.1:%d%s", server.port(), plain ? " (no handshake)" : "");
     server.Run();
     return 0;

@@ -5,6 +5,7 @@
 
 #include "services/game_log.h"
 #include "services/game_setting.h"
+#include "services/path_utils.h"
 #include "services/quil_io.h"
 #include "engine/platform/application.h"
 #include "engine/asset.h"
@@ -97,6 +98,10 @@ LuaLoader& LuaLoader::LoadLua() {
     RetireIfRunning(activeLuaEnv);
     env = std::make_shared<script::Env>();
     activeLuaEnv = env;
+    // The standard file functions get the confinement of the host's path helpers.
+    env->SetPathGuard([](const char* library, const char* function, const std::string& path) {
+        return PathUtils::ScriptMayUse(library, function, path);
+    });
     // Lua's print goes to the engine console, like every other line of the game.
     env->DoString(
         "print = function(...) local t = table.pack(...) for i = 1, t.n do t[i] = tostring(t[i]) end "

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <thread>
 
 #include "data/text_util.h"
 #include "engine/platform/application.h"
@@ -196,6 +199,10 @@ void SqliteCommand::Dispose() {
 
 // --- SqlData ---------------------------------------------------------------------------------
 
+namespace {
+constexpr int kSetupAttempts = 40;
+}  // namespace
+
 SqlData::SqlData(const std::string& dbName)
     : COL_NAMES{_KEY, _VALUE_TYPE, _VALUE_INT, _VALUE_STRING, _VALUE_FLOAT, _VALUE_LONG},
       COL_TYPES{"TEXT", "INTEGER", "INTEGER", "TEXT", "REAL", "TEXT"} {
@@ -217,9 +224,21 @@ SqlData::SqlData(const std::string& dbName)
         // Another connection's lock is waited for, not failed on; WAL lets readers and the writer
         // overlap and, with synchronous NORMAL, a write costs no flush to disk.
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        ExecuteNonQuery("PRAGMA journal_mode=WAL");
-        ExecuteNonQuery("PRAGMA synchronous=NORMAL");
-        LoadData();
+        // A second process setting up the same new file at this moment can hold a lock that SQLite
+        // reports at once instead of waiting for (a deadlock it breaks): the setup is tried again.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                ExecuteNonQuery("PRAGMA journal_mode=WAL");
+                ExecuteNonQuery("PRAGMA synchronous=NORMAL");
+                LoadData();
+                break;
+            } catch (const std::exception& e) {
+                const int code = sqlite3_errcode(db) & 0xff;
+                const bool locked = code == SQLITE_BUSY || code == SQLITE_LOCKED || std::strstr(e.what(), "database is locked");
+                if (!locked || attempt >= kSetupAttempts) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5 * (attempt + 1)));
+            }
+        }
         CacheOrdinal();
         LoadKnownKeys();
     } catch (const std::exception& e) {
@@ -239,7 +258,15 @@ std::string SqlData::GetDataPath(const std::string& databasePath) {
 }
 
 void SqlData::LoadData() {
-    if (!ExistTable(tableName)) SQL_CreateTable(COL_NAMES, COL_TYPES);
+    if (!ExistTable(tableName)) {
+        try {
+            SQL_CreateTable(COL_NAMES, COL_TYPES);
+        } catch (const std::exception&) {
+            // Another process may have created it between the check and the create: its table is
+            // the same one, so the store carries on with it.
+            if (!ExistTable(tableName)) throw;
+        }
+    }
     // Files written before the index existed gain it here; lookups by key then skip the scan.
     std::string& sb = StringUtil::GetShareStringBuilder();
     sb.append("CREATE INDEX IF NOT EXISTS ").append(keyIndexName).append(" ON ").append(tableName);

@@ -88,7 +88,7 @@ std::string Texture2D::EncodeToPNG(std::string* error) const {
     if (!pixels_.empty()) {
         image.rgba = pixels_;
     } else if (width() > 0 && height() > 0 &&
-               static_cast<std::uint64_t>(width()) * static_cast<std::uint64_t>(height()) <= PngCodec::kMaxPixels) {
+               static_cast<std::uint64_t>(width()) * static_cast<std::uint64_t>(height()) <= PngCodec::PixelBudget()) {
         image.rgba.assign(static_cast<size_t>(width()) * static_cast<size_t>(height()) * 4, 0);
     }
     if (!PngCodec::Encode(image, out, why)) {

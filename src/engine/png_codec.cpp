@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/log.h"
+
 namespace engine {
 
 namespace {
@@ -47,7 +49,33 @@ bool DeclaresMoreThanItHolds(std::string_view bytes) {
     return height * rowBytes > static_cast<std::uint64_t>(bytes.size()) * 1032 + 4096;
 }
 
+// libpng allocates a chunk's declared length before reading it: a few bytes declaring a chunk of
+// gigabytes would cost gigabytes. Every chunk must fit in what the file holds.
+bool ChunksFit(std::string_view bytes, std::string& error) {
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t length = (std::uint64_t(std::uint8_t(bytes[at])) << 24) | (std::uint64_t(std::uint8_t(bytes[at + 1])) << 16) |
+                                     (std::uint64_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint64_t(std::uint8_t(bytes[at + 3]));
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (length > bytes.size() - at - 8) {
+            error = "damaged PNG: chunk '" + std::string(type) + "' declares " + std::to_string(length) +
+                    " bytes, more than the file holds";
+            return false;
+        }
+        if (type == "IEND") break;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
 }  // namespace
+
+namespace {
+std::atomic<std::uint64_t> g_pixelBudget{PngCodec::kDefaultPixelBudget};
+}
+
+void PngCodec::SetPixelBudget(std::uint64_t pixels) { g_pixelBudget = pixels < kMaxPixels ? pixels : kMaxPixels; }
+std::uint64_t PngCodec::PixelBudget() { return g_pixelBudget; }
 
 bool PngCodec::HasSignature(std::string_view bytes) {
     return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
@@ -58,6 +86,7 @@ bool PngCodec::Decode(std::string_view bytes, PngImage& out, std::string& error)
         error = "not a PNG file";
         return false;
     }
+    if (!ChunksFit(bytes, error)) return false;
     png_image img;
     Describe(img);
     if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
@@ -68,6 +97,13 @@ bool PngCodec::Decode(std::string_view bytes, PngImage& out, std::string& error)
     std::uint64_t pixels = static_cast<std::uint64_t>(img.width) * img.height;
     if (img.width == 0 || img.height == 0 || pixels > kMaxPixels) {
         error = "PNG of " + std::to_string(img.width) + "x" + std::to_string(img.height) + " exceeds the pixel cap";
+        png_image_free(&img);
+        return false;
+    }
+    if (pixels > PixelBudget()) {
+        error = "PNG of " + std::to_string(img.width) + "x" + std::to_string(img.height) + " exceeds the pixel budget of " +
+                std::to_string(PixelBudget()) + " pixels (setting PngCodec.maxPixels)";
+        Debug::LogWarning(error);
         png_image_free(&img);
         return false;
     }

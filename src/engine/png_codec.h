@@ -3,6 +3,7 @@
 // reason, never a crash.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ public:
     // 16384 x 16384: the largest image a texture takes; a larger declared size is refused before
     // anything is allocated.
     static constexpr std::uint64_t kMaxPixels = 16384ull * 16384ull;
+    // The most pixels one decode produces (the setting "PngCodec.maxPixels"); a file declaring more
+    // is refused with a warning before anything is allocated.
+    static constexpr std::uint64_t kDefaultPixelBudget = 8192ull * 8192ull;
+    static void SetPixelBudget(std::uint64_t pixels);
+    static std::uint64_t PixelBudget();
 
     // False with `error` on anything that is not a whole, readable PNG within the pixel cap.
     static bool Decode(std::string_view bytes, PngImage& out, std::string& error);

@@ -652,7 +652,7 @@ void TcpConnect::ProcessData() {
                     readbuffer_.Clear();
             }
         } else {
-            queuedBytes_ += copy.size();
+            queuedBytes_ += copy.size() + kQueuedMessageOverhead;
             std::lock_guard l(msgLock_);
             msg_.push_back(std::move(copy));
         }
@@ -674,8 +674,9 @@ bool TcpConnect::DequeueMsg(std::string& data) {
         msg_.pop_front();
     }
     std::size_t limit = queueLimit_;
-    std::size_t before = queuedBytes_.fetch_sub(data.size());
-    if (before >= limit && before - data.size() < limit) {
+    const std::size_t charged = data.size() + kQueuedMessageOverhead;
+    std::size_t before = queuedBytes_.fetch_sub(charged);
+    if (before >= limit && before - charged < limit) {
         // The receive paused on a full queue may go on.
         if (auto s = CurrentSession()) {
             { std::lock_guard l(s->lock); }

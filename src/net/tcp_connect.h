@@ -46,6 +46,8 @@ public:
     static constexpr int HEADLEN = static_cast<int>(FrameCutter::HEADLEN);
     // Undelivered body bytes past which receiving pauses, unless the setting says otherwise.
     static constexpr std::size_t kDefaultReceiveQueueBytes = 4u << 20;
+    // What one queued message costs beyond its body: its string and its queue slot.
+    static constexpr std::size_t kQueuedMessageOverhead = sizeof(std::string) + 2 * sizeof(void*);
     // Upstream bytes kept after they were written, beyond what the kernel still holds: as much as
     // the peer keeps of the downstream for a resume.
     static constexpr std::size_t kResendKeep = 65536;
@@ -109,8 +111,13 @@ public:
     int buffCount() const { return buffCount_.load(); }
     int msgLength() const { return msgLength_.load(); }
     int recBytesCount() const { return recBytesCount_.load(); }
-    // Body bytes received and not yet taken by DequeueMsg.
+    // What the received messages not yet taken by DequeueMsg cost against the receive bound: their
+    // body bytes plus kQueuedMessageOverhead each (an empty message still holds memory).
     std::size_t queuedBytes() const { return queuedBytes_.load(); }
+    std::size_t queuedMessages() {
+        std::lock_guard l(msgLock_);
+        return msg_.size();
+    }
     // Upstream stream bytes since the last new handshake: queued, and written to the socket.
     std::uint64_t upstreamQueued() const;
     std::uint64_t upstreamWritten() const;

@@ -491,6 +491,12 @@ void ZipUtility::ZipDirectory(const std::string& folder, std::unique_ptr<ZipWrit
     } else {
         for (fs::recursive_directory_iterator it(absolute, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code kind;
+            // A link is packed as what it points to only when that lies inside the app's folders.
+            if (it->is_symlink(kind) && !InsideAppFolders(it->path().string())) {
+                engine::Debug::LogWarning(std::string(kZipDirectoryPrefix) + it->path().string() +
+                                          " links outside the persistent and streaming folders; skipped");
+                continue;
+            }
             if (it->is_regular_file(kind)) files.push_back(it->path().string());
         }
         if (ec) failure = "cannot list " + absolute + ": " + ec.message();

@@ -30,6 +30,7 @@ void RememberMiss(lua_State* L, int cache, int key) {
 
 // __index of class tables: upvalue 1 the static members (and remembered misses), 2 the type.
 int ClassIndex(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);  // the class table: results are cached on it
     lua_pushvalue(L, 2);
     int t = lua_rawget(L, lua_upvalueindex(1));
     if (t == LUA_TFUNCTION) {
@@ -75,6 +76,7 @@ int ClassIndex(lua_State* L) {
 }
 
 int ClassNewIndex(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
     lua_pushvalue(L, 2);
     int t = lua_rawget(L, lua_upvalueindex(1));
     const auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
@@ -107,7 +109,7 @@ int Construct(lua_State* L) {
 }
 
 int ClassToString(lua_State* L) {
-    lua_getmetatable(L, 1);
+    if (!lua_istable(L, 1) || !lua_getmetatable(L, 1)) return luaL_error(L, "bad self (class expected, got %s)", luaL_typename(L, 1));
     lua_getfield(L, -1, "__name");
     lua_pushfstring(L, "class %s", lua_tostring(L, -1));
     return 1;
@@ -165,8 +167,8 @@ int EnumNext(lua_State* L) {
 }
 
 int EnumPairs(lua_State* L) {
-    lua_getmetatable(L, 1);
-    lua_getfield(L, -1, "__index");
+    if (!lua_istable(L, 1) || !lua_getmetatable(L, 1)) return luaL_error(L, "bad self (enumeration expected, got %s)", luaL_typename(L, 1));
+    if (lua_getfield(L, -1, "__index") != LUA_TTABLE) return luaL_error(L, "bad self (enumeration expected)");
     lua_pushcclosure(L, EnumNext, 1);
     lua_pushnil(L);
     lua_pushnil(L);
@@ -211,6 +213,7 @@ void PushNamespace(lua_State* L, const std::string& prefix);
 // __index of namespace tables: upvalue 1 the namespace's dotted prefix ("" for Host), 2 the names
 // known to be neither a class nor a namespace.
 int NamespaceIndex(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);  // the namespace table: results are cached on it
     if (lua_type(L, 2) != LUA_TSTRING) return 0;
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL) {
@@ -264,8 +267,8 @@ int TypeOfFunction(lua_State* L) {
 
 int TypeIndex(lua_State* L) {
     Box* b = ToBox(L, 1);
-    const char* key = lua_tostring(L, 2);
-    if (!b || !key) return 0;
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    if (!b || b->kind != Box::Kind::Type || !b->type || !key) return 0;
     std::string_view k = key;
     if (k == "Name")
         lua_pushstring(L, b->type->name.c_str());

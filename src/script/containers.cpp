@@ -120,14 +120,21 @@ const luaL_Reg kListMethods[] = {{"Add", ListAdd},         {"Insert", ListInsert
                                  {"IndexOf", ListIndexOf}, {"ToTable", ListToTable}, {"get_Item", ListGet},
                                  {"set_Item", ListSet},    {nullptr, nullptr}};
 
+// Count of a list or map (both answer #).
+int ListLength(lua_State* L) {
+    return Guarded(L, [L] {
+        Box* b = ToBox(L, 1);
+        if (!b || b->kind != Box::Kind::Value || (b->ops->kind != BoxOps::Kind::List && b->ops->kind != BoxOps::Kind::Map))
+            throw BindingError("bad self (List or Dictionary expected, got " + Describe(L, 1) + ")");
+        lua_pushinteger(L, static_cast<lua_Integer>(b->ops->count(b->ptr)));
+        return 1;
+    });
+}
+
 int ListIndex(lua_State* L) {
     if (lua_type(L, 2) == LUA_TSTRING) {
         std::string_view k = lua_tostring(L, 2);
-        if (k == "Count" || k == "Length") {
-            Box* b = ToBox(L, 1);
-            lua_pushinteger(L, static_cast<lua_Integer>(b->ops->count(b->ptr)));
-            return 1;
-        }
+        if (k == "Count" || k == "Length") return ListLength(L);
         lua_pushvalue(L, 2);
         if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
         return luaL_error(L, "List has no member '%s'", lua_tostring(L, 2));
@@ -135,11 +142,6 @@ int ListIndex(lua_State* L) {
     return ListGet(L);
 }
 
-int ListLength(lua_State* L) {
-    Box* b = ToBox(L, 1);
-    lua_pushinteger(L, static_cast<lua_Integer>(b->ops->count(b->ptr)));
-    return 1;
-}
 
 // Iteration from index 0, the host's indexing.
 int ListNext(lua_State* L) {
@@ -253,11 +255,7 @@ const luaL_Reg kMapMethods[] = {{"ContainsKey", MapContainsKey}, {"TryGetValue",
 
 int MapIndex(lua_State* L) {
     if (lua_type(L, 2) == LUA_TSTRING) {
-        if (std::string_view(lua_tostring(L, 2)) == "Count") {
-            Box* b = ToBox(L, 1);
-            lua_pushinteger(L, static_cast<lua_Integer>(b->ops->count(b->ptr)));
-            return 1;
-        }
+        if (std::string_view(lua_tostring(L, 2)) == "Count") return ListLength(L);
         lua_pushvalue(L, 2);
         if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
         lua_pop(L, 1);
@@ -282,6 +280,8 @@ int MapPairs(lua_State* L) {
 int CallableCall(lua_State* L) {
     return Guarded(L, [L] {
         Box* b = ToBox(L, 1);
+        if (!b || b->kind != Box::Kind::Value || b->ops->kind != BoxOps::Kind::Callable)
+            throw BindingError("bad self (Delegate expected, got " + Describe(L, 1) + ")");
         int n = lua_gettop(L) - 1;
         StackReader r(L, 2, n, "callback");
         StackWriter w(L);

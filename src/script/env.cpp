@@ -40,6 +40,18 @@ int ResolvePath(lua_State* L) {
     return 1;
 }
 
+// The source of module `required` from the VM's loaders, in order; false when none has it.
+bool FindModule(EnvCore& core, const std::string& required, std::string& source) {
+    for (auto& loader : core.loaders) {
+        std::string name = required;
+        std::optional<std::string> found = loader(name);
+        if (!found) continue;
+        source = std::move(*found);
+        return true;
+    }
+    return false;
+}
+
 // package.searchers entry: asks the VM's loaders in order.
 int LoaderSearcher(lua_State* L) {
     return Guarded(L, [L] {
@@ -48,19 +60,148 @@ int LoaderSearcher(lua_State* L) {
         const char* raw = lua_tolstring(L, 1, &len);
         if (!raw) throw engine::BindingError("module name must be a string");
         const std::string required(raw, len);
-        for (auto& loader : core.loaders) {
-            std::string name = required;
-            std::optional<std::string> source = loader(name);
-            if (!source) continue;
-            std::string chunkName = "@" + required;
-            if (luaL_loadbuffer(L, source->data(), source->size(), chunkName.c_str()) != LUA_OK)
-                throw LuaException("error loading module '" + required + "':\n\t" + ErrorText(L, -1), "");
-            lua_pushlstring(L, required.data(), required.size());
+        std::string source;
+        if (!FindModule(core, required, source)) {
+            lua_pushstring(L, ("no host module '" + required + "'").c_str());
+            return 1;
+        }
+        std::string chunkName = "@" + required;
+        if (LoadText(L, source.data(), source.size(), chunkName.c_str()) != LUA_OK)
+            throw LuaException("error loading module '" + required + "':\n\t" + ErrorText(L, -1), "");
+        lua_pushlstring(L, required.data(), required.size());
+        return 2;
+    });
+}
+
+// loadfile's body: the chunk of module arg 1 from the loaders (with arg 3 as its _ENV when given), or
+// nil and a message.
+int LoadModuleChunk(lua_State* L) {
+    const bool hasEnv = !lua_isnone(L, 3);
+    return Guarded(L, [L, hasEnv] {
+        size_t len = 0;
+        const char* raw = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &len) : nullptr;
+        if (!raw) throw engine::BindingError("a module name is required (files and standard input are not read)");
+        const std::string required(raw, len);
+        std::string source;
+        if (!FindModule(EnvCore::Of(L), required, source)) {
+            lua_pushnil(L);
+            lua_pushstring(L, ("no host module '" + required + "'").c_str());
             return 2;
         }
-        lua_pushstring(L, ("no host module '" + required + "'").c_str());
+        const std::string chunkName = "@" + required;
+        if (LoadText(L, source.data(), source.size(), chunkName.c_str()) != LUA_OK) {
+            lua_pushnil(L);
+            lua_insert(L, -2);
+            return 2;
+        }
+        if (hasEnv) {
+            lua_pushvalue(L, 3);
+            if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+        }
         return 1;
     });
+}
+
+int LoadFile(lua_State* L) {
+    if (lua_gettop(L) > 3) lua_settop(L, 3);
+    return LoadModuleChunk(L);
+}
+
+int DoFile(lua_State* L) {
+    lua_settop(L, 1);
+    if (LoadModuleChunk(L) == 2) return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - 1;
+}
+
+bool IsBinary(const char* data, size_t size) { return size > 0 && data[0] == LUA_SIGNATURE[0]; }
+
+// load with mode "t" whatever the script asks; upvalue 1 is the library's load.
+int TextLoad(lua_State* L) {
+    const int n = lua_gettop(L);
+    lua_settop(L, 4);
+    size_t size = 0;
+    const char* data = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &size) : nullptr;
+    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "=(load)";
+    if (name[0] == '@' || name[0] == '=') ++name;
+    if (data && IsBinary(data, size)) {
+        luaL_checkstack(L, 2, nullptr);
+        lua_pushnil(L);
+        lua_pushfstring(L, "%s: precompiled chunks are refused (scripts load text only)", name);
+        return 2;
+    }
+    luaL_checkstack(L, 5, nullptr);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushliteral(L, "t");
+    int args = 3;
+    if (n >= 4) {
+        lua_pushvalue(L, 4);
+        args = 4;
+    }
+    lua_call(L, args, 2);
+    if (lua_isnil(L, -2) && lua_type(L, -1) == LUA_TSTRING && std::strstr(lua_tostring(L, -1), "binary chunk")) {
+        lua_pop(L, 1);
+        lua_pushfstring(L, "%s: precompiled chunks are refused (scripts load text only)", name);
+    }
+    return 2;
+}
+
+// The path arguments of a standard file function, asked of the guard; false when one is refused.
+// `refused` receives the slot of the refused argument.
+bool PathsAllowed(lua_State* L, const char* library, const char* function, int paths, int& refused) {
+    EnvCore& core = EnvCore::Of(L);
+    for (int i = 1; i <= paths; ++i) {
+        const int t = lua_type(L, i);
+        if (t != LUA_TSTRING && t != LUA_TNUMBER) continue;  // a file handle, nothing: no path
+        size_t len = 0;
+        const char* s = lua_tolstring(L, i, &len);
+        bool ok = false;
+        try {
+            ok = core.pathGuard && core.pathGuard(library, function, std::string(s, len));
+        } catch (const std::exception& e) {
+            engine::Debug::LogError(std::string(library) + "." + function + ": " + e.what());
+        } catch (...) {
+        }
+        if (!ok) {
+            if (!core.pathGuard) engine::Debug::LogError(std::string(library) + "." + function + ": file access is off in this VM; refused");
+            refused = i;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A standard file function behind the path guard. Upvalues: the library's function, the library
+// name, the function name, how many leading arguments are paths, whether a refusal raises an error
+// (else it answers nil and a message, as the function does when it fails).
+int GuardedFileFunction(lua_State* L) {
+    const char* library = lua_tostring(L, lua_upvalueindex(2));
+    const char* function = lua_tostring(L, lua_upvalueindex(3));
+    const int paths = static_cast<int>(lua_tointeger(L, lua_upvalueindex(4)));
+    int refused = 0;
+    if (!PathsAllowed(L, library, function, paths, refused)) {
+        lua_pushfstring(L, "%s.%s: '%s' is outside the persistent and streaming folders", library, function,
+                        lua_tostring(L, refused));
+        if (lua_toboolean(L, lua_upvalueindex(5))) return lua_error(L);
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    const int n = lua_gettop(L);
+    luaL_checkstack(L, 1, nullptr);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, n, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void Absent(lua_State* L, const char* library, const char* function) {
+    lua_getglobal(L, library);
+    lua_pushnil(L);
+    lua_setfield(L, -2, function);
+    lua_pop(L, 1);
 }
 }  // namespace
 
@@ -138,17 +279,61 @@ void InstallLoaderSearcher(lua_State* L) {
     lua_pop(L, 1);
 }
 
+int LoadText(lua_State* L, const char* data, size_t size, const char* chunkName) {
+    if (IsBinary(data, size)) {
+        const char* shown = chunkName[0] == '@' || chunkName[0] == '=' ? chunkName + 1 : chunkName;
+        lua_pushfstring(L, "%s: precompiled chunks are refused (scripts load text only)", shown);
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbufferx(L, data, size, chunkName, "t");
+}
+
 void RemoveProcessFunctions(lua_State* L) {
+    Absent(L, "os", "execute");
+    Absent(L, "io", "popen");
+}
+
+void ConfineStandardLibraries(lua_State* L) {
+    // Files only where the guard allows.
     const struct {
         const char* library;
         const char* function;
-    } absent[] = {{"os", "execute"}, {"io", "popen"}};
-    for (const auto& a : absent) {
-        lua_getglobal(L, a.library);
-        lua_pushnil(L);
-        lua_setfield(L, -2, a.function);
+        int paths;
+        bool raises;
+    } guarded[] = {{"io", "open", 1, false},   {"io", "lines", 1, true},  {"io", "input", 1, true},
+                   {"io", "output", 1, true},  {"os", "remove", 1, false}, {"os", "rename", 2, false}};
+    for (const auto& g : guarded) {
+        lua_getglobal(L, g.library);
+        lua_getfield(L, -1, g.function);
+        lua_pushstring(L, g.library);
+        lua_pushstring(L, g.function);
+        lua_pushinteger(L, g.paths);
+        lua_pushboolean(L, g.raises);
+        lua_pushcclosure(L, GuardedFileFunction, 5);
+        lua_setfield(L, -2, g.function);
         lua_pop(L, 1);
     }
+    Absent(L, "os", "tmpname");
+    Absent(L, "io", "tmpfile");  // a file outside every folder the guard allows
+    Absent(L, "os", "getenv");
+    lua_getglobal(L, "load");
+    lua_pushcclosure(L, TextLoad, 1);
+    lua_setglobal(L, "load");
+    lua_register(L, "loadfile", LoadFile);
+    lua_register(L, "dofile", DoFile);
+    // debug keeps what error reports need; the rest reaches past every metatable and upvalue.
+    lua_getglobal(L, "debug");
+    lua_createtable(L, 0, 2);
+    for (const char* kept : {"traceback", "getinfo"}) {
+        lua_getfield(L, -2, kept);
+        lua_setfield(L, -2, kept);
+    }
+    lua_setglobal(L, "debug");
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaded");
+    lua_getglobal(L, "debug");
+    lua_setfield(L, -2, "debug");
+    lua_pop(L, 3);
 }
 
 }  // namespace detail
@@ -165,6 +350,7 @@ Env::Env() : core_(std::make_shared<detail::EnvCore>()) {
     detail::OpenBinding(L);
     detail::InstallLoaderSearcher(L);
     detail::RemoveProcessFunctions(L);
+    detail::ConfineStandardLibraries(L);
     RegisterPb(L);
 }
 
@@ -198,6 +384,8 @@ lua_State* Env::Prepare() const {
 }
 
 void Env::AddLoader(Loader loader) { core_->loaders.push_back(std::move(loader)); }
+
+void Env::SetPathGuard(PathGuard guard) { core_->pathGuard = std::move(guard); }
 
 void Env::DoString(std::string_view code, std::string_view chunkName) { Eval<void>(code, chunkName); }
 

@@ -3,7 +3,10 @@
 // anywhere (they are freed on the next Tick). After Dispose every reference and callback into it
 // reads as gone and does nothing. Scripts load modules only through package.preload and the loaders
 // added here, and cannot start processes or load native libraries (os.execute, io.popen and
-// package.loadlib are absent); the rest of the standard libraries are there.
+// package.loadlib are absent). Every chunk is text: precompiled chunks are refused everywhere.
+// The standard file functions reach only the paths the path guard allows (none without one);
+// `dofile` and `loadfile` read modules from the loaders; os.getenv, os.tmpname and every debug
+// function but traceback and getinfo are absent (docs/script-sandbox.md).
 //
 //   script::Env env;
 //   env.AddLoader([&](std::string& name) -> std::optional<std::string> { ... });
@@ -33,6 +36,8 @@ class Env {
     // Module loaders, asked in the order added when Lua requires a module it has not loaded; the first
     // that returns a source wins. The source runs under the chunk name "@" + module name.
     void AddLoader(Loader loader);
+    // Decides which paths io.open, io.lines, io.input, io.output, os.remove and os.rename may touch.
+    void SetPathGuard(PathGuard guard);
 
     // Runs `code` under `chunkName` (shown as [string "chunkName"] in messages) with the arguments as
     // the chunk's `...`; throws LuaException on a compile or run error.
@@ -75,7 +80,7 @@ R Env::Eval(std::string_view code, std::string_view chunkName, const A&... args)
     lua_checkstack(L, 8);
     lua_pushcfunction(L, detail::Traceback);
     std::string name(chunkName);
-    if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != LUA_OK)
+    if (detail::LoadText(L, code.data(), code.size(), name.c_str()) != LUA_OK)
         throw LuaException(detail::ErrorText(L, -1), "");
     return detail::CallOnStack<R>(L, args...);
 }

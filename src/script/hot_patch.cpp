@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "engine/type_registry.h"
+#include "script/stack.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -93,7 +94,7 @@ std::string CompileError(const std::string& source, const std::string& chunkName
     lua_State* L = luaL_newstate();
     if (!L) return "out of memory";
     std::string error;
-    if (luaL_loadbufferx(L, source.data(), source.size(), chunkName.c_str(), "t") != LUA_OK) {
+    if (script::detail::LoadText(L, source.data(), source.size(), chunkName.c_str()) != LUA_OK) {
         const char* m = lua_tostring(L, -1);
         error = m ? m : "cannot be compiled";
     }

@@ -70,6 +70,7 @@ engine::ValueReader& RefHandle::RunCall(int nargs, int nresults, int& first) {
 void RefHandle::EndCall() {
     const EnvCore::PendingCall call = core_->calls.back();
     core_->calls.pop_back();
+    if (core_->calls.empty()) core_->callReader.ForgetConverted();
     lua_settop(call.L, call.top);
 }
 

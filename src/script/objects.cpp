@@ -180,7 +180,7 @@ int CallPatched(lua_State* L, const MethodGroup& g, const HotPatch::Entry& e) {
         lua_pop(L, 1);
         // The entry may be replaced while its chunk runs (it may load a patch): copy what is needed.
         lua_pushstring(L, e.display.c_str());
-        if (luaL_loadbufferx(L, e.source.data(), e.source.size(), e.chunkName.c_str(), "t") != LUA_OK) lua_error(L);
+        if (LoadText(L, e.source.data(), e.source.size(), e.chunkName.c_str()) != LUA_OK) lua_error(L);
         lua_pushlightuserdata(L, const_cast<MethodGroup*>(&g));
         lua_pushcclosure(L, g.isStatic ? StaticMethodUnpatched : InstanceMethodUnpatched, 1);
         lua_call(L, 1, 1);
@@ -209,10 +209,27 @@ int StaticMethod(lua_State* L) {
 }
 
 // __index of objects: upvalue 1 is the class's member table.
+
+// The box at 1 when it is an object of the class in upvalue 2 (the metamethod may be called on
+// anything), else null.
+Box* SelfOfClass(lua_State* L) {
+    Box* b = ToBox(L, 1);
+    const auto* cls = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (!b || (b->kind != Box::Kind::Engine && b->kind != Box::Kind::Plain) || !b->type || !cls) return nullptr;
+    return b->type == cls || b->type->IsSubclassOf(cls) ? b : nullptr;
+}
+
+int BadSelf(lua_State* L, const char* what) {
+    const auto* cls = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
+    return luaL_error(L, "bad self for %s of %s (got %s)", what, cls ? cls->fullName.c_str() : "?", luaL_typename(L, 1));
+}
+
+// __index of objects: upvalue 1 is the class's member table, 2 the class.
 int ObjectIndex(lua_State* L) {
+    Box* b = SelfOfClass(L);
+    if (!b) return BadSelf(L, "a member lookup");
     lua_pushvalue(L, 2);
     int t = lua_rawget(L, lua_upvalueindex(1));
-    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
     if (t == LUA_TFUNCTION) {
         if (b->kind == Box::Kind::Engine && !b->Alive() && lua_tocfunction(L, -1) != IsNullFunction)
             return luaL_error(L, "%s has been destroyed (accessing '%s')", b->type->fullName.c_str(), lua_tostring(L, 2));
@@ -240,9 +257,10 @@ int ObjectIndex(lua_State* L) {
 }
 
 int ObjectNewIndex(lua_State* L) {
+    Box* b = SelfOfClass(L);
+    if (!b) return BadSelf(L, "an assignment");
     lua_pushvalue(L, 2);
     int t = lua_rawget(L, lua_upvalueindex(1));
-    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
     if (t == LUA_TLIGHTUSERDATA) {
         const auto* e = static_cast<const MemberEntry*>(lua_touserdata(L, -1));
         lua_pop(L, 1);
@@ -368,9 +386,11 @@ void BuildObjectMetatable(lua_State* L, EnvCore& core, const TypeInfo* type) {
     lua_newtable(L);
     FillMembers(L, core, type, false);
     lua_pushvalue(L, -1);
-    lua_pushcclosure(L, ObjectIndex, 1);
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
+    lua_pushcclosure(L, ObjectIndex, 2);
     lua_setfield(L, -3, "__index");
-    lua_pushcclosure(L, ObjectNewIndex, 1);
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
+    lua_pushcclosure(L, ObjectNewIndex, 2);
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, BoxGc);
     lua_setfield(L, -2, "__gc");

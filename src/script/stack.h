@@ -23,6 +23,8 @@ namespace script {
 
 // Module loader: given the required name, the module source or nothing.
 using Loader = std::function<std::optional<std::string>(std::string& name)>;
+// Whether a script's standard file function `library.function` may touch `path` (it logs refusals).
+using PathGuard = std::function<bool(const char* library, const char* function, const std::string& path)>;
 
 namespace detail {
 
@@ -56,6 +58,8 @@ class StackReader final : public engine::ValueReader {
     bool Next(int slot) override;
     int Top() const override { return lua_gettop(L); }
     void SetArgCount(int count) { count_ = count; }
+    // Drops the texts of converted numbers (once nothing reads them).
+    void ForgetConverted() { converted_.clear(); }
     void SetTop(int top) override { lua_settop(L, top); }
 
     lua_State* L;
@@ -68,6 +72,8 @@ class StackReader final : public engine::ValueReader {
     int base_, count_;
     const char* context_;
     int lastArg_ = 0;  // the argument whose elements are being read
+    // Texts of numbers read as strings: kept here, not on the Lua stack, so the stack stays as counted.
+    std::deque<std::string> converted_;
 };
 
 // Pushes host values onto a Lua stack.
@@ -194,6 +200,7 @@ class EnvCore : public std::enable_shared_from_this<EnvCore> {
     std::string lastTraceback;
 
     std::vector<Loader> loaders;
+    PathGuard pathGuard;
     std::deque<MethodGroup> groups;
     std::deque<MemberEntry> members;
     int objectCache = LUA_NOREF;  // weak values: instance id or object address -> userdata
@@ -207,6 +214,10 @@ class EnvCore : public std::enable_shared_from_this<EnvCore> {
     // Frees the references released from other threads.
     void DrainReleased();
 };
+
+// Compiles `size` bytes of Lua text as a chunk named `chunkName`; a precompiled (binary) chunk is
+// refused with a message naming the chunk, since Lua does not verify bytecode. Lua's status code.
+int LoadText(lua_State* L, const char* data, size_t size, const char* chunkName);
 
 // The message handler of every host-to-Lua call: keeps the traceback, passes the error on.
 int Traceback(lua_State* L);
@@ -285,6 +296,8 @@ void OpenBinding(lua_State* L);
 void InstallLoaderSearcher(lua_State* L);
 // Removes what starts processes: os.execute, io.popen.
 void RemoveProcessFunctions(lua_State* L);
+// Puts the standard file, load and debug functions behind the VM's walls.
+void ConfineStandardLibraries(lua_State* L);
 
 }  // namespace detail
 }  // namespace script

@@ -98,7 +98,16 @@ Listing List(const std::string& dir) {
     std::error_code ec;
     if (dir.empty() || !fs::is_directory(dir, ec)) return out;
     std::vector<std::pair<std::string, bool>> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.emplace_back(e.path().filename().string(), e.is_directory());
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::error_code kind;
+        // What a link points to is listed only when it lies inside the folders scripts may read.
+        if (e.is_symlink(kind) &&
+            !PathUtils::IsWithinSpecialPath(e.path().string(), {SpecialPathType::Persistent, SpecialPathType::StreamingAssets})) {
+            engine::Debug::LogWarning("FileTool: " + e.path().string() + " links outside the persistent and streaming folders; skipped");
+            continue;
+        }
+        names.emplace_back(e.path().filename().string(), e.is_directory(kind));
+    }
     std::sort(names.begin(), names.end());
     for (auto& [name, isDir] : names) (isDir ? out.folders : out.files).push_back(Join(dir, name));
     return out;

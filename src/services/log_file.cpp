@@ -164,7 +164,19 @@ std::string LogOutPutThread::LogFileName() {
     Two(stamp, tm.tm_min);
     stamp += '_';
     Two(stamp, tm.tm_sec);
-    return engine::Application::productName() + "_Android_" + engine::SystemInfo::deviceUniqueIdentifier() + "_" + stamp;
+    // Settings become a file name: each must stay one plain part inside the log folder.
+    auto plain = [](const std::string& value, const char* setting, bool& warned) {
+        std::string safe = PathUtils::PlainName(value);
+        if (safe != value && !warned) {
+            warned = true;
+            engine::Debug::LogWarning(std::string("The setting ") + setting +
+                                      " is not a plain file name; the log file is named with \"" + safe + "\"");
+        }
+        return safe;
+    };
+    static bool productWarned = false, deviceWarned = false;
+    return plain(engine::Application::productName(), "productName", productWarned) + "_Android_" +
+           plain(engine::SystemInfo::deviceUniqueIdentifier(), "deviceUniqueIdentifier", deviceWarned) + "_" + stamp;
 }
 
 void LogOutPutThread::Init() {

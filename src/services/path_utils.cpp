@@ -264,6 +264,23 @@ std::string PathUtils::SafeRelativePath(const std::string& name) {
     return out;
 }
 
+std::string PathUtils::PlainName(const std::string& part) {
+    constexpr size_t kMax = 100;
+    std::string out;
+    out.reserve(std::min(part.size(), kMax));
+    for (char c : part) {
+        const auto u = static_cast<unsigned char>(c);
+        out += (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7f) ? '_' : c;
+    }
+    if (out.size() > kMax) {
+        size_t cut = kMax;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        out.resize(cut);
+    }
+    if (out.find_first_not_of('.') == std::string::npos) out.assign(std::max<size_t>(out.size(), 1), '_');
+    return out;
+}
+
 bool PathUtils::ScriptMayUse(const char* owner, const char* member, const std::string& path) {
     if (IsWithinSpecialPath(path, {SpecialPathType::Persistent, SpecialPathType::StreamingAssets})) return true;
     std::string shown;

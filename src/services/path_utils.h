@@ -47,6 +47,10 @@ public:
     // `name` as a relative path ("\\" read as "/", "." and empty parts dropped, ".." resolved), or the
     // empty text when it is absolute, names a drive, climbs out of its folder or holds a NUL byte.
     static std::string SafeRelativePath(const std::string& name);
+    // `part` made a plain file-name part: "/", "\\", ":", NUL and control bytes become "_", a part of
+    // dots only (".", "..") or an empty one becomes underscores, and it is cut to 100 bytes at a
+    // character boundary. A plain part comes back unchanged.
+    static std::string PlainName(const std::string& part);
     // Whether a script may touch `path` through `owner.member`: only inside the persistent and streaming
     // folders. A refusal is logged (a NUL shown as \\0) and the caller answers its empty result.
     static bool ScriptMayUse(const char* owner, const char* member, const std::string& path);

@@ -1,10 +1,12 @@
 #include "sound/audio_asset.h"
 
+#include "sound/audio_values.h"
 #include "sound/live_ref.h"
 
 void AudioAsset::Play(float delay) {
     engine::AudioSource* src = audioSource.get();
     if (!src || !src->clip()) return;
+    if (!audio_values::AllFinite("AudioAsset.Play", {{"delay", delay}})) return;
     isCallPreStop = false;
     src->set_time(0);
     src->PlayDelayed(delay);
@@ -65,16 +67,19 @@ float AudioAsset::Volume() const {
 }
 
 void AudioAsset::SetVolume(float v) {
+    if (!audio_values::AllFinite("AudioAsset.Volume", {{"volume", v}})) return;
     if (engine::AudioSource* src = LiveOf(audioSource)) src->set_volume(v);
 }
 
 void AudioAsset::SetTotleVolume(float v) {
+    if (!audio_values::AllFinite("AudioAsset.TotleVolume", {{"volume", v}})) return;
     totleVolume = v;
     SetVolume(GetMaxRealVolume());
 }
 
 void AudioAsset::SetVolumeScale(float v) {
-    volumeScale = v < 0 ? 0 : v > 1 ? 1 : v;
+    if (!audio_values::AllFinite("AudioAsset.VolumeScale", {{"volume", v}})) return;
+    volumeScale = audio_values::Clamp01(v);
     SetVolume(GetMaxRealVolume());
 }
 

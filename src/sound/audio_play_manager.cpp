@@ -1,5 +1,7 @@
 #include "sound/audio_play_manager.h"
 
+#include "sound/audio_values.h"
+
 #include "engine/log.h"
 #include "engine/player.h"
 #include "resources/resources_manager.h"
@@ -16,7 +18,7 @@ engine::Ref<engine::GameObject>& ManagerObject() {
     return obj;
 }
 
-float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+using audio_values::Clamp01;
 
 }  // namespace
 
@@ -96,6 +98,15 @@ void AudioPlayManager::FillGroups(const std::string& text) {
     fixedSFXDatas.clear();
     // The name tables of every group are merged; a later entry wins.
     for (auto& g : groups) {
+        // A row that could never play (or never end) is dropped here, once, not at every play.
+        std::erase_if(g->fixedSFXDatas, [](const std::shared_ptr<SFXPlayData>& s) {
+            return !audio_values::AllFinite(("AudioGroupConfig: the sound effect \"" + s->name + "\"").c_str(), {{"volume", float(s->volume)}}) ||
+                   !audio_values::OneShotEnds(("AudioGroupConfig: the sound effect \"" + s->name + "\"").c_str(), float(s->delay), float(s->pitch));
+        });
+        std::erase_if(g->fixedMusicDatas, [](const std::shared_ptr<MusicPlayData>& m) {
+            return !audio_values::AllFinite(("AudioGroupConfig: the music \"" + m->name + "\"").c_str(),
+                                            {{"volume", float(m->volume)}, {"delay", float(m->delay)}, {"fadeTime", float(m->fadeTime)}});
+        });
         if (audioGroupDataDic.count(g->keyName))
             engine::Debug::LogWarning("AudioGroupConfig: the group \"" + g->keyName + "\" is repeated; the later one is used");
         audioGroupDataDic[g->keyName] = g;
@@ -113,18 +124,21 @@ void AudioPlayManager::FillGroups(const std::string& text) {
 }
 
 void AudioPlayManager::SetTotleVolume(float v) {
+    if (!audio_values::AllFinite("AudioPlayManager.TotleVolume", {{"volume", v}})) return;
     totleVolume = Clamp01(v);
     SetMusicVolume(musicVolume);
     SetSFXVolume(sfxVolume);
 }
 
 void AudioPlayManager::SetMusicVolume(float v) {
+    if (!audio_values::AllFinite("AudioPlayManager.MusicVolume", {{"volume", v}})) return;
     musicVolume = Clamp01(v);
     if (a2DPlayer) a2DPlayer->SetMusicVolume(musicVolume * totleVolume);
     if (a3DPlayer) a3DPlayer->SetMusicVolume(musicVolume * totleVolume);
 }
 
 void AudioPlayManager::SetSFXVolume(float v) {
+    if (!audio_values::AllFinite("AudioPlayManager.SFXVolume", {{"volume", v}})) return;
     sfxVolume = Clamp01(v);
     if (a2DPlayer) a2DPlayer->SetSFXVolume(sfxVolume * totleVolume);
     if (a3DPlayer) a3DPlayer->SetSFXVolume(sfxVolume * totleVolume);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "sound/audio_player.h"
+#include "sound/audio_values.h"
 #include "sound/live_ref.h"
 #include "engine/log.h"
 #include "engine/player.h"
@@ -138,6 +139,11 @@ VolumeFadeData* AudioPlayerBase::FindFade(const AudioAsset* au) const {
 void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeType type, float fadeTime, float delay,
                               std::optional<std::string> flag, FadeCallBack complete, FadeCallBack fadeOutComplete) {
     if (!au) return;
+    // Callers refuse non-finite times; one that still arrives fades at once rather than never.
+    if (!audio_values::AllFinite("AudioPlayerBase.AddFade", {{"fadeTime", fadeTime}, {"delay", delay}})) {
+        if (!std::isfinite(fadeTime)) fadeTime = 0;
+        if (!std::isfinite(delay)) delay = 0;
+    }
     std::shared_ptr<VolumeFadeData> d;
     if (auto it = fadeData_.find(au.get()); it != fadeData_.end()) {
         d = it->second;

@@ -1,7 +1,10 @@
 #include "widgets/ex_canvas_group.h"
 
+#include <cmath>
+
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/ui/ui_tweens.h"
 #include "engine/type_registry.h"
 
 using namespace engine;
@@ -11,7 +14,11 @@ ENGINE_REGISTER_TYPE(EXCanvasGroup, "EXCanvasGroup") {
         .Field("canvasGroup", &EXCanvasGroup::canvasGroup)
         .Property("Alpha", &EXCanvasGroup::Alpha, &EXCanvasGroup::set_Alpha)
         .Property("BlocksRaycasts", &EXCanvasGroup::BlocksRaycasts, &EXCanvasGroup::set_BlocksRaycasts)
-        .Property("Interactable", &EXCanvasGroup::Interactable, &EXCanvasGroup::set_Interactable);
+        .Property("Interactable", &EXCanvasGroup::Interactable, &EXCanvasGroup::set_Interactable)
+        .Method("DOFade", &EXCanvasGroup::DOFade)
+        .Method("DOFade", +[](EXCanvasGroup* g, float from, float to, float duration, engine::Ease ease) {
+            return g->DOFade(from, to, duration, ease, nullptr);
+        });
 }
 
 void EXCanvasGroup::Awake() { Group(); }
@@ -47,4 +54,20 @@ bool EXCanvasGroup::Interactable() const {
 }
 void EXCanvasGroup::set_Interactable(bool on) {
     if (CanvasGroup* g = Group()) g->set_interactable(on);
+}
+
+std::shared_ptr<Tweener> EXCanvasGroup::DOFade(float start_value, float end_value, float duration, Ease ease,
+                                               const Delegate<void()>& onComplete) {
+    if (!std::isfinite(start_value) || !std::isfinite(end_value) || !std::isfinite(duration)) {
+        Debug::LogError("EXCanvasGroup.DOFade: non-finite values refused");
+        return nullptr;
+    }
+    CanvasGroup* g = Group();
+    if (!g) return nullptr;
+    g->set_alpha(start_value);
+    auto tween = UITweens::DOFade(g, end_value, duration < 0 ? 0 : duration);
+    if (!tween) return nullptr;
+    tween->SetEase(ease);
+    if (onComplete) tween->OnComplete([onComplete] { onComplete(); });
+    return tween;
 }

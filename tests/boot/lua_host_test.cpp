@@ -15,7 +15,9 @@
 #include "boot/lua_updater.h"
 #include "boot/sdk_manager.h"
 #include "boot/zorn_event_lua_helper.h"
+#include "engine/assets/asset_bundle_builder.h"
 #include "resources/hash.h"
+#include "resources/resource_common.h"
 #include "resources/resources_manager.h"
 #include "script/env.h"
 
@@ -212,4 +214,73 @@ TEST_F(LuaHostTest, ScriptsClearingOrReloadingTheirOwnLoaderKeepTheRunningVm) {
     EXPECT_EQ(vm->Eval<int>("return require('Util').twice(2)", "chunk"), 4);
     orphan.reset();
     EXPECT_THROW(vm->DoString("require('Main')"), std::exception);
+}
+
+namespace {
+std::string Dumped(const char* code) {
+    std::string out;
+    script::Env maker;
+    lua_State* L = maker.state();
+    luaL_loadstring(L, code);
+    lua_dump(L, [](lua_State*, const void* p, size_t n, void* to) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(p), n);
+        return 0;
+    }, &out, 0);
+    return out;
+}
+}  // namespace
+
+// Modules packed in bundles, in the streaming folder and in the update folder that overrides it: a
+// precompiled one is refused wherever it comes from.
+TEST_F(LuaHostTest, PrecompiledModulesInBundlesAndUpdatesAreRefused) {
+    Application::settings().platform = RuntimePlatform::IPhonePlayer;  // streaming folder on disk, updates in persistent
+    Application::settings().streamingAssetsPath = (dir / "assets").string();
+    Application::settings().version = "1.0";
+    EngineBridge::Resource::ResourcesManager::UsedAssetBundle = true;
+    const std::string dumped = Dumped("ranDumped = true return { twice = function(x) return 0 end }");
+    const std::string text = "return { twice = function(x) return 2 * x end }";
+    for (bool inUpdate : {false, true}) {
+        SCOPED_TRACE(inUpdate ? "update folder" : "streaming folder");
+        fs::remove_all(dir);
+        auto pack = [&](const std::string& bundle, const std::map<std::string, std::string>& texts, bool update) {
+            engine::AssetBundleBuilder b(bundle);
+            for (auto& [name, bytes] : texts) b.AddText(name, bytes);
+            const std::string path = update ? EngineBridge::Resource::ResourceCommon::GetURLPath(bundle, "", EngineBridge::Resource::ResourceCommon::assetbundleFileSuffix)
+                                            : EngineBridge::Resource::ResourceCommon::GetStreamingAssetsPath(bundle);
+            std::string lowered = path;
+            for (size_t i = lowered.rfind('/') + 1; i < lowered.size(); ++i) lowered[i] = static_cast<char>(std::tolower(lowered[i]));
+            fs::create_directories(fs::path(lowered).parent_path());
+            std::string error;
+            ASSERT_TRUE(b.Write(lowered, &error)) << error;
+        };
+        for (const auto& folder : LuaLoader::LUAFILES) {
+            std::map<std::string, std::string> texts;
+            if (folder == "LuaCode/LuaGame") texts["Main"] = kMain;
+            if (folder == "LuaCode/LuaFramework") texts["Util"] = inUpdate ? text : dumped;
+            pack(folder, texts, false);
+        }
+        if (inUpdate) pack("LuaCode/LuaFramework", {{"Util", dumped}}, true);
+        pack("ProtoBuf", {{"one", "descriptor-bytes"}}, false);
+        LogCapture capture;
+        auto* m = GameObject::Create("GameRoot")->AddComponent<LuaManager>();
+        EXPECT_THROW(m->InitLua(), std::exception);  // Main failed on its require
+        EXPECT_TRUE(capture.Contains(LogType::Error, "Util: precompiled chunks are refused")) << testing::PrintToString(capture.Messages());
+        ASSERT_TRUE(m->Env());
+        EXPECT_TRUE(m->Env()->Get<script::LuaValue>("ranDumped").IsNil());
+        Object::DestroyImmediate(m->gameObject());
+    }
+}
+
+// A precompiled module (string.dump output) in the game's sources never runs: Lua does not verify
+// bytecode. The rest of the sources still load, and the game's own `load` refuses one too.
+TEST_F(LuaHostTest, PrecompiledModulesAreRefusedNamingTheModule) {
+    const std::string dumped = Dumped("ranDumped = true return { twice = function(x) return 0 end }");
+    ASSERT_EQ(dumped[0], '\x1b');
+    Write("GameContent/LuaCode/LuaFramework/sub/Util.txt", dumped);
+    auto* m = GameObject::Create("GameRoot")->AddComponent<LuaManager>();
+    EXPECT_THROW(m->InitLua(), std::exception);  // Main failed on its require: no GameMain.Start
+    EXPECT_TRUE(log.Contains(LogType::Error, "Util: precompiled chunks are refused"));
+    EXPECT_FALSE(log.Contains("start\t1"));
+    EXPECT_TRUE(m->Env()->Get<script::LuaValue>("ranDumped").IsNil());
+    EXPECT_TRUE(m->Env()->Eval<bool>("return load(...) == nil", "chunk", dumped));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -401,4 +403,56 @@ TEST_F(SqlStoreTest, DeveloperTestTogglesTheLvKeyAndClosesTheStore) {
     EXPECT_TRUE(log.Contains(engine::LogType::Warning, "True"));
     Store().ConnectDB("save");
     EXPECT_FALSE(Store().HasKey("lv"));
+}
+
+// Two processes opening one new store at the same moment: both find the table and keep their
+// store, whichever of them made it.
+TEST_F(SqlStoreTest, TwoProcessesCreatingOneNewStoreBothKeepIt) {
+    constexpr int kPairs = 12;
+    int failedPairs = 0;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const std::string name = "race" + std::to_string(pair);
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        pid_t children[2];
+        for (int k = 0; k < 2; ++k) {
+            children[k] = ::fork();
+            ASSERT_GE(children[k], 0);
+            if (children[k] == 0) {
+                ::close(gate[1]);
+                char go;
+                if (::read(gate[0], &go, 1) != 1) ::_exit(3);
+                int code = 1;
+                engine::Debug::AddSink([](const engine::LogEntry& e) { std::fprintf(stderr, "child: %s\n", e.message.c_str()); });
+                {
+                    SQL::SqlData db(name);
+                    if (db.IsOpen()) {
+                        db.SetValue_Int("writer" + std::to_string(k), k + 1);
+                        code = db.GetValue_Int("writer" + std::to_string(k)) == k + 1 ? 0 : 2;
+                    }
+                }
+                ::_exit(code);
+            }
+        }
+        ::close(gate[0]);
+        ASSERT_EQ(::write(gate[1], "gg", 2), 2);  // both start at once
+        ::close(gate[1]);
+        bool pairOk = true;
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            pairOk = pairOk && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ADD_FAILURE() << "pair " << pair << ": status " << status;
+        }
+        if (!pairOk) ++failedPairs;
+        // One table with its definition as always, and both writes in it.
+        auto ddl = Query(File(name), "select sql from sqlite_master where type='table'");
+        ASSERT_EQ(ddl.size(), 1u);
+        EXPECT_EQ(ddl[0][0],
+                  "CREATE TABLE Game (key TEXT,valueType INTEGER,valueInt INTEGER,valueString TEXT,valueFloat REAL,valueLong TEXT)");
+        if (pairOk) {
+            EXPECT_EQ(Query(File(name), "select count(*) from Game").at(0).at(0), "2");
+        }
+    }
+    EXPECT_EQ(failedPairs, 0);
 }

@@ -120,3 +120,51 @@ TEST_F(Flow, BadQueueBoundSettingFallsBackToTheDefault) {
         EXPECT_EQ(body, "ok");
     }
 }
+
+TEST_F(Flow, EmptyFramesCountAgainstTheBound) {
+    constexpr size_t kLimit = 64 << 10;
+    ASSERT_TRUE(engine::Application::ApplyConfig({{"TcpConnect.receiveQueueBytes", kLimit}}));
+    TcpConnect c;
+    auto peer = Open(c);
+    ASSERT_TRUE(peer);
+    // A million empty frames: 2 MB on the wire, nothing in the bodies.
+    constexpr size_t kFrames = 1'000'000;
+    std::atomic<bool> written{false};
+    std::thread flood([&] {
+        const std::string batch = [] {
+            std::string b;
+            for (int i = 0; i < 100'000; ++i) b += DownFrame("");
+            return b;
+        }();
+        for (size_t sent = 0; sent < kFrames; sent += 100'000) peer->Write(batch);
+        written = true;
+    });
+    // Nothing taken for a while: the receive pauses at the bound, counting the messages themselves.
+    size_t peakBytes = 0, peakMessages = 0;
+    for (int i = 0; i < 50; ++i) {
+        Frame();
+        std::this_thread::sleep_for(10ms);
+        peakBytes = std::max(peakBytes, c.queuedBytes());
+        peakMessages = std::max(peakMessages, c.queuedMessages());
+    }
+    const size_t perReceive = TcpConnect::BUFF_SIZE / TcpConnect::HEADLEN * TcpConnect::kQueuedMessageOverhead;
+    EXPECT_LE(peakBytes, kLimit + perReceive) << c.queuedMessages() << " " << c.queuedBytes();
+    EXPECT_LE(peakMessages * TcpConnect::kQueuedMessageOverhead, kLimit + perReceive);
+    EXPECT_GE(peakMessages, kLimit / TcpConnect::kQueuedMessageOverhead);
+    // Taken, every one arrives.
+    size_t taken = 0;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::string body;
+    while (taken < kFrames && std::chrono::steady_clock::now() < deadline) {
+        Frame();
+        while (c.DequeueMsg(body)) {
+            ++taken;
+            EXPECT_TRUE(body.empty());
+        }
+    }
+    flood.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(taken, kFrames);
+    EXPECT_EQ(c.queuedBytes(), 0u);
+    EXPECT_EQ(Count("ConnectError"), 0u);
+}

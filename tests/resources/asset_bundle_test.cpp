@@ -7,6 +7,8 @@
 #include <zip.h>
 
 #include "engine/asset_types.h"
+#include "engine/platform/application.h"
+#include "engine/png_codec.h"
 #include "engine/reflection/object_template.h"
 #include "engine/assets/packaged_path.h"
 #include "fixture.h"
@@ -430,6 +432,75 @@ TEST_F(AssetBundleTest, AFileReplacedOrRemovedAfterTheOpenFailsItsLoads) {
     log_.Clear();
     EXPECT_TRUE(bundle->LoadAllAssets().size() == 1u) << "only what was loaded before";
     EXPECT_TRUE(log_.Contains(engine::LogType::Error, "asset 't' is damaged"));
+}
+
+
+namespace {
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t c = 0xffffffffu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+}
+
+void Chunk(std::string& png, const char* type, const std::string& data) {
+    auto u32 = [&](std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) png += static_cast<char>((v >> s) & 0xff);
+    };
+    u32(static_cast<std::uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    u32(Crc32(body));
+}
+
+// A PNG whose header declares `side` x `side` RGBA pixels, with `idat` bytes of image data.
+std::string DeclaredPng(std::uint32_t side, size_t idat) {
+    std::string png("\x89PNG\r\n\x1a\n", 8), ihdr;
+    for (std::uint32_t v : {side, side})
+        for (int s = 24; s >= 0; s -= 8) ihdr += static_cast<char>((v >> s) & 0xff);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    Chunk(png, "IHDR", ihdr);
+    Chunk(png, "IDAT", std::string(idat, '\x5a'));
+    Chunk(png, "IEND", "");
+    return png;
+}
+}  // namespace
+
+// A small file in a bundle declaring a huge image is refused when drawn, before the pixels are made.
+TEST_F(AssetBundleTest, ImagesAboveThePixelBudgetAreRefusedBeforeDecoding) {
+    AssetBundleBuilder b("Bomb/Bundle");
+    b.AddTexture("Bomb", 16384, 16384, DeclaredPng(16384, 1 << 20), engine::TextureWrapMode::Clamp);
+    b.AddTexture("Fits", 8192, 8192, DeclaredPng(8192, 1 << 10), engine::TextureWrapMode::Clamp);
+    auto bundle = AssetBundle::LoadFromFile(Write(b, "bomb.bytes"));
+    ASSERT_TRUE(bundle);
+    auto bomb = bundle->LoadAsset<engine::Texture2D>("Bomb");
+    ASSERT_TRUE(bomb);
+    std::string why;
+    EXPECT_FALSE(bomb->LoadImage(bomb->encodedData(), &why));
+    EXPECT_NE(why.find("exceeds the pixel budget of 67108864 pixels"), std::string::npos) << why;
+    EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "PNG of 16384x16384 exceeds the pixel budget"));
+    EXPECT_TRUE(bomb->pixels32().empty());
+    EXPECT_TRUE(bomb->EncodeToPNG().size() > 0);  // its own bytes, not a gigabyte of zeros
+    // At the budget the size passes; this file's lie about its data is what stops it.
+    auto fits = bundle->LoadAsset<engine::Texture2D>("Fits");
+    EXPECT_FALSE(fits->LoadImage(fits->encodedData(), &why));
+    EXPECT_EQ(why.find("pixel budget"), std::string::npos) << why;
+    // The budget is a setting; a bad one is refused.
+    ASSERT_TRUE(engine::Application::ApplyConfig({{"PngCodec.maxPixels", 4096}}));
+    EXPECT_FALSE(fits->LoadImage(DeclaredPng(65, 10), &why));
+    EXPECT_NE(why.find("pixel budget of 4096"), std::string::npos) << why;
+    for (auto bad : {engine::Json(0), engine::Json(-1), engine::Json(2147483647), engine::Json("x")})
+        EXPECT_FALSE(engine::Application::ApplyConfig({{"PngCodec.maxPixels", bad}})) << bad.dump();
+    engine::Application::Reset();
+    EXPECT_EQ(engine::PngCodec::PixelBudget(), engine::PngCodec::kDefaultPixelBudget);
+    // A chunk declaring gigabytes in a file of a few bytes is refused before libpng allocates it.
+    std::string liar = DeclaredPng(3, 20);
+    const std::string splt("\x73\x42\x49\x54sPLT", 8);  // 1.9 GB declared, nothing behind it
+    liar.insert(33, splt + std::string(8, '\0'));
+    EXPECT_FALSE(fits->LoadImage(liar, &why));
+    EXPECT_NE(why.find("chunk 'sPLT' declares 1933723988 bytes, more than the file holds"), std::string::npos) << why;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "resources/zip_utility.h"
+#include "services/file_tool.h"
 #include "resources/transfer_support.h"
 
 using namespace transfer_test;
@@ -382,4 +383,38 @@ TEST_F(ZipTest, BadPackingRequests) {
             EXPECT_EQ(r->error(), c.error);
         EXPECT_TRUE(log.Contains(engine::LogType::Error, r->error()));
     }
+}
+
+// Links in a folder being packed or walked: what they point to counts only inside the app's folders.
+TEST_F(ZipTest, LinksToOutsideTheAppFoldersAreNeitherPackedNorWalked) {
+    TempDir outside{"zip-outside"};
+    WriteFile(outside.path() / "secret.txt", "secret");
+    WriteFile(outside.path() / "dir/deep.txt", "deep secret");
+    const fs::path src = fs::path(persist) / "src";
+    WriteFile(src / "in.txt", "in");
+    WriteFile(fs::path(persist) / "target.txt", "target");
+    fs::create_symlink(fs::path(persist) / "target.txt", src / "inlink");
+    fs::create_symlink(outside.path() / "secret.txt", src / "outlink");
+    fs::create_symlink(outside.path() / "dir", src / "outdir");
+    fs::create_symlink("../../../../../../../../../../.." + (outside.path() / "secret.txt").string(), src / "relative");
+
+    const std::string zipPath = tmp / "links.zip";
+    auto r = ZipUtility::ZipAsync(src.string(), zipPath, "");
+    ASSERT_TRUE(WaitDone(r));
+    EXPECT_TRUE(r->isSuccess()) << r->error();
+    int err = 0;
+    zip_t* za = zip_open(zipPath.c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    std::set<std::string> names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) names.insert(zip_get_name(za, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(za);
+    EXPECT_EQ(names, (std::set<std::string>{"src/in.txt", "src/inlink"}));
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "outlink links outside the persistent and streaming folders"));
+
+    // The file walk lists the same: nothing behind the outside links.
+    std::set<std::string> walked;
+    FileTool::RecursionFileExecute(src.string(), "", FileExecuteHandle([&](const std::string& f) { walked.insert(fs::path(f).filename().string()); }));
+    EXPECT_EQ(walked, (std::set<std::string>{"in.txt", "inlink"}));
+    const auto all = FileTool::GetAllFileNamesByPath(src.string());
+    for (const auto& name : all) EXPECT_EQ(name.find("secret"), std::string::npos) << name;
 }

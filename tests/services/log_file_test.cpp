@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/log_file.h"
+#include "services/path_utils.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"
 
@@ -267,3 +268,38 @@ TEST_F(LogFileTest, SavedLogsAreListedByNameAndRead) {
 }
 
 }  // namespace
+
+// Settings that name the log file cannot move it: each becomes one plain part inside the log folder.
+TEST_F(LogFileTest, SettingsWithPathPartsNameAFileInsideTheLogFolder) {
+    const struct {
+        std::string product, device;
+    } cases[] = {
+        {"../../escaped", "dev42"}, {"Game", "../../../tmp/escaped"}, {"..", ".."}, {"a/b\\c:d", std::string("x\0y", 3)},
+        {"", ""}, {"Game\n", std::string(300, 'x')}, {"游戏", "设备"},
+    };
+    for (const auto& c : cases) {
+        auto& s = engine::Application::settings();
+        s.productName = c.product;
+        s.deviceUniqueIdentifier = c.device;
+        const std::string name = LogOutPutThread::LogFileName();
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+        EXPECT_EQ(name.find('\\'), std::string::npos) << name;
+        EXPECT_EQ(name.find('\0'), std::string::npos) << name;
+        EXPECT_LT(name.size(), 255u);
+        Log::Init(true);
+        ASSERT_TRUE(Log::s_LogOutPutThread->mLogWriter) << c.product;
+        const fs::path written = Log::s_LogOutPutThread->mLogWriter->path();
+        EXPECT_EQ(written.parent_path(), fs::path(root) / "Log") << written;
+        Debug::Log("kept");
+        EXPECT_TRUE(fs::exists(written)) << written;
+        Log::ResetForTests();
+        fs::remove_all(root + "/Log");
+    }
+    EXPECT_FALSE(fs::exists("/tmp/escaped_Android_dev42"));
+    EXPECT_TRUE(capture.Contains(engine::LogType::Warning, "The setting productName is not a plain file name"));
+    EXPECT_TRUE(capture.Contains(engine::LogType::Warning, "The setting deviceUniqueIdentifier is not a plain file name"));
+    // Plain names stay exactly what they were.
+    EXPECT_EQ(PathUtils::PlainName("游戏-1.0_x"), "游戏-1.0_x");
+    EXPECT_EQ(PathUtils::PlainName(".."), "__");
+    EXPECT_EQ(PathUtils::PlainName("a/../b"), "a_.._b");
+}

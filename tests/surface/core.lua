@@ -190,10 +190,9 @@ return {
     Q.SaveStringToFile(root .. "/w", "inside"); Q.SaveStringToFile(root .. "/sub/v", "inside")
     local parent, base = p:match("^(.*)/([^/]+)$")
     local outside = p .. "/../" .. base .. "-quil-outside.txt"
-    local f = assert(io.open(outside, "wb")); f:write("outside"); f:close()
-    local function read(path) local h = io.open(path, "rb"); if not h then return nil end
-      local t = h:read("a"); h:close(); return t end
-    local function exists(path) local h = io.open(path, "rb"); if h then h:close() end; return h ~= nil end
+    assert(TestFiles.write(outside, "outside"))
+    local read = TestFiles.read
+    local function exists(path) return read(path) ~= nil end
     local ok = true
     for _, b in ipairs({ root .. "/w\0", outside, parent .. "/" .. base .. "-quil-outside.txt" }) do
       ok = ok and not Q.SaveStringToFile(b, "w") and not Q.SaveBytesToFile(b, "w") and not Q.CreateEmptyTxtFile(b)
@@ -218,7 +217,7 @@ return {
       and Q.ReadStringFormFile(root .. "/sub/v") == "inside"
     local nothingMade = not exists(root .. "/copied")
     for _, d in ipairs(dirs) do nothingMade = nothingMade and not exists(d) end
-    os.remove(outside)
+    TestFiles.remove(outside)
     Host.FileTool.DeleteDirectory(root)
     return ok and untouched and nothingMade
   ]=] },

@@ -203,9 +203,8 @@ return {
     -- A file beside the persistent folder, reached by climbing out of it.
     local outsideName = p:match("[^/]+$") .. "-outside.txt"
     local outside = p .. "/../" .. outsideName
-    local f = assert(io.open(outside, "wb")); f:write("outside"); f:close()
-    local function read(path) local h = io.open(path, "rb"); if not h then return nil end
-      local t = h:read("a"); h:close(); return t end
+    assert(TestFiles.write(outside, "outside"))
+    local read = TestFiles.read
     for _, b in ipairs({ root .. "/sub\0", root .. "/sub/v\0" }) do  -- the calls would reach sub and sub/v
       F.DeleteDirectory(b); F.SafeDeleteDirectory(b)
       U.DeleteFile(b); U.MoveFile(b, root .. "/moved", true); F.ChangeFileName(b, root .. "/renamed")
@@ -228,9 +227,9 @@ return {
       and F.GetAllFileNamesByPath(root).Count == 1
     local nothingMade = true
     for _, suffix in ipairs({ ".d/sub/v", ".e/sub/v", ".f", ".g" }) do
-      nothingMade = nothingMade and io.open(p .. "/../" .. outsideName .. suffix, "rb") == nil
+      nothingMade = nothingMade and read(p .. "/../" .. outsideName .. suffix) == nil
     end
-    os.remove(outside)
+    TestFiles.remove(outside)
     F.DeleteDirectory(root)
     return nulKept and outsideRefused and untouched and nothingMade
   ]=] },

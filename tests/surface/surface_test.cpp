@@ -126,6 +126,39 @@ std::vector<std::string> SurfaceFiles() {
     return files;
 }
 
+// TestFiles.write/read/remove(path): the rows' own file access, past the walls the game's scripts
+// have (the rows put files outside the game's folders to show they stay untouched).
+int TestWrite(lua_State* L) {
+    size_t len = 0;
+    const char* text = luaL_checklstring(L, 2, &len);
+    std::ofstream out(luaL_checkstring(L, 1), std::ios::binary);
+    out.write(text, static_cast<std::streamsize>(len));
+    lua_pushboolean(L, static_cast<bool>(out));
+    return 1;
+}
+// Nil when nothing is there; a folder reads as "".
+int TestRead(lua_State* L) {
+    const char* path = luaL_checkstring(L, 1);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return 0;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string got = text.str();
+    lua_pushlstring(L, got.data(), got.size());
+    return 1;
+}
+int TestRemove(lua_State* L) {
+    std::error_code ec;
+    lua_pushboolean(L, fs::remove(luaL_checkstring(L, 1), ec));
+    return 1;
+}
+void RegisterTestFiles(lua_State* L) {
+    const luaL_Reg functions[] = {{"write", TestWrite}, {"read", TestRead}, {"remove", TestRemove}, {nullptr, nullptr}};
+    luaL_newlib(L, functions);
+    lua_setglobal(L, "TestFiles");
+}
+
 // The packed sample app, booted once for the whole program, stepped until GameMain.Start has run.
 class BootedSample : public testing::Environment {
 public:
@@ -160,6 +193,7 @@ public:
         // The updater is bound only once GameMain.Start has returned.
         for (int i = 0; i < 300 && !Started() && !GameRoot::bootFailed; ++i) player->Step(0.016);
         if (!Started()) failure = "the boot did not reach GameMain.Start";
+        else RegisterTestFiles(Env()->state());
     }
 
     void TearDown() override {

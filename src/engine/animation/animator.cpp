@@ -123,8 +123,15 @@ void Animator::EnsureState() {
 
 void Animator::Enter(const AnimatorState& s, float normalizedTime, float fade) {
     state_ = &s;
-    float length = s.clip ? s.clip->length : 1;
-    time_ = normalizedTime * length;
+    double length = s.clip ? s.clip->length : 1;
+    double at = std::isfinite(normalizedTime) ? normalizedTime : 0;
+    cycles_ = 0;
+    time_ = at * length;
+    if (s.clip && s.clip->loop && length > 0) {
+        cycles_ = std::floor(at);
+        time_ = (at - cycles_) * length;
+    }
+    fresh_ = time_ == 0 && cycles_ == 0;
     transitionLeft_ = fade;
 }
 
@@ -135,29 +142,49 @@ void Animator::Advance(float dt, bool deliverEvents) {
     if (!state_) return;
     if (transitionLeft_ > 0) transitionLeft_ = std::max(0.0f, transitionLeft_ - dt);
     const AnimatorState* s = state_;
-    float step = dt * speed * s->speed;
-    float before = time_;
-    time_ += step;
-    if (AnimationClip* clip = s->clip.get(); clip && deliverEvents && step > 0 && !clip->events.empty()) {
-        float len = clip->length;
-        // Cycles of the clip crossed in this step; a clip that does not loop plays its events once.
-        long firstCycle = static_cast<long>(std::floor(before / len));
-        long lastCycle = static_cast<long>(std::floor(time_ / len));
-        if (!clip->loop) firstCycle = lastCycle = 0;
-        if (lastCycle - firstCycle > kMaxCyclesPerStep) firstCycle = lastCycle - kMaxCyclesPerStep;
+    double step = static_cast<double>(dt) * speed * s->speed;
+    if (!std::isfinite(step)) {
+        if (!warnedStep_) Debug::LogWarning("Animator on '" + (gameObject() ? gameObject()->name() : std::string()) +
+                                            "': a speed or time step that is not finite; the clock holds still");
+        warnedStep_ = true;
+        step = 0;
+    }
+    const double before = time_;
+    const double after = time_ + step;
+    AnimationClip* clip = s->clip.get();
+    const double len = clip ? clip->length : 1;
+    const bool loops = clip && clip->loop && len > 0;
+    // Whole cycles ended by this step (loops only), bounded before any conversion.
+    const double ended = loops ? std::floor(after / len) : 0;
+    if (clip && deliverEvents && step > 0 && !clip->events.empty()) {
+        const bool bounded = ended > kMaxCyclesPerStep;
+        const long last = bounded ? kMaxCyclesPerStep : static_cast<long>(ended);
+        const double endInLast = loops ? after - ended * len : after;
         auto events = clip->events;  // a receiver may change the clip
-        for (long cycle = firstCycle; cycle <= lastCycle; ++cycle) {
+        // Cycle 0 is the one the step starts in (when not cut short), the last the one it ends in;
+        // a clip that does not loop plays its events once.
+        for (long c = 0; c <= last; ++c) {
             for (auto& e : events) {
-                float at = static_cast<float>(cycle) * len + e.time;
-                bool crossed = before == 0 && e.time == 0 ? at >= before && at <= time_ : at > before && at <= time_;
-                if (crossed && state_ == s) Deliver(e);
+                const double t = e.time;
+                bool from = c == 0 && !bounded ? t > before || (fresh_ && t == 0 && before == 0) : t >= 0;
+                bool to = c == last ? t <= endInLast : t <= len;
+                if (from && to && state_ == s) Deliver(e);
             }
         }
     }
+    if (step > 0) fresh_ = false;
+    if (state_ != s) return;  // a receiver switched the state
+    if (loops) {
+        cycles_ += ended;
+        time_ = after - ended * len;
+        if (!(time_ >= 0 && time_ < len)) time_ = std::fmod(std::fmod(after, len) + len, len);  // rounding at huge steps
+    } else {
+        time_ = after;
+    }
     if (state_ != s) return;  // a receiver switched the state
     // At most one transition per step.
-    float length = s->clip ? s->clip->length : 1;
-    float normalized = time_ / length;
+    double length = s->clip ? s->clip->length : 1;
+    double normalized = cycles_ + time_ / length;
     for (auto& t : s->transitions) {
         if (t.hasExitTime && normalized < t.exitTime) continue;
         if (!t.hasExitTime && t.conditions.empty()) continue;
@@ -249,7 +276,7 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const {
     if (!state_ || runtimeAnimatorController.get() != stateOwner_) return info;
     info.name = state_->name;
     info.length = state_->clip ? state_->clip->length : 0;
-    info.normalizedTime = time_ / (state_->clip ? state_->clip->length : 1);
+    info.normalizedTime = static_cast<float>(cycles_ + time_ / (state_->clip ? state_->clip->length : 1));
     info.speed = state_->speed;
     return info;
 }

@@ -124,7 +124,13 @@ private:
 
     const AnimatorState* state_ = nullptr;
     const AnimatorController* stateOwner_ = nullptr;
-    float time_ = 0;  // seconds into the state's clip, unbounded
+    // Seconds into the current cycle of a looping clip ([0, length)), or into a clip that plays once;
+    // cycles_ counts the loops completed, so the normalized time is cycles_ + time_ / length. Kept in
+    // double and wrapped per cycle, so a clip that loops for days still moves.
+    double time_ = 0;
+    double cycles_ = 0;
+    bool fresh_ = false;        // entered at its start and not advanced yet: an event at 0 is due
+    bool warnedStep_ = false;   // a non-finite step was reported
     float transitionLeft_ = 0;
     std::map<std::string, float, std::less<>> values_;
     int eventsDelivered_ = 0;

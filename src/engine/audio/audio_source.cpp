@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/log.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
 
@@ -86,10 +87,22 @@ void AudioSource::set_time(float t) {
     time_ = !(t > 0) ? 0 : (t > length ? length : t);
 }
 
+void AudioSource::set_pitch(float p) {
+    if (!std::isfinite(p)) {
+        Debug::LogWarning("AudioSource.pitch: " + std::to_string(p) + " is not a finite number; refused");
+        return;
+    }
+    pitch_ = p;
+}
+
 void AudioSource::Play() { PlayDelayed(0); }
 
 void AudioSource::PlayDelayed(float delay) {
     if (!clip_) return;
+    if (std::isinf(delay)) {
+        Debug::LogWarning("AudioSource.PlayDelayed: an infinite delay never starts; refused");
+        return;
+    }
     delay_ = delay > 0 ? delay : 0;
     playing_ = true;
     paused_ = false;
@@ -136,6 +149,14 @@ void AudioSource::Step(float dt) {
     }
     time_ += dt * pitch_;
     float length = clipLength_;
+    // Played backwards, a clip ends at its start.
+    if (time_ < 0) {
+        if (loop_ && length > 0)
+            time_ = length + std::fmod(time_, length);
+        else
+            Stop();
+        return;
+    }
     if (time_ >= length) {
         if (loop_ && length > 0)
             time_ = std::fmod(time_, length);

@@ -24,9 +24,11 @@ public:
     void set_clip(Asset* c);
     float clipLength() const { return clip() ? clipLength_ : 0; }
     float volume() const { return volume_; }
-    void set_volume(float v) { volume_ = v < 0 ? 0 : v > 1 ? 1 : v; }
+    // NaN reads as 0.
+    void set_volume(float v) { volume_ = v > 0 ? (v < 1 ? v : 1) : 0; }
     float pitch() const { return pitch_; }
-    void set_pitch(float p) { pitch_ = p; }
+    // A non-finite pitch is refused with a warning (the pitch stays as it was).
+    void set_pitch(float p);
     bool loop() const { return loop_; }
     void set_loop(bool l) { loop_ = l; }
     // Seconds into the clip.

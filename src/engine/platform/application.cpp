@@ -1,5 +1,7 @@
 #include "engine/platform/application.h"
 
+#include "engine/png_codec.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -99,6 +101,7 @@ const bool g_screenProvider = [] {
 
 void Application::Reset() {
     settings() = ApplicationSettings{};
+    PngCodec::SetPixelBudget(PngCodec::kDefaultPixelBudget);
     runInBackground = false;
     EngineSettings::performanceReporting = true;
     EngineSettings::sleepTimeout = -2;
@@ -186,7 +189,7 @@ bool Application::ApplyConfig(const Json& config, std::string* error) {
         {"productName", SettingKind::Text},     {"deviceUniqueIdentifier", SettingKind::Text},
         {"deviceModel", SettingKind::Text},     {"screenWidth", SettingKind::Integer},
         {"screenHeight", SettingKind::Integer}, {"screenDpi", SettingKind::Number},
-        {"safeArea", SettingKind::Area},
+        {"safeArea", SettingKind::Area},        {"PngCodec.maxPixels", SettingKind::Integer},
     };
     // Every value is checked before any is taken, so a bad config changes nothing.
     RuntimePlatform platform = settings().platform;
@@ -197,6 +200,8 @@ bool Application::ApplyConfig(const Json& config, std::string* error) {
             if (key == name) kind = k;
         if (kind && !HasKind(value, *kind))
             return fail("setting '" + key + "' must be " + KindName(*kind) + ", not " + value.type_name());
+        if (key == "PngCodec.maxPixels" && (value.get<std::int64_t>() <= 0 || static_cast<std::uint64_t>(value.get<std::int64_t>()) > PngCodec::kMaxPixels))
+            return fail("setting 'PngCodec.maxPixels' must be from 1 to " + std::to_string(PngCodec::kMaxPixels));
         if (key == "platform" && !ParsePlatform(value.get<std::string>(), platform))
             return fail("setting 'platform' names an unknown platform '" + value.get<std::string>() + "'");
         if (key == "screenOrientation" && !ParseOrientation(value.get<std::string>()))
@@ -219,6 +224,7 @@ bool Application::ApplyConfig(const Json& config, std::string* error) {
         else if (key == "screenHeight") s.screenHeight = value.get<int>();
         else if (key == "screenDpi") s.screenDpi = value.get<float>();
         else if (key == "safeArea") s.safeArea = value.get<Rect>();
+        else if (key == "PngCodec.maxPixels") PngCodec::SetPixelBudget(value.get<std::uint64_t>());
         else s.extra[key] = value;
     }
     return true;

@@ -1,13 +1,41 @@
 #include "engine/ui/rect_transform_utility.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 #include <memory>
 
 #include "engine/camera.h"
+#include "engine/game_object.h"
+#include "engine/transform.h"
 #include "engine/type_registry.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
+
+ENGINE_REGISTER_TYPE(Bounds, "Bounds") {
+    type.Constructor<>()
+        .Constructor([](Vector3 center, Vector3 size) { return std::make_shared<Bounds>(Bounds::FromCenterSize(center, size)); })
+        .Field("center", &Bounds::center)
+        .Field("extents", &Bounds::extents)
+        .Property("size", &Bounds::size)
+        .Property("min", &Bounds::min)
+        .Property("max", &Bounds::max)
+        .Method("SetMinMax", &Bounds::SetMinMax)
+        .Method("Encapsulate", &Bounds::Encapsulate);
+}
+
+void Bounds::SetMinMax(Vector3 lo, Vector3 hi) {
+    extents = (hi - lo) * 0.5f;
+    center = lo + extents;
+}
+
+void Bounds::Encapsulate(Vector3 p) {
+    Vector3 lo = min(), hi = max();
+    SetMinMax({std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)},
+              {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)});
+}
 
 ENGINE_REGISTER_TYPE(RectTransformUtility, "RectTransformUtility") {
     type.NoConstructor()
@@ -23,7 +51,33 @@ ENGINE_REGISTER_TYPE(RectTransformUtility, "RectTransformUtility") {
                           return RectTransformUtility::ScreenPointToLocalPointInRectangle(r, p, c, *local);
                       })
         .StaticMethod("RectangleContainsScreenPoint", &RectTransformUtility::RectangleContainsScreenPoint)
-        .StaticMethod("WorldToScreenPoint", &RectTransformUtility::WorldToScreenPoint);
+        .StaticMethod("WorldToScreenPoint", &RectTransformUtility::WorldToScreenPoint)
+        .StaticMethod("CalculateRelativeRectTransformBounds",
+                      +[](Transform* root, Transform* child) {
+                          return RectTransformUtility::CalculateRelativeRectTransformBounds(root, child);
+                      })
+        .StaticMethod("CalculateRelativeRectTransformBounds", +[](Transform* trans) {
+            return RectTransformUtility::CalculateRelativeRectTransformBounds(trans);
+        });
+}
+
+Bounds RectTransformUtility::CalculateRelativeRectTransformBounds(Transform* root, Transform* child) {
+    if (!root || root->IsDestroyed() || !child || child->IsDestroyed() || !child->gameObject()) return {};
+    std::vector<RectTransform*> rects = child->gameObject()->GetComponentsInChildren<RectTransform>(false);
+    if (rects.empty()) return {};
+    Matrix4x4 toLocal = root->worldToLocalMatrix();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    Vector3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+    for (RectTransform* r : rects) {
+        for (const Vector3& corner : r->GetWorldCorners()) {
+            Vector3 v = toLocal.MultiplyPoint(corner);
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        }
+    }
+    Bounds b;
+    b.SetMinMax(lo, hi);
+    return b;
 }
 
 Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 sp) {
@@ -31,13 +85,12 @@ Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 sp) {
     return {{sp.x, sp.y, -100}, {0, 0, 1}};
 }
 
-bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 sp, Camera* cam,
-                                                               Vector3& worldPoint) {
-    worldPoint = Vector3::zero();
-    if (!rect || rect->IsDestroyed()) return false;
-    Ray ray = ScreenPointToRay(cam, sp);
+namespace {
+// The point where the ray through `sp` meets the plane of `rect` whose world placement is `toWorld`.
+bool RayOntoRectangle(RectTransform* rect, const Matrix4x4& toWorld, Vector2 sp, Camera* cam, Vector3& worldPoint) {
+    Ray ray = RectTransformUtility::ScreenPointToRay(cam, sp);
     Vector3 normal = rect->rotation() * Vector3{0, 0, -1};
-    Vector3 origin = rect->position();
+    Vector3 origin{toWorld(0, 3), toWorld(1, 3), toWorld(2, 3)};
     float denom = Vector3::Dot(ray.direction, normal);
     if (std::fabs(denom) < 1e-6f) return false;
     float distance = Vector3::Dot(origin - ray.origin, normal) / denom;
@@ -45,13 +98,25 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rec
     worldPoint = ray.GetPoint(distance);
     return true;
 }
+}  // namespace
+
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 sp, Camera* cam,
+                                                               Vector3& worldPoint) {
+    worldPoint = Vector3::zero();
+    if (!rect || rect->IsDestroyed()) return false;
+    return RayOntoRectangle(rect, rect->localToWorldMatrix(), sp, cam, worldPoint);
+}
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 sp, Camera* cam,
                                                                Vector2& localPoint) {
     localPoint = Vector2::zero();
+    if (!rect || rect->IsDestroyed()) return false;
+    // One walk up the hierarchy serves the plane and the way back into the rectangle (hit tests run
+    // this for every graphic under a pointer).
+    const Matrix4x4 toWorld = rect->localToWorldMatrix();
     Vector3 world;
-    if (!ScreenPointToWorldPointInRectangle(rect, sp, cam, world)) return false;
-    Vector3 local = rect->InverseTransformPoint(world);
+    if (!RayOntoRectangle(rect, toWorld, sp, cam, world)) return false;
+    Vector3 local = toWorld.inverse().MultiplyPoint(world);
     localPoint = {local.x, local.y};
     return true;
 }
