@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "../tests/transfer/transfer_support.h"
+#include "../tests/resources/transfer_support.h"
 #include "services/routine_root.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"

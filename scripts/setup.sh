@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config
   libcurl4-openssl-dev libssl-dev libprotobuf-dev protobuf-compiler
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev libjpeg-dev libfreetype-dev fonts-wqy-microhei
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev python3)
 packages+=(nginx-light curl clang-16 libclang-rt-16-dev)  # the transfer tests' HTTP server, the download benchmark's reference, clang for the fuzz targets
 missing=()
 for p in "${packages[@]}"; do

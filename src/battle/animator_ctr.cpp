@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "boot/boot_steps.h"
 #include "engine/log.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
@@ -119,9 +120,8 @@ ENGINE_REGISTER_TYPE(AnimatorCtr, "AnimatorCtr") {
         .Method("Remove", &AnimatorCtr::Remove)
         .Method("BeginSolo", &AnimatorCtr::BeginSolo)
         .Method("StopSolo", &AnimatorCtr::StopSolo);
-    // How the boot makes the stepper under its own object.
-    type.info().extras["CreateInstance"] =
-        std::function<void(engine::Transform*)>([](engine::Transform* parent) { AnimatorCtr::CreateInstance(parent); });
+    // How the boot, below this library, makes the stepper under its own object.
+    BootSteps::Installed().createAnimationStepper = [](engine::Transform* parent) { AnimatorCtr::CreateInstance(parent); };
 }
 
 ENGINE_REGISTER_TYPE(AnimationEventReceiver, "AnimationEventReceiver") {

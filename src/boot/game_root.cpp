@@ -1,5 +1,6 @@
 #include "boot/game_root.h"
 
+#include "boot/boot_steps.h"
 #include "boot/lua_manager.h"
 #include "boot/memory_manager.h"
 #include "boot/sdk_manager.h"
@@ -113,6 +114,12 @@ void GameRoot::Init() {
 }
 
 void GameRoot::Start() {
+    // The steps above this library are checked before anything starts, so a boot never half-runs.
+    auto missing = BootSteps::Missing(m_AppMode != ::AppMode::Release, engine::Application::isEditor());
+    if (!missing.empty()) {
+        for (const std::string& step : missing) ReportBootFailure(step);
+        return;
+    }
     engine::Debug::SetLogEnabled(log);
     BeginStage = beginStage;
     GameLog::Init(std::make_shared<EngineLoggerUtility>(""), GameLog::LogLevel::All);
@@ -125,10 +132,10 @@ void GameRoot::Start() {
 }
 
 void GameRoot::StartDeveloperConsole() {
-    // The developer console's library sits above this one: it registers how it starts.
-    if (const engine::TypeInfo* console = engine::TypeRegistry::Get().Find("GUIConsole"))
-        if (auto it = console->extras.find("Init"); it != console->extras.end())
-            if (auto* init = std::any_cast<std::function<void()>>(&it->second)) (*init)();
+    if (const auto& start = BootSteps::Installed().startDeveloperConsole)
+        start();
+    else
+        ReportBootFailure(BootSteps::MissingText("developer console", "host_devtools"));
 }
 
 engine::Routine GameRoot::StartIE() {
@@ -190,10 +197,10 @@ engine::Routine GameRoot::StartIE() {
 }
 
 void GameRoot::CreateManager() {
-    // The animation stepper's library sits above this one: it registers how it is made under the boot object.
-    if (const engine::TypeInfo* stepper = engine::TypeRegistry::Get().Find("AnimatorCtr"))
-        if (auto it = stepper->extras.find("CreateInstance"); it != stepper->extras.end())
-            if (auto* make = std::any_cast<std::function<void(engine::Transform*)>>(&it->second)) (*make)(transform());
+    if (const auto& make = BootSteps::Installed().createAnimationStepper)
+        make(transform());
+    else
+        ReportBootFailure(BootSteps::MissingText("animation stepper", "host_battle"));
 }
 
 void GameRoot::LuaBegin() {

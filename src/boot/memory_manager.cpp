@@ -8,6 +8,7 @@
 #include "engine/platform/java_bridge.h"
 #include "engine/log.h"
 #include "engine/player.h"
+#include "boot/boot_steps.h"
 #include "boot/game_root.h"
 #include "boot/zorn_event_lua_helper.h"
 
@@ -124,12 +125,11 @@ void MemoryManager::Init() {
     GameRoot::s_OnApplicationLateUpdate += ApplicationVoidCallback(&MemoryManager::Update);
     if (engine::Player* p = engine::Player::Current()) lowMemoryHandler_ = p->AddLowMemoryHandler(&OnLowMemoryCallBack);
     if (engine::Application::isEditor()) {
-        // The developer test root's library sits above this one: it registers how to join its chain.
         static const char key = 0;
-        if (const engine::TypeInfo* root = engine::TypeRegistry::Get().Find("TestRoot"))
-            if (auto it = root->extras.find("AppendOnGUI"); it != root->extras.end())
-                if (auto* append = std::any_cast<std::function<void(const ApplicationVoidCallback&)>>(&it->second))
-                    (*append)(ApplicationVoidCallback::Keyed(&key, &MemoryManager::GUI));
+        if (const auto& append = BootSteps::Installed().appendDeveloperGUI)
+            append(ApplicationVoidCallback::Keyed(&key, &MemoryManager::GUI));
+        else
+            GameRoot::ReportBootFailure(BootSteps::MissingText("developer GUI", "host_devtools"));
     }
     ZornEventLuaHelper::AddLuaCallEvent("FreeMemory");
 }

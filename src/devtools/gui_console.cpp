@@ -4,6 +4,7 @@
 
 #include "devtools/develop_replay_manager.h"
 #include "devtools/gui_util.h"
+#include "boot/boot_steps.h"
 #include "engine/platform/application.h"
 #include "engine/player.h"
 #include "engine/type_registry.h"
@@ -82,7 +83,7 @@ ENGINE_REGISTER_TYPE(GUIConsole, "GUIConsole") {
             GUIConsole::HandleLog(message, stackTrace, static_cast<engine::LogType>(type));
         });
     // The boot component, below this library, starts the console through this.
-    type.info().extras["Init"] = std::function<void()>(&GUIConsole::Init);
+    BootSteps::Installed().startDeveloperConsole = &GUIConsole::Init;
 }
 
 void FPSCounter::Init() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "boot/boot_steps.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
 #include "engine/platform/application.h"
@@ -27,8 +28,7 @@ ENGINE_REGISTER_TYPE(TestRoot, "TestRoot") {
         .Method("ShowDebugWindow", &TestRoot::ShowDebugWindow)
         .Method("StartGuide", &TestRoot::StartGuide);
     // How the memory monitor, below this library, joins the root's GUI chain.
-    type.info().extras["AppendOnGUI"] =
-        std::function<void(const ApplicationVoidCallback&)>([](const ApplicationVoidCallback& cb) { TestRoot::s_OnApplicationOnGUI += cb; });
+    BootSteps::Installed().appendDeveloperGUI = [](const ApplicationVoidCallback& cb) { TestRoot::s_OnApplicationOnGUI += cb; };
 }
 ENGINE_REGISTER_TYPE(TestDebug, "TestDebug") {
     type.Base<engine::Component>()

@@ -18,6 +18,7 @@ void Read(int& w, int& h) {
 }  // namespace
 
 void ScreenSize::SetProvider(Provider provider) { g_provider.store(provider, std::memory_order_release); }
+ScreenSize::Provider ScreenSize::provider() { return g_provider.load(std::memory_order_acquire); }
 
 int ScreenSize::width() {
     int w, h;
@@ -32,6 +33,7 @@ int ScreenSize::height() {
 }
 
 void DeviceTraits::SetMouseProvider(Provider provider) { g_mouseProvider.store(provider, std::memory_order_release); }
+DeviceTraits::Provider DeviceTraits::mouseProvider() { return g_mouseProvider.load(std::memory_order_acquire); }
 
 bool DeviceTraits::hasMouse() {
     Provider p = g_mouseProvider.load(std::memory_order_acquire);

@@ -8,6 +8,7 @@ namespace engine {
 struct ScreenSize {
     using Provider = void (*)(int& width, int& height);
     static void SetProvider(Provider provider);
+    static Provider provider();
     static int width();
     static int height();
 };
@@ -17,6 +18,7 @@ struct ScreenSize {
 struct DeviceTraits {
     using Provider = bool (*)();
     static void SetMouseProvider(Provider provider);
+    static Provider mouseProvider();
     static bool hasMouse();
 };
 

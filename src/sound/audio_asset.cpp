@@ -1,8 +1,6 @@
 #include "sound/audio_asset.h"
 
 #include "sound/audio_values.h"
-
-#include "sound/audio_play_manager.h"
 #include "sound/live_ref.h"
 
 void AudioAsset::Play(float delay) {
@@ -23,30 +21,40 @@ void AudioAsset::Pause() {
 }
 
 void AudioAsset::Stop() {
+    // A callback may drop the last hold on this asset; it lives until the stop is told.
+    const std::shared_ptr<AudioAsset> hold = weak_from_this().lock();
     if (engine::AudioSource* src = audioSource.get()) src->Stop();
     playState = AudioPlayState::Stop;
     // Copies: a callback may reuse this asset.
     const std::string name = AssetName(), tag = flag;
     if (sourceType == AudioSourceType::SFX) {
-        AudioPlayManager::RaiseSFXStop(name, tag);
+        Report(AudioStopEvent::SFXStop, name, 0, tag);
         return;
     }
     if (!isCallPreStop) {
         isCallPreStop = true;
-        AudioPlayManager::RaiseMusicPreStop(name, musicChannel, tag);
+        Report(AudioStopEvent::MusicPreStop, name, musicChannel, tag);
     }
-    AudioPlayManager::RaiseMusicStop(name, musicChannel, tag);
+    Report(AudioStopEvent::MusicStop, name, musicChannel, tag);
+}
+
+void AudioAsset::Report(AudioStopEvent event, const std::string& name, int channel, const std::string& flag) {
+    // A copy: the callback may replace it.
+    AudioStopCallback tell = stopped ? stopped : unownedStopped;
+    if (tell) tell(event, name, channel, flag);
 }
 
 void AudioAsset::CheckState() {
     if (playState == AudioPlayState::Stop) return;
+    const std::shared_ptr<AudioAsset> hold = weak_from_this().lock();
     engine::AudioSource* src = LiveOf(audioSource);
     if (src) {
         if (!src->clip()) return;
         float length = src->clipLength();
         if (length > 1 && src->time() >= length - 1 && !isCallPreStop) {
             isCallPreStop = true;
-            AudioPlayManager::RaiseMusicPreStop(AssetName(), musicChannel, flag);
+            const std::string name = AssetName(), tag = flag;
+            Report(AudioStopEvent::MusicPreStop, name, musicChannel, tag);
             src = LiveOf(audioSource);  // the callback may have destroyed it
         }
     }

@@ -2,6 +2,7 @@
 // state. An asset whose source was destroyed is inert and stops at its next state check.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,11 @@
 
 enum class AudioSourceType { Music = 0, SFX = 1 };
 enum class AudioPlayState { Playing = 0, Pause = 1, Stoping = 2, Stop = 3 };
+
+// What an asset reports: its effect stopped, its music is about to stop, its music stopped.
+enum class AudioStopEvent { SFXStop, MusicPreStop, MusicStop };
+using AudioStopCallback =
+    std::function<void(AudioStopEvent event, const std::string& name, int channel, const std::string& flag)>;
 
 class AudioAsset : public std::enable_shared_from_this<AudioAsset> {
 public:
@@ -24,11 +30,15 @@ public:
     bool isCallPreStop = false;
     // The object the asset was made for; pooled 3D assets go back only to it.
     engine::Ref<engine::GameObject> owner;
+    // How the asset tells its player that it stopped; the player that makes it sets it.
+    AudioStopCallback stopped;
+    // Used by assets no player made (scripts may make one); the facade sets it.
+    static inline AudioStopCallback unownedStopped;
 
     // Starts the clip from its beginning after `delay` seconds.
     void Play(float delay);
     void Pause();
-    // Reports the stop through the facade's stop callbacks.
+    // Reports the stop through `stopped`.
     void Stop();
     void CheckState();
 
@@ -44,4 +54,7 @@ public:
     std::string AssetName();
     void SetAssetName(std::string n) { assetName = std::move(n); }
     void ResetData();
+
+private:
+    void Report(AudioStopEvent event, const std::string& name, int channel, const std::string& flag);
 };

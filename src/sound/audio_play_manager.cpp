@@ -45,6 +45,23 @@ void AudioPlayManager::RaiseSFXStop(const std::string& name, const std::string& 
     if (auto hook = OnSFXStopCallBack) engine::Player::Guarded([&] { hook(name, flag); });
 }
 
+void AudioPlayManager::RaiseAssetStop(AudioStopEvent event, const std::string& name, int channel,
+                                      const std::string& flag) {
+    switch (event) {
+    case AudioStopEvent::SFXStop: RaiseSFXStop(name, flag); return;
+    case AudioStopEvent::MusicPreStop: RaiseMusicPreStop(name, channel, flag); return;
+    case AudioStopEvent::MusicStop: RaiseMusicStop(name, channel, flag); return;
+    }
+}
+
+namespace {
+// Assets a script makes report to the facade too.
+const bool g_unownedAssetsReportHere = [] {
+    AudioAsset::unownedStopped = &AudioPlayManager::RaiseAssetStop;
+    return true;
+}();
+}  // namespace
+
 AudioPlayManager* AudioPlayManager::Init() {
     if (engine::GameObject* old = ManagerObject().get()) engine::Object::DestroyImmediate(old);
     engine::GameObject* obj = engine::GameObject::Create("[AudioManager]");
@@ -53,6 +70,10 @@ AudioPlayManager* AudioPlayManager::Init() {
     auto* manager = obj->AddComponent<AudioPlayManager>();
     a2DPlayer = std::make_shared<Audio2DPlayer>(manager);
     a3DPlayer = std::make_shared<Audio3DPlayer>(manager);
+    for (AudioPlayerBase* player : {static_cast<AudioPlayerBase*>(a2DPlayer.get()), static_cast<AudioPlayerBase*>(a3DPlayer.get())}) {
+        player->assetStopped = &AudioPlayManager::RaiseAssetStop;
+        player->pointSFXLevel = [] { return totleVolume * sfxVolume; };
+    }
     return manager;
 }
 

@@ -33,6 +33,8 @@ public:
     static void RaiseMusicStop(const std::string& name, int channel, const std::string& flag);
     static void RaiseMusicPreStop(const std::string& name, int channel, const std::string& flag);
     static void RaiseSFXStop(const std::string& name, const std::string& flag);
+    // The callback the players give their assets: one of the three above.
+    static void RaiseAssetStop(AudioStopEvent event, const std::string& name, int channel, const std::string& flag);
 
     static AudioPlayManager* Init();
     static void Load();

@@ -45,6 +45,11 @@ public:
     std::vector<std::shared_ptr<AudioAsset>> deleteAssets;
     std::deque<std::shared_ptr<VolumeFadeData>> catcheData;
 
+    // What this player's assets report when they stop; the facade sets it.
+    AudioStopCallback assetStopped;
+    // The level one-shot effects at a point play at before their own scale; the facade sets it.
+    std::function<float()> pointSFXLevel;
+
     virtual void SetMusicVolume(float level) { musicVolume = level; }
     virtual void SetSFXVolume(float level) { sfxVolume = level; }
 

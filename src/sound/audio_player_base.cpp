@@ -35,6 +35,7 @@ std::shared_ptr<AudioAsset> AudioPlayerBase::CreateAudioAssetByPool(engine::Game
     }
     if (engine::AudioSource* src = au->audioSource.get()) src->set_spatialBlend(is3D ? 1.0f : 0.0f);
     au->sourceType = type;
+    au->stopped = assetStopped;
     au->SetTotleVolume(type == AudioSourceType::SFX ? sfxVolume : musicVolume);
     return au;
 }

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "sound/audio_values.h"
-#include "sound/audio_play_manager.h"
 #include "sound/audio_player.h"
 #include "engine/log.h"
 #include "engine/player.h"
@@ -255,7 +254,7 @@ void Audio3DPlayer::PlaySFX(engine::Vector3 position, const std::string& name, f
     engine::Component* host = routineHost.get();
     GetAudioClip(name, [&](engine::AudioClip* clip) {
         if (!host) return;
-        float volume = AudioPlayManager::totleVolume * AudioPlayManager::sfxVolume * volumeScale;
+        float volume = (pointSFXLevel ? pointSFXLevel() : 1.0f) * volumeScale;
         engine::Ref<engine::AudioClip> held(clip);
         host->StartCoroutine([](engine::Ref<engine::AudioClip> c, engine::Vector3 at, float wait,
                                 float v) -> engine::Routine {

@@ -6,6 +6,7 @@
 #include "battle/animator_ctr.h"
 #include "engine/log.h"
 #include "engine/player.h"
+#include "boot/boot_steps.h"
 #include "boot/lua_hooks.h"
 #include "script/env.h"
 
@@ -147,13 +148,11 @@ TEST_F(StepperTest, AReceiverWithoutAStepperAboveRegistersNothing) {
     EXPECT_EQ(log.Count("没找到AnimatorCtr"), 1u);
 }
 
-TEST_F(StepperTest, TheBootMakesTheStepperThroughItsRegisteredMaker) {
-    const engine::TypeInfo* type = engine::TypeRegistry::Get().Find("AnimatorCtr");
-    ASSERT_TRUE(type);
-    auto* make = std::any_cast<std::function<void(engine::Transform*)>>(&type->extras.at("CreateInstance"));
+TEST_F(StepperTest, TheBootMakesTheStepperThroughItsInstalledStep) {
+    const auto& make = BootSteps::Installed().createAnimationStepper;
     ASSERT_TRUE(make);
     auto* other = GameObject::Create("Other");
-    (*make)(other->transform());
+    make(other->transform());
     EXPECT_EQ(AnimatorCtr::Instance().get(), ctr_) << "one stepper";
     EXPECT_EQ(ctr_->transform()->parent(), other->transform());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "services/game_log.h"
@@ -10,6 +11,7 @@
 #include "engine/reflection/object_template.h"
 #include "engine/platform/platform_standins.h"
 #include "engine/player.h"
+#include "boot/boot_steps.h"
 #include "boot/game_root.h"
 #include "resources/resources_manager.h"
 #include "boot/zorn_event_lua_helper.h"
@@ -168,4 +170,52 @@ TEST_F(GameRootTest, AFailingLuaStartIsABootFailure) {
     EXPECT_THROW(root->LuaBegin(), std::exception);
     EXPECT_TRUE(GameRoot::bootFailed);
     EXPECT_TRUE(log.Contains(LogType::Error, "Boot failed: the Lua host did not start"));
+}
+
+// Each step the libraries above boot install is needed only in the modes that use it; one that is
+// missing stops the boot before anything starts, naming the step and its library.
+TEST_F(GameRootTest, AMissingStartUpStepIsABootFailureBeforeAnythingStarts) {
+    struct Case {
+        const char* what;
+        std::function<void()> BootSteps::*console;
+        std::function<void(Transform*)> BootSteps::*stepper;
+        std::function<void(const ApplicationVoidCallback&)> BootSteps::*gui;
+        AppMode mode;
+        bool editor;
+        const char* expected;  // null: the boot starts
+    };
+    const Case cases[] = {
+        {"no stepper", nullptr, &BootSteps::createAnimationStepper, nullptr, AppMode::Release, false,
+         "Boot failed: the start-up step \"animation stepper\" is not installed (it comes with host_battle"},
+        {"no console in development", &BootSteps::startDeveloperConsole, nullptr, nullptr, AppMode::Developing, false,
+         "Boot failed: the start-up step \"developer console\" is not installed (it comes with host_devtools"},
+        {"no console in release", &BootSteps::startDeveloperConsole, nullptr, nullptr, AppMode::Release, false, nullptr},
+        {"no developer GUI in the editor", nullptr, nullptr, &BootSteps::appendDeveloperGUI, AppMode::Release, true,
+         "Boot failed: the start-up step \"developer GUI\" is not installed (it comes with host_devtools"},
+        {"no developer GUI outside it", nullptr, nullptr, &BootSteps::appendDeveloperGUI, AppMode::Release, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BootSteps saved = BootSteps::Installed();
+        if (c.console) BootSteps::Installed().*c.console = nullptr;
+        if (c.stepper) BootSteps::Installed().*c.stepper = nullptr;
+        if (c.gui) BootSteps::Installed().*c.gui = nullptr;
+        Application::settings().isEditor = c.editor;
+        LogCapture seen;
+        GameRoot* root = Boot(c.mode);
+        player.Step(0.016);
+        BootSteps::Installed() = saved;
+        if (c.expected) {
+            EXPECT_TRUE(GameRoot::bootFailed);
+            EXPECT_TRUE(seen.Contains(LogType::Error, c.expected));
+            EXPECT_FALSE(seen.Contains("ResourcesManager InitEnd"));  // the sequence never ran
+        } else {
+            EXPECT_FALSE(seen.Contains("start-up step"));
+            EXPECT_TRUE(seen.Contains("ResourcesManager InitEnd"));
+        }
+        Object::DestroyImmediate(root->gameObject());
+        player.Step(0.016);
+        GameRoot::ResetStatics();
+        Application::Reset();
+    }
 }

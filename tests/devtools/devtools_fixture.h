@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/platform/application.h"
 #include "engine/player.h"
+#include "boot/boot_steps.h"
 #include "boot/game_root.h"
 #include "boot/memory_manager.h"
 #include "boot/zorn_event_lua_helper.h"
@@ -42,6 +43,9 @@ inline void ResetTools() {
 class DevtoolsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // This program does not link the battle presentation, whose step makes the animation stepper.
+        if (!BootSteps::Installed().createAnimationStepper)
+            BootSteps::Installed().createAnimationStepper = [](engine::Transform*) {};
         engine::Application::Reset();
         persistent = fs::temp_directory_path() / ("devtools-" + std::to_string(::getpid()) + "-" +
                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());

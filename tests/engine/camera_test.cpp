@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera.h"
-#include "ui_fixture.h"
+#include "engine/game_object.h"
+#include "engine/screen_fixture.h"
 
 using namespace engine;
-using uitest::ExpectNear;
+using enginetest::ExpectNear;
 
 namespace {
 
-struct CameraTest : uitest::UITest {
-    void SetUp() override { SetScreen(200, 100); }
+struct CameraTest : enginetest::ScreenTest {
+    void SetUp() override {
+        ScreenTest::SetUp();
+        SetScreen(200, 100);
+    }
     Camera* MakeCamera(Vector3 position, Vector3 euler = {}) {
         GameObject* go = GameObject::Create("Camera");
         go->transform()->set_position(position);

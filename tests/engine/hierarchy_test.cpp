@@ -8,7 +8,6 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player.h"
-#include "engine/reflection/object_template.h"
 #include "engine/type_registry.h"
 
 using namespace engine;
@@ -214,30 +213,6 @@ TEST_F(HierarchyTest, AddedTransformSubclassTakesOverThePlainTransform) {
     player.Step(0.016);  // the old transform is freed at the frame's end; the tree stays whole
     EXPECT_EQ(Names(parent->transform()), (std::vector<std::string>{"First", "Go", "Last"}));
     EXPECT_EQ(kid->transform()->root(), parent->transform());
-}
-
-TEST_F(HierarchyTest, TemplateNodeWithATransformSubclassGetsItAsItsTransform) {
-    ObjectTemplate tmpl("Panel", Json::parse(R"({
-      "name": "Panel", "position": [4, 0, 0],
-      "components": [ { "type": "Test.BoxTransform", "fields": { "width": 120 } } ],
-      "children": [ { "name": "Inner", "components": [ { "type": "Test.BoxTransform" } ] } ]
-    })"));
-    GameObject* go = TemplateInstantiator::Instantiate(tmpl);
-    ASSERT_TRUE(go);
-    auto* box = dynamic_cast<BoxTransform*>(go->transform());
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->width, 120);
-    EXPECT_EQ(box->localPosition(), Vector3(4, 0, 0));
-    EXPECT_EQ(go->components().size(), 1u);
-    ASSERT_EQ(box->childCount(), 1);
-    EXPECT_TRUE(dynamic_cast<BoxTransform*>(box->GetChild(0)));
-    // A copy of the live object keeps the transform type and its fields.
-    GameObject* copy = TemplateInstantiator::Instantiate(go);
-    ASSERT_TRUE(copy);
-    auto* copied = dynamic_cast<BoxTransform*>(copy->transform());
-    ASSERT_TRUE(copied);
-    EXPECT_EQ(copied->width, 120);
-    EXPECT_FALSE(log.Contains(LogType::Error, ""));
 }
 
 // Destroying a parent of many children and hiding a tree whose objects run routines, with the

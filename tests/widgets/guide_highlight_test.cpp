@@ -2,7 +2,7 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic_raycaster.h"
-#include "engine/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 #include "widgets/guide_height_light_component.h"
 
 using namespace engine;

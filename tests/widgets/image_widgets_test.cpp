@@ -8,7 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/video/video_player.h"
-#include "engine/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 #include "widgets/display_widgets.h"
 #include "widgets/gray_manager.h"
 #include "widgets/quil_image.h"

@@ -10,7 +10,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/vertex_helper.h"
-#include "engine/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 #include "widgets/gradient_modify.h"
 #include "widgets/mirror_image.h"
 #include "widgets/modified_shadow.h"

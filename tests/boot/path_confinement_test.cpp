@@ -12,7 +12,7 @@
 #include "engine/log.h"
 #include "engine/platform/application.h"
 #include "script/env.h"
-#include "transfer/transfer_support.h"
+#include "resources/transfer_support.h"
 
 using namespace transfer_test;
 

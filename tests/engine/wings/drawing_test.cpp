@@ -10,8 +10,8 @@
 #include "engine/ui/image.h"
 #include "engine/ui/screen_renderer.h"
 #include "engine/ui/sprite_renderer.h"
-#include "golden_support.h"
-#include "ui_fixture.h"
+#include "engine/ui/golden_support.h"
+#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 

@@ -7,7 +7,7 @@
 #include "engine/log.h"
 #include "engine/web_request.h"
 #include "services/resource_io_tool.h"
-#include "transfer/transfer_support.h"
+#include "resources/transfer_support.h"
 
 using namespace transfer_test;
 

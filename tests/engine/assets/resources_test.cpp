@@ -3,18 +3,34 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "engine/asset_types.h"
 #include "engine/assets/resources.h"
 #include "engine/log.h"
+#include "engine/player.h"
+#include "engine/type_registry.h"
 
 using namespace engine;
 
 namespace {
 
+class Settings : public ScriptableObject {
+public:
+    bool flag = false;
+    float speed = 1;
+};
+
+ENGINE_REGISTER_TYPE(Settings, "Test.Settings") {
+    type.Base<ScriptableObject>().Field("flag", &Settings::flag).Field("speed", &Settings::speed);
+}
+
 struct BuiltinMaterialTest : ::testing::Test {
     void SetUp() override {
-        folder = std::filesystem::path(::testing::TempDir()) / "builtin_material_test";
+        // One folder per test and process: the suite runs tests side by side.
+        folder = std::filesystem::path(::testing::TempDir()) /
+                 ("builtin_resources-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         Resources::SetFolder(folder.string());
     }
@@ -50,3 +66,30 @@ TEST_F(BuiltinMaterialTest, MaterialsLoadByNameAndABrokenOneIsRefused) {
         EXPECT_TRUE(log.Contains(LogType::Error, c.why)) << c.text;
     }
 }
+
+TEST_F(BuiltinMaterialTest, BuiltInResourcesByNameAndType) {
+    Write("words.txt", "\xEF\xBB\xBFhello");
+    Write("Tuning.asset.json", R"({"type":"Test.Settings","fields":{"flag":true,"speed":2.5}})");
+    Write("Bad.asset.json", R"({"type":"Test.Settings","fields":{"nope":1}})");
+    Player player;
+    LogCapture log;
+    auto text = Resources::Load<TextAsset>("words");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "hello");
+    auto settings = Resources::Load<Settings>("Tuning");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->flag);
+    EXPECT_FLOAT_EQ(settings->speed, 2.5f);
+    EXPECT_EQ(Resources::Load<TextAsset>("Tuning"), nullptr);
+    EXPECT_EQ(Resources::Load<Settings>("Bad"), nullptr);
+    EXPECT_TRUE(log.Contains(LogType::Error, "unknown field 'nope'"));
+    EXPECT_EQ(Resources::Load<TextAsset>("../escape"), nullptr);
+
+    auto req = Resources::LoadAsync("words", TypeOf<TextAsset>());
+    EXPECT_FALSE(req->isDone());
+    player.Step(0.016);
+    player.Step(0.016);
+    ASSERT_TRUE(req->isDone());
+    EXPECT_NE(req->asset, nullptr);
+}
+

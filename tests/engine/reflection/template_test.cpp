@@ -4,11 +4,9 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
 #include "engine/player.h"
-#include "engine/assets/resources.h"
 #include "engine/type_registry.h"
 
 using namespace engine;
@@ -27,10 +25,10 @@ public:
     int Bump(int by) { return count += by; }
 };
 
-class Settings : public ScriptableObject {
+// A transform subclass of the kind a UI layer adds.
+class BoxTransform : public Transform {
 public:
-    bool flag = false;
-    float speed = 1;
+    float width = 0;
 };
 
 ENGINE_REGISTER_TYPE(Sample, "Test.Sample") {
@@ -41,8 +39,8 @@ ENGINE_REGISTER_TYPE(Sample, "Test.Sample") {
         .Field("target", &Sample::target)
         .Method("Bump", &Sample::Bump);
 }
-ENGINE_REGISTER_TYPE(Settings, "Test.Settings") {
-    type.Base<ScriptableObject>().Field("flag", &Settings::flag).Field("speed", &Settings::speed);
+ENGINE_REGISTER_TYPE(BoxTransform, "Test.BoxTransform") {
+    type.Base<Transform>().Field("width", &BoxTransform::width);
 }
 
 Json Tree() {
@@ -190,26 +188,43 @@ TEST_F(TemplateTest, RegistryFindsMembersByName) {
     EXPECT_EQ(std::get<std::int64_t>(methods[0]->invoke(s, args)), 5);
 }
 
-struct AppFolderTest : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("gh-app-" + std::to_string(::getpid()));
+TEST_F(TemplateTest, TemplateNodeWithATransformSubclassGetsItAsItsTransform) {
+    ObjectTemplate tmpl("Panel", Json::parse(R"({
+      "name": "Panel", "position": [4, 0, 0],
+      "components": [ { "type": "Test.BoxTransform", "fields": { "width": 120 } } ],
+      "children": [ { "name": "Inner", "components": [ { "type": "Test.BoxTransform" } ] } ]
+    })"));
+    GameObject* go = TemplateInstantiator::Instantiate(tmpl);
+    ASSERT_TRUE(go);
+    auto* box = dynamic_cast<BoxTransform*>(go->transform());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->width, 120);
+    EXPECT_EQ(box->localPosition(), Vector3(4, 0, 0));
+    EXPECT_EQ(go->components().size(), 1u);
+    ASSERT_EQ(box->childCount(), 1);
+    EXPECT_TRUE(dynamic_cast<BoxTransform*>(box->GetChild(0)));
+    // A copy of the live object keeps the transform type and its fields.
+    GameObject* copy = TemplateInstantiator::Instantiate(go);
+    ASSERT_TRUE(copy);
+    auto* copied = dynamic_cast<BoxTransform*>(copy->transform());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->width, 120);
+    EXPECT_FALSE(log.Contains(LogType::Error, ""));
+}
+
+struct SceneFolderTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("gh-scenes-" + std::to_string(::getpid()));
     void SetUp() override {
         fs::remove_all(dir);
-        fs::create_directories(dir / "Resources");
         fs::create_directories(dir / "Scenes");
-        Application::Reset();
-        Application::settings().dataPath = dir.string();
-        Application::settings().persistentDataPath = (dir / "persistent").string();
     }
-    void TearDown() override {
-        Application::Reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     void Write(const fs::path& p, const std::string& text) {
         std::ofstream(dir / p, std::ios::binary) << text;
     }
 };
 
-TEST_F(AppFolderTest, ScenesLoadFromJsonAndBadScenesReportTheirFile) {
+TEST_F(SceneFolderTest, ScenesLoadFromJsonAndBadScenesReportTheirFile) {
     Write("Scenes/Main.json", R"({"name":"Main","objects":[{"name":"A","components":[{"type":"Test.Sample","fields":{"count":3}}]},{"name":"B"}]})");
     Write("Scenes/Broken.json", R"({"name":"Broken","objects":[{"name":"A","components":[{"type":"Nope"}]}]})");
     Player player;
@@ -223,76 +238,3 @@ TEST_F(AppFolderTest, ScenesLoadFromJsonAndBadScenesReportTheirFile) {
     EXPECT_FALSE(player.LoadSceneNow("Missing"));
 }
 
-TEST_F(AppFolderTest, BuiltInResourcesByNameAndType) {
-    Write("Resources/words.txt", "\xEF\xBB\xBFhello");
-    Write("Resources/Tuning.asset.json", R"({"type":"Test.Settings","fields":{"flag":true,"speed":2.5}})");
-    Write("Resources/Bad.asset.json", R"({"type":"Test.Settings","fields":{"nope":1}})");
-    Player player;
-    LogCapture log;
-    auto text = Resources::Load<TextAsset>("words");
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), "hello");
-    auto settings = Resources::Load<Settings>("Tuning");
-    ASSERT_NE(settings, nullptr);
-    EXPECT_TRUE(settings->flag);
-    EXPECT_FLOAT_EQ(settings->speed, 2.5f);
-    EXPECT_EQ(Resources::Load<TextAsset>("Tuning"), nullptr);
-    EXPECT_EQ(Resources::Load<Settings>("Bad"), nullptr);
-    EXPECT_TRUE(log.Contains(LogType::Error, "unknown field 'nope'"));
-    EXPECT_EQ(Resources::Load<TextAsset>("../escape"), nullptr);
-
-    auto req = Resources::LoadAsync("words", TypeOf<TextAsset>());
-    EXPECT_FALSE(req->isDone());
-    player.Step(0.016);
-    player.Step(0.016);
-    ASSERT_TRUE(req->isDone());
-    EXPECT_NE(req->asset, nullptr);
-}
-
-TEST_F(AppFolderTest, PlayerPrefsPersistInTheirFile) {
-    PlayerPrefs::SetString("Language", "En");
-    PlayerPrefs::SetInt("n", 3);
-    PlayerPrefs::Save();
-    PlayerPrefs::Reload();
-    EXPECT_EQ(PlayerPrefs::GetString("Language", "Ch_zh"), "En");
-    EXPECT_EQ(PlayerPrefs::GetInt("n"), 3);
-    EXPECT_EQ(PlayerPrefs::GetString("missing", "Ch_zh"), "Ch_zh");
-    Write("persistent/PlayerPrefs.json", "{garbage");
-    PlayerPrefs::Reload();
-    EXPECT_FALSE(PlayerPrefs::HasKey("n"));
-}
-
-TEST_F(AppFolderTest, ConfigSetsKnownKeysAndKeepsTheRest) {
-    std::string error;
-    EXPECT_TRUE(Application::ApplyConfig(Json::parse(R"({"platform":"iphoneplayer","version":"2.1","analyticsAppId":"x"})"), &error));
-    EXPECT_EQ(Application::platform(), RuntimePlatform::IPhonePlayer);
-    EXPECT_EQ(Application::version(), "2.1");
-    EXPECT_EQ(Application::Setting("analyticsAppId"), "x");
-    EXPECT_FALSE(Application::ApplyConfig(Json::parse(R"({"platform":"Amiga"})"), &error));
-    EXPECT_NE(error.find("Amiga"), std::string::npos);
-    Application::Reset();
-    EXPECT_EQ(Application::platform(), RuntimePlatform::Android);
-    EXPECT_FALSE(Application::isEditor());
-}
-
-TEST(ConsoleLog, SwitchThreadedAndMainThreadEvents) {
-    LogCapture log;
-    std::vector<std::string> mainSeen, threadedSeen;
-    std::mutex m;
-    int a = Debug::AddMainThreadHandler([&](const std::string& msg, const std::string&, LogType) { mainSeen.push_back(msg); });
-    int b = Debug::AddThreadedHandler([&](const std::string& msg, const std::string&, LogType t) {
-        std::lock_guard lock(m);
-        threadedSeen.push_back(msg + ":" + std::to_string(static_cast<int>(t)));
-    });
-    Debug::LogWarning("main");
-    std::thread([] { Debug::LogError("worker"); }).join();
-    Debug::SetLogEnabled(false);
-    Debug::Log("dropped");
-    Debug::SetLogEnabled(true);
-    Debug::RemoveHandler(a);
-    Debug::RemoveHandler(b);
-    EXPECT_EQ(mainSeen, (std::vector<std::string>{"main"}));
-    EXPECT_EQ(threadedSeen, (std::vector<std::string>{"main:2", "worker:0"}));
-    EXPECT_FALSE(log.Contains("dropped"));
-    EXPECT_EQ(log.Count("worker"), 1u);
-}

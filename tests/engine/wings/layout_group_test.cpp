@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/platform/application.h"
 #include "engine/platform/java_bridge.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/layout/layout_group.h"
 #include "engine/ui/text.h"
-#include "ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 using uitest::NewRect;
@@ -161,7 +162,9 @@ TEST_F(LayoutTest, DropdownRaisesItsEventOnlyWhenTheChoiceChanges) {
 }
 
 TEST_F(LayoutTest, ScreenReportsAnOrientationRequestOnTheNextFrame) {
-    SetScreen(2400, 1080);
+    // The platform's screen, which answers for its orientation.
+    Application::settings().screenWidth = 2400;
+    Application::settings().screenHeight = 1080;
     Application::settings().safeArea = Rect{40, 0, 2320, 1080};
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
     Screen::set_orientation(ScreenOrientation::LandscapeRight);
@@ -187,6 +190,7 @@ TEST_F(LayoutTest, ScreenReportsAnOrientationRequestOnTheNextFrame) {
     EXPECT_NE(error.find("screenOrientation"), std::string::npos);
     ASSERT_TRUE(Application::ApplyConfig(Json{{"screenOrientation", "portraitUpsideDown"}}, &error)) << error;
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::PortraitUpsideDown);
+    Application::Reset();
 }
 
 TEST(JavaBridgeTest, SettingsQueryIsAnsweredOrThrowsAndReleasesItsHandles) {

@@ -9,7 +9,7 @@
 #include "engine/log.h"
 #include "resources/zip_utility.h"
 #include "services/file_tool.h"
-#include "transfer/transfer_support.h"
+#include "resources/transfer_support.h"
 
 using namespace transfer_test;
 

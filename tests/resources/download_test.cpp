@@ -11,7 +11,7 @@
 #include "resources/crc.h"
 #include "resources/http_download.h"
 #include "resources/web_manager.h"
-#include "transfer/transfer_support.h"
+#include "resources/transfer_support.h"
 
 using namespace transfer_test;
 

@@ -20,8 +20,8 @@ extern "C" {
 #include "engine/ui/raw_image.h"
 #include "engine/ui/screen_renderer.h"
 #include "engine/video/video_player.h"
-#include "golden_support.h"
-#include "ui_fixture.h"
+#include "engine/ui/golden_support.h"
+#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-// Golden captures: a picture compared with tests/engine/golden/<name>.png within 8 per channel;
+// Golden captures: a picture compared with tests/engine/ui/golden/<name>.png within 8 per channel;
 // HOST_WRITE_GOLDEN=1 writes the file instead.
 #pragma once
 
@@ -15,7 +15,7 @@
 namespace goldentest {
 
 inline void ExpectGolden(const engine::RasterImage& img, const std::string& name) {
-    std::string path = std::string(HOST_SOURCE_DIR) + "/tests/engine/golden/" + name + ".png";
+    std::string path = std::string(HOST_SOURCE_DIR) + "/tests/engine/ui/golden/" + name + ".png";
     if (const char* w = std::getenv("HOST_WRITE_GOLDEN"); w && std::string(w) == "1") {
         ASSERT_TRUE(engine::ScreenRenderer::WritePng(img, path));
         return;

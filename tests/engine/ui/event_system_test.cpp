@@ -13,6 +13,7 @@
 #include "engine/ui/events/event_trigger.h"
 #include "engine/ui/events/execute_events.h"
 #include "engine/ui/events/input_module.h"
+#include "engine/screen_fixture.h"
 
 using namespace engine;
 
@@ -113,6 +114,7 @@ public:
 };
 
 struct EventSystemTest : ::testing::Test {
+    enginetest::PhoneDevice phone;  // before the input module wakes
     EventSystemTest() {
         Input::Reset();
         g_log.clear();

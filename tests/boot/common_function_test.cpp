@@ -13,7 +13,7 @@
 #include "script/env.h"
 #include "script/hot_patch.h"
 #include "script/lua_exception.h"
-#include "transfer/transfer_support.h"
+#include "resources/transfer_support.h"
 
 using namespace transfer_test;
 

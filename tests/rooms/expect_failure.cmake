@@ -1,0 +1,10 @@
+# Runs COMMAND (a ;-list) and passes only when it fails and its output matches EXPECT.
+execute_process(COMMAND ${COMMAND} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(APPEND out "${err}")
+if(result EQUAL 0)
+  message(FATAL_ERROR "expected a failure, but it succeeded:\n${out}")
+endif()
+if(NOT out MATCHES "${EXPECT}")
+  message(FATAL_ERROR "it failed, but not with \"${EXPECT}\":\n${out}")
+endif()
+message(STATUS "refused as expected: ${EXPECT}")
