@@ -166,7 +166,7 @@ void BM_RoundTrip_TcpConnect(benchmark::State& state) {
     TcpConnect c;
     c.set_name("bench");
     c.ConnectServer("127.0.0.1", Server().port(), "", TcpConnect::ConnectCallBack([](int, int) {}));
-    while (c.state() != TcpConnect::eConnectState::Connnecting) std::this_thread::yield();
+    while (c.state() != TcpConnect::eConnectState::Connecting) std::this_thread::yield();
     std::string body;
     size_t n = 0;
     for (auto _ : state) {
@@ -274,7 +274,7 @@ void BM_Burst_TcpConnect(benchmark::State& state) {
     TcpConnect c;
     c.set_name("bench");
     c.ConnectServer("127.0.0.1", Sink().port(), "", TcpConnect::ConnectCallBack([](int, int) {}));
-    while (c.state() != TcpConnect::eConnectState::Connnecting) std::this_thread::yield();
+    while (c.state() != TcpConnect::eConnectState::Connecting) std::this_thread::yield();
     size_t start = Sink().received(), sent = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < count; ++i) c.Send(kBurstMessage);

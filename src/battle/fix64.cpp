@@ -101,7 +101,8 @@ Fix64 Fix64::FromDecimal(const std::string& text) {
 std::string Fix64::ToDecimal() const {
     const std::uint64_t magnitude = m_rawValue < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(m_rawValue)
                                                    : static_cast<std::uint64_t>(m_rawValue);
-    std::string out = (m_rawValue < 0 ? "-" : "") + std::to_string(magnitude >> FRACTIONAL_PLACES);
+    std::string out = m_rawValue < 0 ? "-" : "";
+    out += std::to_string(magnitude >> FRACTIONAL_PLACES);
     // A sixteenth power of two has sixteen decimals: fraction / 2^16 = fraction x 5^16 / 10^16.
     const std::uint64_t digits = (magnitude & 0xFFFF) * 152587890625ull;
     if (digits != 0) {

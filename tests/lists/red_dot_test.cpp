@@ -29,11 +29,20 @@ std::string GraphText(const std::vector<GNode>& nodes, const std::string& graphT
     std::string s = R"({"format":"gamehost-node-graph","version":1,"type":")" + graphType + R"(","nodes":[)";
     for (size_t i = 0; i < nodes.size(); ++i) {
         const GNode& n = nodes[i];
-        s += (i ? "," : "") + std::string(R"({"type":")") + n.type + R"(","fields":{"ID":)" + std::to_string(n.id) + "}";
+        s += i ? "," : "";
+        s += R"({"type":")";
+        s += n.type;
+        s += R"(","fields":{"ID":)";
+        s += std::to_string(n.id);
+        s += "}";
         if (!n.childs.empty()) {
             s += R"(,"ports":[{"name":"childs","direction":"output","connections":[)";
-            for (size_t k = 0; k < n.childs.size(); ++k)
-                s += (k ? "," : "") + std::string(R"({"node":)") + std::to_string(n.childs[k]) + R"(,"port":"parent"})";
+            for (size_t k = 0; k < n.childs.size(); ++k) {
+                s += k ? "," : "";
+                s += R"({"node":)";
+                s += std::to_string(n.childs[k]);
+                s += R"(,"port":"parent"})";
+            }
             s += "]}]";
         }
         s += "}";

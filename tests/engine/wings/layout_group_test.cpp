@@ -32,7 +32,11 @@ struct LayoutTest : uitest::UITest {
     }
     std::vector<RectTransform*> Children(RectTransform* parent, int n) {
         std::vector<RectTransform*> out;
-        for (int i = 0; i < n; ++i) out.push_back(NewRect("c" + std::to_string(i), parent));
+        for (int i = 0; i < n; ++i) {
+            std::string name = "c";
+            name += std::to_string(i);  // appended: GCC 12 misreads a literal prefixed to a temporary
+            out.push_back(NewRect(name, parent));
+        }
         return out;
     }
 };
