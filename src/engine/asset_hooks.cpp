@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "engine/log.h"
+
 namespace engine {
 
 namespace {
@@ -14,6 +16,11 @@ std::map<std::string, AssetKind, std::less<>>& Kinds() {
 AssetReferenceResolver& Resolver() {
     static AssetReferenceResolver resolver;
     return resolver;
+}
+
+SceneObjectCloner& Cloner() {
+    static SceneObjectCloner cloner;
+    return cloner;
 }
 
 std::function<std::string()>& FolderProvider() {
@@ -42,5 +49,15 @@ Object* ResolveAssetReference(const Json& reference) { return Resolver() ? Resol
 void SetResourceFolderProvider(std::function<std::string()> provider) { FolderProvider() = std::move(provider); }
 
 std::string ProvidedResourceFolder() { return FolderProvider() ? FolderProvider()() : std::string(); }
+
+void SetSceneObjectCloner(SceneObjectCloner cloner) { Cloner() = std::move(cloner); }
+
+GameObject* CloneSceneObject(GameObject* original, Transform* parent) {
+    if (!Cloner()) {
+        Debug::LogError("CloneSceneObject: no scene-object cloner is installed");
+        return nullptr;
+    }
+    return Cloner()(original, parent);
+}
 
 }  // namespace engine

@@ -68,6 +68,16 @@ void to_json(Json& j, const Ref<T>&) {
     j = nullptr;
 }
 
+class GameObject;
+class Transform;
+
+// Deep copies of scene objects, as templates are instantiated; the reflection wing installs it, so
+// the wings that clone item templates need not include that wing.
+using SceneObjectCloner = std::function<GameObject*(GameObject* original, Transform* parent)>;
+void SetSceneObjectCloner(SceneObjectCloner cloner);
+// The copy; null, with a console error, when no cloner is installed.
+GameObject* CloneSceneObject(GameObject* original, Transform* parent);
+
 // The built-in resources' folder when none was set; empty until a provider is installed.
 void SetResourceFolderProvider(std::function<std::string()> provider);
 std::string ProvidedResourceFolder();

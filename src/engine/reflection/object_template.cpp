@@ -346,6 +346,13 @@ GameObject* TemplateInstantiator::Instantiate(const ObjectTemplate& tmpl, Transf
                      nullptr);
 }
 
+namespace {
+const bool kClonerInstalled = (SetSceneObjectCloner([](GameObject* original, Transform* parent) {
+                                   return TemplateInstantiator::Instantiate(original, parent);
+                               }),
+                               true);
+}  // namespace
+
 GameObject* TemplateInstantiator::Instantiate(GameObject* original, Transform* parent) {
     if (IsNull(original)) return nullptr;
     std::vector<Ref<Object>> externals;

@@ -1,7 +1,7 @@
 #include "engine/ui/listview/list_view_item.h"
 
 #include "engine/log.h"
-#include "engine/reflection/object_template.h"
+#include "engine/asset_hooks.h"
 #include "engine/type_registry.h"
 #include "engine/ui/rect_transform.h"
 
@@ -59,7 +59,7 @@ ListViewItem* ItemPool::Create() {
         Debug::LogError("ItemPool: the item template " + prefabName_ + " is gone");
         return nullptr;
     }
-    GameObject* go = TemplateInstantiator::Instantiate(prefab, parent_.get());
+    GameObject* go = CloneSceneObject(prefab, parent_.get());
     if (!go) return nullptr;
     auto* item = go->GetComponent<ListViewItem>();
     if (!item) item = go->AddComponent<ListViewItem>();
