@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/text_util.h"
 #include "engine/game_object.h"
 #include "engine/player.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text/text_generator.h"
+#include "engine/utf8.h"
 #include "lists/inline_text.h"
 
 namespace {
@@ -25,7 +25,7 @@ InlineText* Label() {
 
 long long Drawable(const std::string& s) {
     long long n = 0;
-    for (char32_t c : engine::DecodeUtf8(s))
+    for (char32_t c : engine::utf8::ToCodePoints(s))
         if (c != U' ' && c != U'\t' && c != U'\r' && c != U'\n' && c != 0x3000 && c != 0xA0) ++n;
     return n;
 }
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string markup(reinterpret_cast<const char*>(data), size);
     InlineText* label = Label();
     std::string out = label->GetOutputText(markup);
-    if (data_text::IsValidUtf8(markup) && !data_text::IsValidUtf8(out)) std::abort();
+    if (engine::utf8::IsValid(markup) && !engine::utf8::IsValid(out)) std::abort();
     long long limit = 4 * Drawable(out);
     for (const auto& e : label->spriteInfoList)
         if (e->VertexIndex < 0 || e->VertexIndex > limit) std::abort();
