@@ -33,6 +33,8 @@ using EngineBridge::Resource::ResourceRefKeeper;
 using EngineBridge::Resource::ResourcesManager;
 using battle_detail::FirstIn;
 using battle_detail::Need;
+using battle_detail::OnDone;
+using battle_detail::ValueTween;
 using engine::GameObject;
 using engine::Transform;
 using engine::Vector2;
@@ -56,22 +58,6 @@ void Hold(GameObject* g, std::shared_ptr<engine::Sprite> sprite) {
 std::shared_ptr<engine::Tween> Eased(std::shared_ptr<engine::Tweener> t, double ease) {
     if (t) t->SetEaseNumber(ease);
     return t;
-}
-
-void OnDone(const std::shared_ptr<engine::Tween>& t, const CallBack<>& callback) {
-    if (t && callback) t->OnComplete(battle_detail::Completion(callback));
-}
-
-// A value tween whose running value lives in the closure the tween owns.
-template <class V>
-std::shared_ptr<engine::Tweener> ValueTween(V start, V end, float duration, std::function<void(V)> onValue) {
-    auto current = std::make_shared<V>(start);
-    return engine::DOTween::To(std::function<V()>([current] { return *current; }),
-                               std::function<void(V)>([current, onValue](V v) {
-                                   *current = v;
-                                   if (onValue) onValue(v);
-                               }),
-                               end, duration);
 }
 
 }  // namespace

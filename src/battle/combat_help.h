@@ -4,6 +4,7 @@
 // the Lua caller; what a member did before the failing step stays done.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "engine/camera.h"
 #include "engine/game_object.h"
 #include "engine/math.h"
+#include "engine/tween/dotween.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
 #include "resources/resource_ref.h"
@@ -43,6 +45,21 @@ T* Need(T* p, const char* member, const char* what) {
 }
 // A completion callback that runs the Lua callback when one was given.
 engine::TweenCallback Completion(const CallBack<>& callback);
+// Runs `callback` when `t` completes; nothing without either.
+inline void OnDone(const std::shared_ptr<engine::Tween>& t, const CallBack<>& callback) {
+    if (t && callback) t->OnComplete(Completion(callback));
+}
+// A value tween whose running value lives in the closure the tween owns.
+template <class V>
+std::shared_ptr<engine::Tweener> ValueTween(V start, V end, float duration, std::function<void(V)> onValue) {
+    auto current = std::make_shared<V>(start);
+    return engine::DOTween::To(std::function<V()>([current] { return *current; }),
+                               std::function<void(V)>([current, onValue](V v) {
+                                   *current = v;
+                                   if (onValue) onValue(v);
+                               }),
+                               end, duration);
+}
 }  // namespace battle_detail
 
 class CombatHelp {

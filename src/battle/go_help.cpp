@@ -25,6 +25,8 @@
 #include "widgets/guide_height_light_component.h"
 
 using battle_detail::Need;
+using battle_detail::OnDone;
+using battle_detail::ValueTween;
 using engine::GameObject;
 using engine::Transform;
 using engine::Vector2;
@@ -36,21 +38,6 @@ using RT = engine::RectTransform;
 
 RT* RectOf(Transform* t, const char* member) {
     return Need(dynamic_cast<RT*>(Need(t, member, "transform")), member, "UI rectangle");
-}
-
-void OnDone(const std::shared_ptr<engine::Tween>& t, const CallBack<>& callback) {
-    if (t && callback) t->OnComplete(battle_detail::Completion(callback));
-}
-
-template <class V>
-std::shared_ptr<engine::Tweener> ValueTween(V start, V end, float duration, std::function<void(V)> onValue) {
-    auto current = std::make_shared<V>(start);
-    return engine::DOTween::To(std::function<V()>([current] { return *current; }),
-                               std::function<void(V)>([current, onValue](V v) {
-                                   *current = v;
-                                   onValue(v);
-                               }),
-                               end, duration);
 }
 
 engine::Ref<engine::DebuggerWindow>& Debugger() {

@@ -4,7 +4,7 @@
 #include "boot/lua_manager.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
-#include "services/go_help.h"
+#include "services/transform_extends.h"
 
 using engine::PointerEventData;
 
@@ -158,8 +158,12 @@ void UIEventReceiver::AddListenerToEventTrigger(engine::GameObject* go, int even
         engine::Debug::LogError("UIEventReceiver.AddListenerToEventTrigger: unknown event type " + std::to_string(eventType));
         return;
     }
-    auto* trigger = GoHelp::MustGetComponent<engine::EventTrigger>(go);
-    auto* receiver = GoHelp::MustGetComponent<UIEventReceiver>(go);
+    if (engine::IsNull(go)) {
+        engine::Debug::LogError("UIEventReceiver.AddListenerToEventTrigger: the scene object is missing or destroyed");
+        return;
+    }
+    auto* trigger = SceneObjectExtends::GetOrAddComponent<engine::EventTrigger>(go);
+    auto* receiver = SceneObjectExtends::GetOrAddComponent<UIEventReceiver>(go);
     if (!trigger || !receiver) return;
     engine::EventTrigger::Entry entry;
     entry.eventID = static_cast<engine::EventTriggerType>(eventType);

@@ -98,7 +98,7 @@ TEST(MaterialTextureTest, ScaleAndOffsetPerTextureProperty) {
     EXPECT_EQ(m.GetTextureScale("_Cutoff"), (Vector2{1, 1}));
 }
 
-struct ScenePieces : ::testing::Test {
+struct RenderersAndScenes : ::testing::Test {
     void SetUp() override {
         LightmapSettings::Reset();
         StaticBatchingUtility::Reset();
@@ -106,7 +106,7 @@ struct ScenePieces : ::testing::Test {
     Player player;
 };
 
-TEST_F(ScenePieces, RenderersLightsAndLines) {
+TEST_F(RenderersAndScenes, RenderersLightsAndLines) {
     GameObject* g = GameObject::Create("model");
     auto* skinned = g->AddComponent<SkinnedMeshRenderer>();
     skinned->localBounds = Bounds::FromCenterSize({0, 1, 0}, {1, 2, 1});
@@ -150,7 +150,7 @@ TEST_F(ScenePieces, RenderersLightsAndLines) {
     EXPECT_EQ(StaticBatchingUtility::combinedRoots()[0].get(), g);
 }
 
-TEST_F(ScenePieces, RotationsThatWouldMakeNaNAreRefused) {
+TEST_F(RenderersAndScenes, RotationsThatWouldMakeNaNAreRefused) {
     GameObject* g = GameObject::Create("spun");
     g->transform()->set_rotation(Quaternion::Euler(0, 90, 0));
     const Quaternion before = g->transform()->rotation();
@@ -176,7 +176,7 @@ public:
     }
 };
 
-TEST_F(ScenePieces, InvokeCallsByNameAfterScaledSeconds) {
+TEST_F(RenderersAndScenes, InvokeCallsByNameAfterScaledSeconds) {
     auto* alarm = GameObject::Create("alarm")->AddComponent<Alarm>();
     alarm->Invoke("Ring", 1.0f);
     player.set_timeScale(0.5f);
@@ -195,7 +195,7 @@ TEST_F(ScenePieces, InvokeCallsByNameAfterScaledSeconds) {
     EXPECT_EQ(alarm->rung, 1);
 }
 
-TEST_F(ScenePieces, AdditiveScenesByBuildIndex) {
+TEST_F(RenderersAndScenes, AdditiveScenesByBuildIndex) {
     std::vector<std::string> built;
     player.SetSceneLoader([&](const std::string& name, Scene& into) {
         built.push_back(name);
