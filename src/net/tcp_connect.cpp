@@ -583,9 +583,11 @@ void TcpConnect::OnSendDone(const std::shared_ptr<Session>& s, bool ok, std::siz
 void TcpConnect::OnConnectionError(ErrorType type) {
     static const char* const kTexts[] = {"发送异常", "接收异常", "服务器关闭连接", "未知情况"};
     LogError(kTexts[static_cast<int>(type)]);
-    ZornEventLuaHelper::DispatchEventToLua("ConnectError", {});
     isError_ = true;
+    // Closed before the event goes out: a script that reconnects on hearing it must not have its
+    // new attempt marked idle by this worker's late close.
     Dispose();
+    ZornEventLuaHelper::DispatchEventToLua("ConnectError", {});
 }
 
 void TcpConnect::Dispose() {
