@@ -370,6 +370,7 @@ void GameObject::DestroyNow() {
             g->transform_->siblingSlot_ = -1;
         }
         g->transform_->parent_ = nullptr;
+        Transform::PlacementChanged();
         if (p) p->Bury(std::move(g));
     }
     Transform::HierarchyChanged();

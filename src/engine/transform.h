@@ -69,19 +69,28 @@ public:
     Transform* root();
 
     Vector3 localPosition() const { return localPosition_; }
-    void set_localPosition(Vector3 p) { localPosition_ = p; }
+    void set_localPosition(Vector3 p) {
+        localPosition_ = p;
+        PlacementChanged();
+    }
     Quaternion localRotation() const { return localRotation_; }
     // A zero-length or non-finite rotation is refused with a warning (placements never become NaN);
     // others are kept at unit length.
     void set_localRotation(Quaternion q);
     Vector3 localScale() const { return localScale_; }
-    void set_localScale(Vector3 s) { localScale_ = s; }
+    void set_localScale(Vector3 s) {
+        localScale_ = s;
+        PlacementChanged();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void set_localEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+    void set_localEulerAngles(Vector3 e) {
+        localRotation_ = Quaternion::Euler(e);
+        PlacementChanged();
+    }
 
     Vector3 position() const;
     void set_position(Vector3 p);
-    Quaternion rotation() const;
+    Quaternion rotation() const { return World().rotation; }
     // Refused and kept like set_localRotation.
     void set_rotation(Quaternion q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
@@ -92,12 +101,19 @@ public:
     Vector3 right() const { return rotation() * Vector3::right(); }
     void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
 
-    Matrix4x4 localToWorldMatrix() const;
+    Matrix4x4 localToWorldMatrix() const { return World().matrix; }
 
     // Changes with every change of any object's parent, sibling order or active flag (and with
     // destroyed children), so caches of hierarchy order can tell when they are stale.
     static std::uint64_t hierarchyVersion() { return hierarchyVersion_; }
-    static void HierarchyChanged() { ++hierarchyVersion_; }
+    static void HierarchyChanged() {
+        ++hierarchyVersion_;
+        PlacementChanged();
+    }
+    // Changes with every change of any transform's local placement or parent: world placements
+    // computed since then still hold while it stays.
+    static std::uint64_t placementVersion() { return placementVersion_; }
+    static void PlacementChanged() { ++placementVersion_; }
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
     Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
     Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
@@ -111,6 +127,15 @@ protected:
 
 private:
     static inline std::uint64_t hierarchyVersion_ = 0;
+    static inline std::uint64_t placementVersion_ = 1;
+    // The world placement as of `version`.
+    struct WorldPlacement {
+        Matrix4x4 matrix;
+        Quaternion rotation;
+        std::uint64_t version = 0;
+    };
+    const WorldPlacement& World() const;
+    mutable WorldPlacement world_;
     friend class GameObject;
     friend class Player;
     friend class Scene;
