@@ -385,11 +385,10 @@ void GameObject::DestroyNow() {
         stack.pop_back();
         if (g->IsDestroyed()) continue;
         g->MarkDestroyed();
-        std::vector<std::shared_ptr<Component>> comps = g->components_;
-        for (auto& c : comps) Object::DestroyImmediate(c.get());
-        const auto& children = g->transform_->children_.items();
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-        g->transform_->children_.Clear();
+        for (Component* c : ComponentSnapshot(g->components_)) Object::DestroyImmediate(c);
+        // The children's references move to the walk, which buries them in turn.
+        std::vector<std::shared_ptr<GameObject>> children = g->transform_->children_.TakeAll();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
         if (g.get() == this) {
             if (SiblingList* list = transform_->Siblings()) list->Remove(this);
         } else {

@@ -179,6 +179,14 @@ bool SiblingList::Move(const GameObject* g, int index) {
     return true;
 }
 
+std::vector<std::shared_ptr<GameObject>> SiblingList::TakeAll() {
+    Compact();
+    std::vector<std::shared_ptr<GameObject>> out;
+    out.swap(items_);
+    holes_ = 0;
+    return out;
+}
+
 void SiblingList::Clear() {
     items_.clear();
     holes_ = 0;

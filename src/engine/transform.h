@@ -41,6 +41,8 @@ public:
     // Moves `g` to `index` (clamped); false when the order did not change.
     bool Move(const GameObject* g, int index);
     void Clear();
+    // Empties the list, handing over its references in order.
+    std::vector<std::shared_ptr<GameObject>> TakeAll();
 
 private:
     int SlotOf(const GameObject* g) const;
