@@ -105,6 +105,7 @@ void GraphicRaycaster::Raycast(PointerEventData& eventData, std::vector<RaycastR
     std::vector<std::pair<int, Graphic*>> hits;
     RaycastDepths(c, cam, position, hits);
     Ray ray = RectTransformUtility::ScreenPointToRay(cam, position);
+    const Ref<BaseRaycaster> self(this);
     for (auto [depth, g] : hits) {
         Transform* t = g->transform();
         Vector3 forward = t->forward();
@@ -126,7 +127,7 @@ void GraphicRaycaster::Raycast(PointerEventData& eventData, std::vector<RaycastR
         }
         RaycastResult r;
         r.gameObject = Ref<GameObject>(g->gameObject());
-        r.module = Ref<BaseRaycaster>(this);
+        r.module = self;
         r.distance = distance;
         r.index = static_cast<float>(resultAppendList.size());
         r.depth = depth;
@@ -135,7 +136,7 @@ void GraphicRaycaster::Raycast(PointerEventData& eventData, std::vector<RaycastR
         r.worldPosition = ray.GetPoint(distance);
         r.worldNormal = -forward;
         r.screenPosition = position;
-        resultAppendList.push_back(r);
+        resultAppendList.push_back(std::move(r));
     }
 }
 

@@ -460,3 +460,48 @@ TEST_F(GraphicTest, AGraphicFindsTheNearestCanvasThroughTheGraphicsAboveIt) {
     nested->set_enabled(false);
     EXPECT_EQ(inner->canvas(), canvas);
 }
+
+TEST_F(GraphicTest, AMeshIsRefusedExactlyWhenAnIndexNamesNoVertex) {
+    LogCapture log;
+    auto verts = [](VertexHelper& vh, int n) {
+        for (int i = 0; i < n; ++i) vh.AddVert({static_cast<float>(i), 0, 0}, Color32{}, Vector2{});
+    };
+    struct Case {
+        const char* what;
+        std::function<void(VertexHelper&)> build;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"in range", [&](VertexHelper& vh) { verts(vh, 3); vh.AddTriangle(0, 1, 2); }, true},
+        {"named before its vertex was added", [&](VertexHelper& vh) { vh.AddTriangle(0, 1, 2); verts(vh, 3); }, true},
+        {"one past the end", [&](VertexHelper& vh) { verts(vh, 3); vh.AddTriangle(0, 1, 3); }, false},
+        {"negative, through a stream", [&](VertexHelper& vh) { verts(vh, 3); vh.AddUIVertexStream({}, {0, -1, 2}); }, false},
+        {"not whole triangles", [&](VertexHelper& vh) { verts(vh, 3); vh.AddUIVertexStream({}, {0, 1}); }, false},
+        {"a bad index cleared away", [&](VertexHelper& vh) {
+             verts(vh, 3);
+             vh.AddTriangle(0, 1, 7);
+             vh.Clear();
+             verts(vh, 3);
+             vh.AddTriangle(2, 1, 0);
+         }, true},
+        {"from a mesh with a bad index", [&](VertexHelper& vh) {
+             Mesh m;
+             m.vertices.resize(3);
+             m.indices = {0, 1, 5};
+             vh = VertexHelper(m);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        VertexHelper vh;
+        c.build(vh);
+        Mesh mesh;
+        EXPECT_EQ(vh.FillMesh(mesh), c.valid) << c.what;
+        VertexHelper moved;
+        c.build(moved);
+        EXPECT_EQ(moved.MoveToMesh(mesh), c.valid) << c.what;
+        // A helper that handed its buffers over starts empty, with nothing to refuse; a refused one
+        // keeps what it had.
+        EXPECT_EQ(moved.FillMesh(mesh), c.valid) << c.what;
+        EXPECT_EQ(moved.currentVertCount() == 0, c.valid) << c.what;
+    }
+}
