@@ -86,11 +86,14 @@ struct Raw {
         sqlite3_prepare_v2(db, "insert into Game (key,valueType,valueInt) values (?1,2,?2)", -1, &insert, nullptr);
         sqlite3_prepare_v2(db, "update Game set valueInt=?1,valueType=?2 where key=?3", -1, &update, nullptr);
         sqlite3_prepare_v2(db, "select * from Game where key=?1", -1, &select, nullptr);
+        sqlite3_prepare_v2(db, "insert into Game (key,valueType,valueInt) select ?1,2,?2 where not exists (select 1 from Game where key=?1)",
+                           -1, &insertIfAbsent, nullptr);
     }
     ~Raw() {
         sqlite3_finalize(insert);
         sqlite3_finalize(update);
         sqlite3_finalize(select);
+        sqlite3_finalize(insertIfAbsent);
         sqlite3_close(db);
     }
     void Insert(const std::string& key, int v) {
@@ -98,6 +101,14 @@ struct Raw {
         sqlite3_bind_int64(insert, 2, v);
         if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
         sqlite3_reset(insert);
+    }
+    // What a store shared with other connections must do for a key it has not seen: insert only
+    // when no row has the key (the table has no unique index).
+    void InsertIfAbsent(const std::string& key, int v) {
+        sqlite3_bind_text(insertIfAbsent, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insertIfAbsent, 2, v);
+        if (sqlite3_step(insertIfAbsent) != SQLITE_DONE) std::abort();
+        sqlite3_reset(insertIfAbsent);
     }
     void SetInt(const std::string& key, int v) {
         sqlite3_bind_int64(update, 1, v);
@@ -117,6 +128,7 @@ struct Raw {
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* insertIfAbsent = nullptr;
 };
 
 // The keys of a table of `n` rows in a shuffled order, so reads and writes spread over the table.
@@ -176,6 +188,20 @@ void BM_SetInt100k_RawSqlite(benchmark::State& state) {
         auto raw = std::make_unique<Raw>(0);
         state.ResumeTiming();
         for (const std::string& key : keys) raw->Insert(key, 1);
+        state.PauseTiming();
+        raw.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+void BM_SetInt100k_RawInsertIfAbsent(benchmark::State& state) {
+    const auto keys = Keys(kBurst);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto raw = std::make_unique<Raw>(0);
+        state.ResumeTiming();
+        for (const std::string& key : keys) raw->InsertIfAbsent(key, 1);
         state.PauseTiming();
         raw.reset();
         state.ResumeTiming();
@@ -252,6 +278,7 @@ BENCHMARK(BM_SetInt_Store)->STORE_SIZES;
 BENCHMARK(BM_SetInt_RawSqlite)->STORE_SIZES;
 BENCHMARK(BM_SetInt100k_Store)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SetInt100k_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SetInt100k_RawInsertIfAbsent)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GetIntUncached_Store)->STORE_SIZES;
 BENCHMARK(BM_GetIntUncached_RawSqlite)->STORE_SIZES;
 BENCHMARK(BM_GetIntCached_Store)->CACHE_SIZES;
@@ -381,7 +408,9 @@ int main(int argc, char** argv) {
               "floor of any cache");
     }
     ratio("100,000 SetInt store / raw inserts", "BM_SetInt100k_Store/iterations:1/real_time", "BM_SetInt100k_RawSqlite/iterations:1/real_time",
-          "goal >= 0.8");
+          "goal >= 0.95");
+    ratio("100,000 SetInt store / raw insert-if-absent", "BM_SetInt100k_Store/iterations:1/real_time",
+          "BM_SetInt100k_RawInsertIfAbsent/iterations:1/real_time", "same statement");
     for (int n : {64, 10000, 100000}) {
         std::string a = "/";
         a += std::to_string(n);  // appended, as GCC 12 misreads a literal prefixed to a temporary
@@ -394,8 +423,10 @@ int main(int argc, char** argv) {
                         r["BM_GetIntUncached_RawSqlite" + a + "/real_time"]);
     }
     if (r.count("BM_SetInt100k_Store/iterations:1/real_time"))
-        std::printf("%-44s %10.1f ms (raw inserts %.1f ms)\n", "100,000 SetInt", kBurst * 1e3 / r["BM_SetInt100k_Store/iterations:1/real_time"],
-                    kBurst * 1e3 / r["BM_SetInt100k_RawSqlite/iterations:1/real_time"]);
+        std::printf("%-44s %10.1f ms (raw inserts %.1f ms, raw insert-if-absent %.1f ms)\n", "100,000 SetInt",
+                    kBurst * 1e3 / r["BM_SetInt100k_Store/iterations:1/real_time"],
+                    kBurst * 1e3 / r["BM_SetInt100k_RawSqlite/iterations:1/real_time"],
+                    kBurst * 1e3 / r["BM_SetInt100k_RawInsertIfAbsent/iterations:1/real_time"]);
     for (int n : kWordCounts) {
         std::string a = "/";
         a += std::to_string(n);  // appended, as GCC 12 misreads a literal prefixed to a temporary
