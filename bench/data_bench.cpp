@@ -19,6 +19,7 @@
 #include "bench_folder.h"
 #include "bench_ratio.h"
 #include "../fuzz/filter_reference.h"
+#include "../fuzz/filter_trie_reference.h"
 #include "data/filter_sensitive_words.h"
 #include "data/sql_data.h"
 #include "engine/platform/application.h"
@@ -342,6 +343,18 @@ FilterData& Filter(int words) {
 
 constexpr int kWordCounts[] = {100, 5000, 50000};
 
+// The list's words in order, as the filter reads them (every line of the generated list is clean).
+std::vector<std::string> OrderedWords(const std::string& list) {
+    std::vector<std::string> words;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) words.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
 void BM_Filter_Index(benchmark::State& state) {
     FilterData& d = Filter(static_cast<int>(state.range(0)));
     FilterSensitiveWords::InitializeFromText(d.list);
@@ -362,7 +375,22 @@ void BM_Filter_NaiveReference(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
 }
+// The filter's earlier index: a trie walked afresh from each text position, on the same words.
+void BM_Filter_TrieWalk(benchmark::State& state) {
+    FilterData& d = Filter(static_cast<int>(state.range(0)));
+    FilterSensitiveWords::InitializeFromText(d.list);
+    filter_reference::TrieWalk walk;
+    walk.Build(OrderedWords(d.list));
+    std::string out;
+    for (auto _ : state) {
+        bool masked = walk.Mask(d.text, out);
+        benchmark::DoNotOptimize(masked);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
+}
 BENCHMARK(BM_Filter_Index)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
+BENCHMARK(BM_Filter_TrieWalk)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
 BENCHMARK(BM_Filter_NaiveReference)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
 
 
@@ -372,18 +400,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    // The two filters must agree before their speeds mean anything.
+    // The filters must agree before their speeds mean anything.
     for (int words : kWordCounts) {
         FilterData& d = Filter(words);
         FilterSensitiveWords::InitializeFromText(d.list);
         std::string out;
         const std::string ours = FilterSensitiveWords::Mask(d.text, out) ? out : d.text;
         const std::string naive = filter_reference::NaiveFilter(d.list).Mask(d.text);
+        filter_reference::TrieWalk walk;
+        walk.Build(OrderedWords(d.list));
+        const std::string walked = walk.Mask(d.text, out) ? out : d.text;
         size_t stars = 0;
         for (char c : ours) stars += c == '*';
+        const bool same = ours == naive && ours == walked;
         std::printf("filter: %zu bytes of text, %d words, %zu stars; results %s\n", d.text.size(), words, stars,
-                    ours == naive ? "identical" : "DIFFER");
-        if (ours != naive) return 1;
+                    same ? "identical" : "DIFFER");
+        if (!same) return 1;
     }
 
     MedianRateReporter reporter;
@@ -431,8 +463,10 @@ int main(int argc, char** argv) {
         std::string a = "/";
         a += std::to_string(n);  // appended, as GCC 12 misreads a literal prefixed to a temporary
         if (r.count("BM_Filter_Index" + a))
-            std::printf("%-44s %8.1f MB/s (goal >= 100 MB/s; naive %.1f MB/s)\n", ("filter over 1 MiB, words" + a).c_str(),
-                        r["BM_Filter_Index" + a] / 1e6, r["BM_Filter_NaiveReference" + a] / 1e6);
+            std::printf("%-44s %8.1f MB/s (trie walk %.1f MB/s, ratio %.2f; naive %.1f MB/s)\n", ("filter over 1 MiB, words" + a).c_str(),
+                        r["BM_Filter_Index" + a] / 1e6, r["BM_Filter_TrieWalk" + a] / 1e6,
+                        r.count("BM_Filter_TrieWalk" + a) ? r["BM_Filter_Index" + a] / r["BM_Filter_TrieWalk" + a] : 0.0,
+                        r["BM_Filter_NaiveReference" + a] / 1e6);
     }
     benchmark::Shutdown();
     return 0;

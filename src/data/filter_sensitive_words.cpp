@@ -19,6 +19,8 @@ namespace {
 
 // States beyond the row budget list their children; those with more than this get a row anyway.
 constexpr size_t kSparseMost = 8;
+// Texts from this long are scanned in kScans parts side by side.
+constexpr size_t kSideBySideFrom = 256, kScans = 4;
 
 }  // namespace
 
@@ -89,7 +91,7 @@ void SensitiveWordIndex::Build(const std::vector<std::string>& words, size_t row
         }
         if (!shadowed && draft[node].word == kNone) draft[node].word = order;
     }
-    if (words_.size() >= kNone) throw std::length_error("the word list is too large");
+    if (words_.size() > kIdMask) throw std::length_error("the word list is too large");
     if (draft.size() == 1) return;
 
     // One class per byte that some word uses; all other bytes share class 0.
@@ -150,7 +152,9 @@ void SensitiveWordIndex::Build(const std::vector<std::string>& words, size_t row
     }
     table_.assign(size, 0);
     auto target = [&](std::uint32_t v) -> std::uint32_t {
-        return v == kDeadDraft ? kDead : id[v] | (report[v] != kNone ? kMatch : 0);
+        if (v == kDeadDraft) return kDead;
+        if (draft[v].word != kNone && draft[v].children.empty()) return kMatch | kFinal | draft[v].word;
+        return id[v] | (report[v] != kNone ? kMatch : 0);
     };
     for (std::uint32_t u : order) {
         const std::uint32_t at = id[u] & kIdMask;
@@ -208,9 +212,13 @@ SensitiveWordIndex::Hit SensitiveWordIndex::Find(std::string_view text, size_t f
     for (size_t p = from; p < n; ++p) {
         std::uint32_t next = Next(state, classes_[s[p]]);
         if (next & kMatch) {
+            end = p + 1;
+            if (next & kFinal) {
+                word = next & kIdMask;
+                break;
+            }
             next ^= kMatch;
             word = table_[(next & kIdMask) - 1];
-            end = p + 1;
         } else if (next == kDead) {
             break;
         }
@@ -245,6 +253,7 @@ bool SensitiveWordIndex::Mask(std::string_view text, std::string& out) const {
     // only in invalid text.
     if (!broken_.empty() && !engine::utf8::IsValid(text)) return MaskMixed(text, out);
     const size_t n = text.size();
+    if (n >= kSideBySideFrom) return MaskSideBySide(text, out);
     size_t copied = 0;
     bool any = false;
     for (size_t i = 0; i < n;) {
@@ -261,6 +270,87 @@ bool SensitiveWordIndex::Mask(std::string_view text, std::string& out) const {
         i = copied = hit.start + w.bytes;
     }
     if (!any) return false;
+    out.append(text.data() + copied, n - copied);
+    return true;
+}
+
+// No word holds a byte of class 0, so no word spans one: a long text splits after such bytes
+// into parts scanned side by side, each from the start state, so that the memory reads of one
+// overlap those of the others.
+bool SensitiveWordIndex::MaskSideBySide(std::string_view text, std::string& out) const {
+    if (start_ == kDead) return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    struct Scan {
+        size_t p = 0, end = 0, last = 0;
+        std::uint32_t state = kDead, word = kNone;
+        bool alive = false;  // it has bytes to scan
+        std::vector<std::pair<size_t, std::uint32_t>> hits;  // end, word
+    };
+    Scan scans[kScans];
+    size_t cut = 0;
+    for (size_t k = 0; k < kScans; ++k) {
+        size_t next = n;
+        if (k + 1 < kScans) {
+            next = std::max(cut, n / kScans * (k + 1));
+            while (next < n && classes_[s[next]] != 0) ++next;
+            next = next < n ? next + 1 : n;
+        }
+        scans[k].p = cut;
+        scans[k].end = next;
+        scans[k].state = start_;
+        scans[k].alive = cut < next;
+        cut = next;
+    }
+    // One byte of a scan; false once it reached its end with nothing pending.
+    auto step = [&](Scan& sc) -> bool {
+        if (sc.p < sc.end) {
+            std::uint32_t next = Next(sc.state, classes_[s[sc.p++]]);
+            if (next & kMatch) {
+                sc.last = sc.p;
+                if (next & kFinal) {
+                    sc.word = next & kIdMask;
+                    next = kDead;
+                } else {
+                    next ^= kMatch;
+                    sc.word = table_[(next & kIdMask) - 1];
+                }
+            }
+            if (next != kDead) {
+                sc.state = next;
+                return true;
+            }
+        }
+        // The part ended or nothing better can follow: its word stands, the scan goes on after it.
+        if (sc.word == kNone) return sc.p < sc.end;
+        sc.hits.emplace_back(sc.last, sc.word);
+        sc.p = sc.last;
+        sc.state = start_;
+        sc.word = kNone;
+        return sc.p < sc.end;
+    };
+    static_assert(kScans == 4, "the loop below steps four scans");
+    while (scans[0].alive && scans[1].alive && scans[2].alive && scans[3].alive) {
+        scans[0].alive = step(scans[0]);
+        scans[1].alive = step(scans[1]);
+        scans[2].alive = step(scans[2]);
+        scans[3].alive = step(scans[3]);
+    }
+    for (Scan& sc : scans)
+        while (sc.alive) sc.alive = step(sc);
+    bool found = false;
+    for (const Scan& sc : scans) found |= !sc.hits.empty();
+    if (!found) return false;
+    out.clear();
+    out.reserve(n);
+    size_t copied = 0;
+    for (const Scan& sc : scans)
+        for (const auto& [end, word] : sc.hits) {
+            const Word& w = words_[word];
+            out.append(text.data() + copied, end - w.bytes - copied);
+            out.append(w.stars, '*');
+            copied = end;
+        }
     out.append(text.data() + copied, n - copied);
     return true;
 }

@@ -44,8 +44,10 @@ private:
     // sparse state (kSparse) holds up to eight classes in two slots and their next states, and
     // falls back along its failure link on a miss. Before each state: its failure link, then the word
     // it reports (kNone for none). A next state carries kMatch when it reports a word; kDead ends a
-    // search once a word has been seen, as no later start can win then.
-    static constexpr std::uint32_t kDead = 0, kMatch = 0x80000000u, kSparse = 0x40000000u, kIdMask = 0x3FFFFFFFu;
+    // search once a word has been seen, as no later start can win then. A word's own state with no
+    // children ends the search too: the next state is then kMatch | kFinal | the word.
+    static constexpr std::uint32_t kDead = 0, kMatch = 0x80000000u, kSparse = 0x40000000u, kFinal = 0x20000000u,
+                                   kIdMask = 0x1FFFFFFFu;
     std::uint32_t Next(std::uint32_t state, std::uint32_t cls) const {
         for (;;) {
             if (!(state & kSparse)) return table_[state + cls];
@@ -69,6 +71,7 @@ private:
     // The first-listed invalid word at `at` that ends where a character of the text ends, or kNone.
     std::uint32_t BrokenAt(std::string_view text, std::size_t at) const;
     bool MaskMixed(std::string_view text, std::string& out) const;
+    bool MaskSideBySide(std::string_view text, std::string& out) const;
 
     std::string pool_;
     std::vector<Word> words_;  // in list order

@@ -159,7 +159,8 @@ TEST_F(FilterTest, AgreesWithThePlainRulesOnRandomLists) {
 
 // The automaton against the earlier trie walk on any bytes: lists with shadowed, repeated and
 // invalid words, texts built from list words and loose pieces (cut sequences, stray continuation
-// bytes). Long lists put most states in child lists; the last shape uses every byte value.
+// bytes), short and long. Long lists put most states in child lists; the last shape uses every
+// byte value.
 TEST(FilterIndexTest, FindsWhatTheTrieWalkFinds) {
     struct Shape {
         std::vector<std::string> alphabet;
@@ -187,8 +188,10 @@ TEST(FilterIndexTest, FindsWhatTheTrieWalkFinds) {
                 if (!words.empty() && rng() % 3 == 0) words.push_back(words[rng() % words.size()] + (rng() % 2 ? piece(2) : ""));
                 else words.push_back(piece(shape.maxLen));
             }
+            // Long texts are scanned in parts cut after bytes no word holds ("~" here).
             std::string text;
-            for (int k = 0, n = static_cast<int>(rng() % 60); k < n; ++k) text += rng() % 2 ? words[rng() % words.size()] : piece(3);
+            for (int k = 0, n = static_cast<int>(rng() % (round % 2 ? 60 : 300)); k < n; ++k)
+                text += rng() % 8 == 0 ? std::string("~") : rng() % 2 ? words[rng() % words.size()] : piece(3);
             filter_reference::TrieWalk walk;
             walk.Build(words);
             std::string theirs = "untouched";
