@@ -118,7 +118,10 @@ bool DynamicRect::Overlaps(const Rect& r) const {
 void IDynamicItem::set_DRect(const std::shared_ptr<DynamicRect>& rect) {
     if (mDRect && mDRect->item == this) mDRect->item = nullptr;
     mDRect = rect;
-    if (mDRect) mDRect->item = Ref<IDynamicItem>(this);
+    if (mDRect) {
+        if (!self_.HasTarget()) self_ = Ref<IDynamicItem>(this);
+        mDRect->item = self_;
+    }
     if (GameObject* go = gameObject()) go->SetActive(mDRect != nullptr);
 }
 
@@ -332,14 +335,12 @@ void DynamicListRenderer::CollectOverlaps() {
             const int i = line * cols + k;
             if (i >= count) break;
             const auto& r = itemsRect[static_cast<size_t>(i)];
-            if (r->Overlaps(mRectMask)) inOverlaps.push_back(r);
+            if (r->Overlaps(mRectMask)) inOverlaps.push_back(i);
         }
 }
 
 bool DynamicListRenderer::InOverlaps(int index) const {
-    auto it = std::lower_bound(inOverlaps.begin(), inOverlaps.end(), index,
-                               [](const std::shared_ptr<DynamicRect>& r, int i) { return r->Index < i; });
-    return it != inOverlaps.end() && (*it)->Index == index;
+    return std::binary_search(inOverlaps.begin(), inOverlaps.end(), index);
 }
 
 void DynamicListRenderer::UpdateRender() {
@@ -365,14 +366,14 @@ void DynamicListRenderer::UpdateRender() {
     }
     // The cells to bind are chosen before any renderer runs. A script's change to the list (its
     // items, cells or pool) waits until the pass is over, so the containers stay valid throughout.
-    std::vector<size_t>& cells = passCells_;
+    std::vector<int>& cells = passCells_;
     cells.clear();
-    for (size_t k = 0; k < inOverlaps.size(); ++k)
-        if (!Live(inOverlaps[k]->item)) cells.push_back(k);
+    for (int i : inOverlaps)
+        if (!Live(itemsRect[static_cast<size_t>(i)]->item)) cells.push_back(i);
     rendering_ = true;
     bool warned = false;
-    for (size_t k : cells) {
-        const std::shared_ptr<DynamicRect>& cell = inOverlaps[k];
+    for (int i : cells) {
+        const std::shared_ptr<DynamicRect>& cell = itemsRect[static_cast<size_t>(i)];
         IDynamicItem* item = nullptr;
         while (!reserveItems.empty() && !item) {
             item = Live(reserveItems.back());

@@ -59,6 +59,9 @@ public:
     }
     virtual void OnRenderer();
     void OnClickItem();
+
+private:
+    engine::Ref<IDynamicItem> self_;  // made on the first binding; later bindings copy it
 };
 
 class DynamicListRenderer : public engine::Component {
@@ -84,8 +87,8 @@ public:
     int mRendererCount = 0;
     engine::Rect mRectMask;
     std::vector<std::shared_ptr<DynamicRect>> itemsRect;
-    // The cells overlapping the window at the last render, in index order (each carries its index).
-    std::vector<std::shared_ptr<DynamicRect>> inOverlaps;
+    // The indices of the cells (in `itemsRect`) overlapping the window at the last render, in order.
+    std::vector<int> inOverlaps;
     std::vector<engine::Ref<IDynamicItem>> mList_items;
     std::vector<engine::Ref<IDynamicItem>> reserveItems;
     bool mHasInited = false;
@@ -129,9 +132,9 @@ private:
 
     Delegate<void()> disposeHandler_;
     Delegate<void(engine::Vector2)> valueListener_;
-    // The cells a pass binds, as positions in `inOverlaps` (which only changes outside a pass);
-    // reused so a scroll step allocates nothing.
-    std::vector<size_t> passCells_;
+    // The cells a pass binds (indices in `itemsRect`, which only changes outside a pass); reused so
+    // a scroll step allocates nothing.
+    std::vector<int> passCells_;
     bool rendering_ = false;
     bool pendingRefresh_ = false, pendingClear_ = false, pendingUpdate_ = false;
 };
