@@ -140,7 +140,7 @@ TEST(SuperNumTest, AnEmptyRangeShowsAndStepsNothing) {
     Picker p;
     p.Init(5, 5, 0);
     EXPECT_EQ(p.list->ItemTotalCount(), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(p.Label(i), "<none>");
+    EXPECT_EQ(p.list->ShownItemCount(), 0);
     p.picker->Num = 2;
     p.Tap(p.plus);
     p.Tap(p.minus);

@@ -353,6 +353,10 @@ void ListView::UpdateListView() {
     updating_ = false;
 }
 
+int ListView::ShownItemCount() const {
+    return static_cast<int>(std::count_if(shown_.begin(), shown_.end(), [](const Ref<ListViewItem>& r) { return r.get() != nullptr; }));
+}
+
 ListViewItem* ListView::GetShownItemByItemIndex(int index) const {
     const int k = index - firstShown_;
     if (k < 0 || k >= static_cast<int>(shown_.size())) return nullptr;

@@ -90,7 +90,8 @@ public:
     void RefreshAllShownItem();
     ListViewItem* GetShownItemByItemIndex(int index) const;
     int ItemTotalCount() const { return static_cast<int>(sizes_.size()); }
-    int ShownItemCount() const { return static_cast<int>(shown_.size()); }
+    // Blank slots are not counted.
+    int ShownItemCount() const;
     // Index of the item nearest to the snap point, or -1. Blank slots (the getter gave nothing) are
     // never nearest.
     int CurSnapNearestItemIndex() const { return nearest_; }
