@@ -386,6 +386,8 @@ std::string InlineText::GetOutputText(const std::string& markup) {
     if (markup != oldInputString) isChangeEmoji = true;
     oldInputString = markup;
     ReleaseRecords();
+    // The new records have no corners until the next fill; a fill of the old ones must not place them.
+    isRefreshEmojiPos = false;
     if (markup.empty()) return "";
     textBuilder.clear();
     std::string_view in(markup);

@@ -497,7 +497,7 @@ TEST(ListViewTest, ShowsOnlyTheWindowAndMovesToAnItem) {
     EXPECT_TRUE(log.Contains(LogType::Error, "no item template is named Nope"));
 }
 
-TEST(ListViewTest, ItemsOfTheirOwnSizeStackAndAFailingGetterEndsTheRange) {
+TEST(ListViewTest, ItemsOfTheirOwnSizeStackAndAFailingGetterLeavesABlankSlot) {
     PackageScene s;
     s.list->InitListView(10, s.Getter(2));
     // 150, 100, 150: the third ends at the window's edge, where the fourth would start.
@@ -506,10 +506,21 @@ TEST(ListViewTest, ItemsOfTheirOwnSizeStackAndAFailingGetterEndsTheRange) {
     EXPECT_FLOAT_EQ(s.list->GetShownItemByItemIndex(2)->CachedRectTransform()->anchoredPosition().y, -250);
     EXPECT_FLOAT_EQ(s.content->sizeDelta().y, 400 + 7 * 100);  // unseen rows count as the first template
     LogCapture log;
-    s.list->mOnGetItemByIndex = [](ListView*, int i) -> ListViewItem* {
+    auto getter = s.Getter();
+    s.list->mOnGetItemByIndex = [getter](ListView* v, int i) -> ListViewItem* {
         if (i == 2) throw std::runtime_error("no row");
-        return nullptr;
+        return i == 0 ? nullptr : getter(v, i);
     };
+    s.list->RefreshAllShownItem();
+    // A blank slot keeps its extent; the row after it is shown in place, and so is the one after
+    // the failed slot.
+    s.content->set_anchoredPosition({0, 100});
+    s.list->UpdateListView();
+    EXPECT_EQ(s.Shown(), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(log.Contains(LogType::Error, "no row"));
+    EXPECT_FLOAT_EQ(s.list->GetShownItemByItemIndex(1)->CachedRectTransform()->anchoredPosition().y, -150);
+    EXPECT_FLOAT_EQ(s.list->GetShownItemByItemIndex(3)->CachedRectTransform()->anchoredPosition().y, -400);
+    s.list->mOnGetItemByIndex = [](ListView*, int) -> ListViewItem* { return nullptr; };
     s.list->RefreshAllShownItem();
     EXPECT_TRUE(s.Shown().empty());
     s.list->SetListItemCount(-3);
