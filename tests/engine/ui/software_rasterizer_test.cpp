@@ -73,6 +73,36 @@ TEST(SoftwareRasterizer, TextureTexelsLandWhereTheirUvsPoint) {
     EXPECT_EQ(rgb(1, 0), (std::vector<int>{255, 255, 255}));
 }
 
+// A coverage-only texture draws exactly as the white RGBA texture of the same alpha, also between
+// texels, at the edges and when repeated.
+TEST(SoftwareRasterizer, CoverageTextureDrawsAsItsWhiteRgbaTexture) {
+    const std::vector<std::uint8_t> alpha = {0, 255, 17, 128, 64, 200, 255, 3, 90};
+    std::vector<std::uint8_t> rgba;
+    for (std::uint8_t a : alpha) rgba.insert(rgba.end(), {255, 255, 255, a});
+    for (bool repeat : {false, true}) {
+        RasterTexture white{rgba.data(), 3, 3, repeat};
+        RasterTexture coverage{nullptr, 3, 3, repeat, alpha.data()};
+        auto draw = [](const RasterTexture& tex) {
+            RasterImage img(13, 11, {0.2f, 0.4f, 0.6f, 1});
+            SoftwareRasterizer r(img);
+            std::vector<RasterVertex> vs;
+            std::vector<std::uint32_t> is;
+            Quad(vs, is, 0.5f, 0.25f, 12.75f, 10.5f);
+            for (auto& v : vs) {
+                v.u = v.u * 2.3f - 0.6f;  // past both edges
+                v.v = v.v * 1.7f - 0.3f;
+                v.g = 180;
+                v.a = 230;
+            }
+            RasterState state;
+            state.texture = &tex;
+            r.DrawTriangles(vs, is, state);
+            return img.rgba;
+        };
+        EXPECT_EQ(draw(coverage), draw(white)) << "repeat " << repeat;
+    }
+}
+
 TEST(SoftwareRasterizer, VertexColourAndAlphaBlendOverWhatIsThere) {
     RasterImage img(4, 4, {0, 0, 1, 1});
     SoftwareRasterizer r(img);

@@ -33,7 +33,7 @@ const std::uint8_t* Texel(const RasterTexture& tex, int x, int y) {
 
 // Bilinear sample at texture coordinate (u, v); texel centres sit at half-texel offsets.
 Sample SampleTexture(const RasterTexture* tex, float u, float v) {
-    if (!tex || !tex->rgba || tex->width <= 0 || tex->height <= 0) return {1, 1, 1, 1};
+    if (!tex || (!tex->rgba && !tex->alpha) || tex->width <= 0 || tex->height <= 0) return {1, 1, 1, 1};
     float fx = u * static_cast<float>(tex->width) - 0.5f;
     float fy = v * static_cast<float>(tex->height) - 0.5f;
     if (!std::isfinite(fx) || !std::isfinite(fy)) return {0, 0, 0, 0};
@@ -47,6 +47,18 @@ Sample SampleTexture(const RasterTexture* tex, float u, float v) {
     int y0 = static_cast<int>(WrapCoordinate(y0f, tex->height, tex->repeat));
     int x1 = static_cast<int>(WrapCoordinate(x0f + 1, tex->width, tex->repeat));
     int y1 = static_cast<int>(WrapCoordinate(y0f + 1, tex->height, tex->repeat));
+    if (!tex->rgba) {
+        // White texels: the colour channels interpolate 255s to exactly 1, as an RGBA copy would.
+        auto at = [tex](int x, int y) {
+            return static_cast<int>(tex->alpha[static_cast<std::size_t>(tex->height - 1 - y) *
+                                                   static_cast<std::size_t>(tex->width) +
+                                               static_cast<std::size_t>(x)]);
+        };
+        int a00 = at(x0, y0), a10 = at(x1, y0), a01 = at(x0, y1), a11 = at(x1, y1);
+        float top = a00 + (a10 - a00) * tx;
+        float bottom = a01 + (a11 - a01) * tx;
+        return {1, 1, 1, (top + (bottom - top) * ty) / 255.0f};
+    }
     const std::uint8_t* p00 = Texel(*tex, x0, y0);
     const std::uint8_t* p10 = Texel(*tex, x1, y0);
     const std::uint8_t* p01 = Texel(*tex, x0, y1);
