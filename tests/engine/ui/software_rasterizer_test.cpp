@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/ui/render/software_rasterizer.h"
@@ -100,6 +101,45 @@ TEST(SoftwareRasterizer, CoverageTextureDrawsAsItsWhiteRgbaTexture) {
             return img.rgba;
         };
         EXPECT_EQ(draw(coverage), draw(white)) << "repeat " << repeat;
+    }
+}
+
+// One-colour untextured triangles take a run-and-integer-blend path; a white texel makes the same
+// triangles take the per-pixel interpolating path. Both must paint the same bytes, for edges on
+// and between pixel centres, slivers, far-off vertices, clips and stencil tests.
+TEST(SoftwareRasterizer, OneColourTrianglesPaintAsTheInterpolatingPathDoes) {
+    const std::vector<std::uint8_t> whiteTexel = {255, 255, 255, 255};
+    const RasterTexture white{whiteTexel.data(), 1, 1, false};
+    std::mt19937 rng(7);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto coord = [&](int kind, float size) {
+        switch (kind) {
+            case 0: return std::round(uni(-2, size + 2));          // on pixel corners
+            case 1: return std::round(uni(-2, size + 2) * 4) / 4;  // quarter pixels: some on centres
+            case 2: return uni(-3e5f, 3e5f);                       // far off screen
+            default: return uni(-3, size + 3);
+        }
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int w = 5 + static_cast<int>(rng() % 40), h = 5 + static_cast<int>(rng() % 30);
+        RasterImage flat(w, h, {0.2f, 0.5f, 0.7f, 0.6f}), interpolated = flat;
+        SoftwareRasterizer rf(flat), ri(interpolated);
+        for (int draw = 0; draw < 8; ++draw) {
+            const int kind = static_cast<int>(rng() % 4);
+            const std::uint8_t r = rng(), g = rng(), b = rng(), a = draw % 3 == 0 ? 255 : rng();
+            std::vector<RasterVertex> vs;
+            for (int i = 0; i < 6; ++i)
+                vs.push_back({coord(kind, static_cast<float>(w)), coord(kind, static_cast<float>(h)), 0, 0, r, g, b, a});
+            const std::vector<std::uint32_t> is = {0, 1, 2, 2, 3, 0, 3, 4, 5};
+            RasterState state;
+            state.clip = draw % 4 == 1;
+            state.clipRect = {uni(-1, static_cast<float>(w)), uni(-1, static_cast<float>(h)), uni(0, 30), uni(0, 30)};
+            if (draw == 6) state.stencil = StencilMode::Test;
+            rf.DrawTriangles(vs, is, state);
+            state.texture = &white;
+            ri.DrawTriangles(vs, is, state);
+        }
+        ASSERT_EQ(flat.rgba, interpolated.rgba) << "round " << round;
     }
 }
 
