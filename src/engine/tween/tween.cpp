@@ -733,6 +733,32 @@ void TweenManager::Add(std::shared_ptr<Tween> t) {
     laneOf_.push_back(-1);
 }
 
+inline bool TweenManager::StepLane(std::int32_t lane, float dt, float unscaledDt) {
+    FloatLane& l = lanes_[static_cast<size_t>(lane)];
+    if (!l.tween) return false;
+    if (l.targeted && l.tween->TargetGone()) {
+        l.tween->Unlane();
+        return false;
+    }
+    // The steps of Tween::Update's first path and TweenerOf<float>::Render, on the lane's copies.
+    const float step = l.independent ? unscaledDt : dt;
+    const double full = l.position + (step > 0 ? step : 0.0f);
+    if (!(full < l.duration)) {
+        l.tween->Unlane();
+        return false;
+    }
+    l.position = full;
+    float t = static_cast<float>(full) / l.duration;
+    if (t > 1) t = 1;
+    float e = EvaluateEase(l.ease, t, l.overshoot, l.period);
+    if (l.incremental) e += 0.0f;
+    float v = l.start + l.change * e;
+    if (l.snapping) v = tween_detail::Snap(v);
+    // Nothing of the lane is read after: the setter may take the clock back or start tweens.
+    l.setter(v);
+    return true;
+}
+
 void TweenManager::Update(float dt, float unscaledDt) {
     // A setter may step the player again: the outer pass still owns the list.
     const bool outer = !updating_;
@@ -755,7 +781,7 @@ void TweenManager::Update(float dt, float unscaledDt) {
         try {
             const float step = t->independent_ ? unscaledDt : dt;
             t->Update(step);
-            if (t->kind_ == tween_detail::Kind::Float) TryLane(i);
+            if (outer && t->kind_ == tween_detail::Kind::Float) TryLane(i);
         } catch (...) {
             // A getter or setter that throws ends its tween; the others go on.
             LogCallbackException();
@@ -769,32 +795,6 @@ void TweenManager::Update(float dt, float unscaledDt) {
     if (dirty_) Compact();
 }
 
-bool TweenManager::StepLane(std::int32_t lane, float dt, float unscaledDt) {
-    FloatLane& l = lanes_[static_cast<size_t>(lane)];
-    if (!l.tween) return false;
-    if (l.targeted && l.tween->TargetGone()) {
-        l.tween->Unlane();
-        return false;
-    }
-    // The steps of Tween::Update's first path and TweenerOf<float>::Render, on the lane's copies.
-    const float step = l.independent ? unscaledDt : dt;
-    const double full = l.position + (step > 0 ? step : 0.0f);
-    if (!(full < l.duration)) {
-        l.tween->Unlane();
-        return false;
-    }
-    l.position = full;
-    float t = static_cast<float>(full) / l.duration;
-    if (t > 1) t = 1;
-    float e = EvaluateEase(l.ease, t, l.overshoot, l.period);
-    if (l.incremental) e += 0.0f;
-    float v = l.start + l.change * e;
-    if (l.snapping) v = tween_detail::Snap(v);
-    // The lane may move while the setter runs (it can start tweens): nothing of it is read after.
-    (*l.setter)(v);
-    return true;
-}
-
 void TweenManager::TryLane(size_t i) {
     if (i >= tweens_.size() || laneOf_[i] >= 0) return;
     auto* t = static_cast<TweenerOf<float>*>(tweens_[i].get());
@@ -802,7 +802,7 @@ void TweenManager::TryLane(size_t i) {
         t->loops_ != 1 || t->completedLoops_ != 0 || t->elapsedDelay_ < t->delay_ || t->curve_ || !t->setter_ ||
         (t->extras_ && t->extras_->onUpdate) || !(t->position_ < t->duration_) || lanes_.size() >= INT32_MAX)
         return;
-    FloatLane l;
+    FloatLane l{};
     l.position = t->position_;
     l.duration = t->duration_;
     l.start = t->start_;
@@ -814,11 +814,11 @@ void TweenManager::TryLane(size_t i) {
     l.snapping = t->snapping_;
     l.incremental = t->loopType_ == LoopType::Incremental;
     l.targeted = t->target_.HasTarget();
-    l.setter = &t->setter_;
+    l.setter = t->setter_;
     l.tween = t;
     t->lane_ = static_cast<std::int32_t>(lanes_.size());
     laneOf_[i] = t->lane_;
-    lanes_.push_back(l);
+    lanes_.push_back(std::move(l));
 }
 
 double Tween::PositionNow() const {
@@ -851,14 +851,15 @@ void TweenManager::Compact() {
     for (size_t i = 0; i < tweens_.size(); ++i) {
         Tween& t = *tweens_[i];
         if (t.lane_ < 0) continue;
-        const FloatLane& l = lanes_[static_cast<size_t>(t.lane_)];
+        FloatLane& l = lanes_[static_cast<size_t>(t.lane_)];
         t.lane_ = laneOf_[i] = static_cast<std::int32_t>(lanes.size());
-        lanes.push_back(l);
+        lanes.push_back(std::move(l));
     }
-    lanes_ = std::move(lanes);
+    lanes.swap(lanes_);  // `lanes` now holds the setter copies of the lanes given back
     deadLanes_ = 0;
     // Released after the list is settled: dropping a script callback may run arbitrary teardown.
     for (auto& t : gone) t->Release();
+    lanes.clear();
 }
 
 namespace {

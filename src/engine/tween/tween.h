@@ -372,14 +372,15 @@ private:
     friend class Tween;
     friend class Sequence;
     // The hot state of a float tween that runs in its first loop with nothing but its setter to call,
-    // contiguous so a frame of many such tweens reads no tween object but the setter.
+    // contiguous so a frame of many such tweens reads no tween object. The lanes are resized only by
+    // the outer frame pass and by compaction, never while a setter of theirs runs.
     struct FloatLane {
         double position;
         float duration, start, change, overshoot, period;
         Ease ease;
         bool independent, snapping, incremental, targeted;
-        std::function<void(float)>* setter;
         TweenerOf<float>* tween;  // null once the tween took its clock back
+        std::function<void(float)> setter;  // a copy of the tween's
     };
     void EnsureHook();
     void Compact();
