@@ -742,3 +742,29 @@ TEST_F(TweenTest, FastPathMatchesTheGenericPathFrameByFrame) {
     EXPECT_EQ(fast, generic);
     EXPECT_GT(generic.back(), 3);  // the tweens made by the setter run
 }
+
+// A setter that runs a whole tween pass of its own and starts many tweens while a pass is stepping
+// it: the outer pass goes on over a list that stays whole (run under the address sanitizer).
+TEST_F(TweenTest, SetterThatStepsTweensAgainLeavesTheOuterPassWhole) {
+    std::vector<Value> made(300);
+    Value x, y;
+    int depth = 0, nested = 0;
+    x.To(10, 1);
+    DOTween::To([&] { return y.v; },
+                [&](float v) {
+                    y.v = v;
+                    if (depth > 0 || nested >= 3) return;
+                    ++depth;
+                    ++nested;
+                    for (int i = 0; i < 100; ++i) made[static_cast<size_t>((nested - 1) * 100 + i)].To(1, 1);
+                    TweenManager::Get().Update(0.1f, 0.1f);
+                    --depth;
+                },
+                10, 1)
+        ->SetEase(Ease::Linear);
+    Steps(5, 0.1);
+    EXPECT_EQ(nested, 3);
+    EXPECT_GT(x.v, 0);
+    EXPECT_GT(made[0].v, 0);
+    EXPECT_EQ(DOTween::TotalPlayingTweens(), 302);
+}
