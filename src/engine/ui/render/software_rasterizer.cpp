@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -25,6 +29,34 @@ const ByteFractions kFraction;
 
 // x / 255 for x below 65536 (a blend sum is at most 255 * 255 + 127), by multiply and shift.
 inline std::uint8_t Div255(unsigned x) { return static_cast<std::uint8_t>((x * 0x8081u) >> 23); }
+
+// Each channel of a run of pixels becomes (add[channel] + d * inv) / 255, floored; `add` holds the
+// source's share plus 127, so the sums stay below 65,153 and fit 16-bit lanes, where
+// (x + 1 + (x >> 8)) >> 8 is the same quotient.
+void BlendRun(std::uint8_t* d, std::size_t bytes, const unsigned add[4], unsigned inv) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    auto lane = [](unsigned v) { return static_cast<short>(static_cast<std::uint16_t>(v)); };
+    const __m128i sum = _mm_setr_epi16(lane(add[0]), lane(add[1]), lane(add[2]), lane(add[3]), lane(add[0]),
+                                       lane(add[1]), lane(add[2]), lane(add[3]));
+    const __m128i mul = _mm_set1_epi16(lane(inv)), one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+    auto quotient = [&](__m128i x) {
+        x = _mm_add_epi16(_mm_mullo_epi16(x, mul), sum);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 16 <= bytes; i += 16) {
+        __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i lo = quotient(_mm_unpacklo_epi8(px, zero)), hi = quotient(_mm_unpackhi_epi8(px, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < bytes; i += 4) {
+        d[i] = Div255(add[0] + d[i] * inv);
+        d[i + 1] = Div255(add[1] + d[i + 1] * inv);
+        d[i + 2] = Div255(add[2] + d[i + 2] * inv);
+        d[i + 3] = Div255(add[3] + d[i + 3] * inv);
+    }
+}
 
 struct Sample {
     float r, g, b, a;
@@ -173,6 +205,11 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
         bool own;
         double slope;  // how the value moves with x: the negated y extent, computed as the edge computes it
         double step = 0, base = 0;  // where the value crosses zero on row centre sy: base + step * sy
+        // A vertical edge's value does not depend on the row (0 times the row offset is exactly 0):
+        // where its run starts or ends is found once, on the first row that needs it.
+        bool vertical = false;
+        int bound = 0;
+        bool bounded = false;
     };
     EdgeOf edges[3] = {{&b, &c, ownA, static_cast<double>(c.y) - static_cast<double>(b.y)},
                        {&c, &a, ownB, static_cast<double>(a.y) - static_cast<double>(c.y)},
@@ -181,6 +218,7 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
         if (e.slope == 0) continue;
         e.step = (static_cast<double>(e.q->x) - e.p->x) / e.slope;
         e.base = e.p->x - e.step * e.p->y - 0.5;
+        e.vertical = e.q->x == e.p->x;
     }
     auto inside = [](const EdgeOf& e, int px, double sy) {
         double v = Edge(e.p->x, e.p->y, e.q->x, e.q->y, px + 0.5, sy);
@@ -207,8 +245,17 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
     auto run = [&](double sy, int& lo, int& hi) {
         lo = x0;
         hi = x1;
-        for (const EdgeOf& e : edges) {
-            if (e.slope != 0) {
+        for (EdgeOf& e : edges) {
+            if (e.vertical) {
+                if (!e.bounded) {
+                    int guess = e.base > x0 ? (e.base < x1 ? static_cast<int>(e.base) + 1 : x1) : x0;
+                    e.bound = e.slope > 0 ? firstFailing(x0, x1, guess, [&](int px) { return inside(e, px, sy); })
+                                          : firstFailing(x0, x1, guess, [&](int px) { return !inside(e, px, sy); });
+                    e.bounded = true;
+                }
+                if (e.slope > 0) hi = std::min(hi, e.bound);
+                else lo = std::max(lo, e.bound);
+            } else if (e.slope != 0) {
                 // Where the value crosses zero along the row, as a guess only (NaN guesses the start).
                 double cross = e.base + e.step * sy;
                 int guess = cross > lo ? (cross < hi ? static_cast<int>(cross) + 1 : hi) : lo;
@@ -244,6 +291,7 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
         const unsigned cr = a.r * alpha + 127, cg = a.g * alpha + 127, cb = a.b * alpha + 127,
                        ca = 255 * alpha + 127;
         const bool test = state.stencil == StencilMode::Test;
+        const unsigned add[4] = {cr, cg, cb, ca};
         for (int py = y0; py < y1; ++py) {
             double sy = py + 0.5;
             if (clipRows && (sy < state.clipRect.y || sy >= clipTop)) continue;
@@ -265,12 +313,7 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
                 continue;
             }
             if (!test) {
-                for (std::size_t i = 0; i < bytes; i += 4) {
-                    d[i] = Div255(cr + d[i] * inv);
-                    d[i + 1] = Div255(cg + d[i + 1] * inv);
-                    d[i + 2] = Div255(cb + d[i + 2] * inv);
-                    d[i + 3] = Div255(ca + d[i + 3] * inv);
-                }
+                BlendRun(d, bytes, add, inv);
                 continue;
             }
             for (int px = lo; px < hi; ++px, d += 4, ++st) {
