@@ -1,8 +1,8 @@
 // A 1920x1080 canvas picture drawn by the software rasterizer: a full-screen backdrop and a grid of
 // N flat-coloured panels (every third one translucent) placed through a 1.5 canvas scale with
 // quarter-pixel offsets, so their edges fall between pixels, beside two references over the same
-// pixel rectangles: a plain fill with one colour each, and a bare integer blend of each colour;
-// ratios per frame from medians.
+// pixel rectangles: a plain fill with one colour each, and a bare scalar integer blend of each colour
+// (as the compiler vectorizes it, no more); ratios per frame from medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     for (const char* n : {"10", "100", "1000"})
         reporter.PrintTimeRatio(std::string("panels ") + n, std::string("BM_CanvasRender/") + n,
                                 std::string("BM_PlainRectFill/") + n);
-    std::printf("\nper 1920x1080 frame, rasterized canvas / bare integer blend of the same rectangles:\n");
+    std::printf("\nper 1920x1080 frame, rasterized canvas / bare scalar integer blend of the same rectangles:\n");
     for (const char* n : {"10", "100", "1000"})
         reporter.PrintTimeRatio(std::string("panels ") + n, std::string("BM_CanvasRender/") + n,
                                 std::string("BM_BareRectBlend/") + n);
