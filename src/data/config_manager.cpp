@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "services/game_log.h"
+#include "engine/log.h"
 #include "data/text_util.h"
 #include "engine/type_registry.h"
 
@@ -36,7 +36,7 @@ std::vector<std::string_view> ReadLines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string> Cut(std::string_view line) { return data_text::Split(line, "\t"); }
+std::vector<std::string> Cut(std::string_view line) { return data::text::Split(line, "\t"); }
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
 
@@ -113,7 +113,7 @@ void ConfigManager::Clear() {
 bool ConfigManager::IsConfigClass(Type type) { return type && type->IsSubclassOf(ConfigClassOf<BaseConfig>()); }
 
 void ConfigManager::_debug(std::string_view message) {
-    if (IsDebug) GameLog::LogError(message);
+    if (IsDebug) engine::Debug::LogError(message);
 }
 
 // --- import ----------------------------------------------------------------------------------
@@ -184,7 +184,7 @@ void ConfigManager::Import(Type type, const std::string& strInfo, Type derivedTy
     }
     Lock lock(_iLock);
     if (type->varying) {
-        GameLog::Assert(_varyingNumberType == nullptr, "VaryingNumber has already Registered.");
+        // A second varying-number table replaces the first without a report.
         _varyingNumberType = type;
     }
     _configs[type];
@@ -221,11 +221,11 @@ void ConfigManager::FileRows(Type type, Type checked, Type derivedType, const st
         const std::string formatError = "配置表" + type->name() + "导入配置数据id错误（第" + Num(n) + "行 , 第1列） ： 数据id号（" +
                                         std::string(idText) + "）的格式不符合要求，导入此配置数据失败!";
         if (!merging && idText.empty()) {
-            GameLog::LogWarning(formatError);
+            engine::Debug::LogWarning(formatError);
             continue;
         }
         std::int64_t id = 0;
-        if (!data_text::ParseInteger(idText, id)) {
+        if (!data::text::ParseInteger(idText, id)) {
             _debug(formatError);
             continue;
         }
@@ -252,7 +252,7 @@ void ConfigManager::ImportLogged(Type type, const std::string& strInfo, Type der
     try {
         Import(type, strInfo, derivedType, callBack);
     } catch (...) {
-        GameLog::LogError("导入配置表出错:类型:" + (named ? named->fullName() : std::string("null")));
+        engine::Debug::LogError("导入配置表出错:类型:" + (named ? named->fullName() : std::string("null")));
         throw;
     }
 }
@@ -278,11 +278,11 @@ std::shared_ptr<BaseConfig> ConfigManager::ParseRow(Type cls, const std::vector<
         const ConfigFieldInfo* f = cls->FindField(names[i]);
         if (!f) throw ConfigError(cls->fullName() + " has no field '" + names[i] + "'");
         const std::string& cell = cells[i];
-        if (data_text::TrimEnd(cell).empty()) continue;  // the field keeps its initial value
+        if (data::text::TrimEnd(cell).empty()) continue;  // the field keeps its initial value
         if (f->isString && f->asset) rec->Assets().insert(cell);
         const std::string_view typeCell = i < types.size() ? std::string_view(types[i]) : std::string_view();
         if (!f->read(*rec, cell, typeCell, ctx)) {
-            GameLog::LogError("Config Type " + cls->fullName() + " ParseError: field: '" + f->name() + "' value: " + cell);
+            engine::Debug::LogError("Config Type " + cls->fullName() + " ParseError: field: '" + f->name() + "' value: " + cell);
             return nullptr;
         }
     }
@@ -319,7 +319,7 @@ std::shared_ptr<BaseConfig> ConfigManager::Get(Type type, std::int64_t id, bool 
         _configs[type].insert(id, rec);
         return rec;
     } catch (const std::exception& e) {
-        if (!tryGet) GameLog::LogError(type->name() + " id: " + Num(id) + " parse Error! Because " + e.what());
+        if (!tryGet) engine::Debug::LogError(type->name() + " id: " + Num(id) + " parse Error! Because " + e.what());
         return nullptr;
     }
 }
@@ -327,7 +327,7 @@ std::shared_ptr<BaseConfig> ConfigManager::Get(Type type, std::int64_t id, bool 
 std::shared_ptr<BaseConfig> ConfigResolveRecord(ConfigReadContext& ctx, const ConfigClass* cls, std::string_view cell) {
     if (!cls) return nullptr;
     std::int64_t id = 0;
-    if (!data_text::ParseInteger(cell, id)) {
+    if (!data::text::ParseInteger(cell, id)) {
         ConfigManager::_debug("引用的自定义类型" + cls->name() + "的数据（" + std::string(cell) + "）格式有误，返回空值");
         return nullptr;
     }
@@ -350,13 +350,13 @@ std::shared_ptr<IVaryingNumber> ConfigResolveVarying(ConfigReadContext& ctx, std
         }
         std::int64_t id = 0;
         const ConfigClass* table = ctx.manager->_varyingNumberType;
-        if (!table || !data_text::ParseInteger(rest, id)) return nullptr;
+        if (!table || !data::text::ParseInteger(rest, id)) return nullptr;
         auto number = std::dynamic_pointer_cast<IVaryingNumber>(ctx.manager->Get(table, id, false));
         if (!number) return nullptr;
         return invert ? number->Clone(true) : number;
     }
     double v = 0;
-    if (!data_text::ParseDouble(config_detail::ExponentSigns(t), v)) return nullptr;
+    if (!data::text::ParseDouble(config_detail::ExponentSigns(t), v)) return nullptr;
     return std::make_shared<ConstantVarNumber>(v);
 }
 
@@ -431,7 +431,7 @@ std::optional<OrderedMap<std::string, std::shared_ptr<BaseConfig>>> ConfigManage
     VaryingExtension::DefaultEx();
     Lock lock(_iLock);
     if (!type || !_sourceData.contains(type)) {
-        GameLog::LogError(NameOf(type) + " parse Error! Because ");
+        engine::Debug::LogError(NameOf(type) + " parse Error! Because ");
         return std::nullopt;
     }
     try {
@@ -439,7 +439,7 @@ std::optional<OrderedMap<std::string, std::shared_ptr<BaseConfig>>> ConfigManage
         for (std::int64_t id : GetAllId(type)) out.insert(Num(id), Get(type, id, false));
         return out;
     } catch (const std::exception& e) {
-        GameLog::LogError(type->name() + " parse Error! Because " + e.what());
+        engine::Debug::LogError(type->name() + " parse Error! Because " + e.what());
         return std::nullopt;
     }
 }
@@ -643,7 +643,7 @@ std::string ConfigManager::InfoToStr(const std::vector<engine::Variant>& objs) {
         const engine::Variant& v = objs[i];
         if (auto* b = std::get_if<bool>(&v)) sb += *b ? "True" : "False";
         else if (auto* n = std::get_if<std::int64_t>(&v)) sb += std::to_string(*n);
-        else if (auto* d = std::get_if<double>(&v)) sb += data_text::FormatDouble(*d);
+        else if (auto* d = std::get_if<double>(&v)) sb += data::text::FormatDouble(*d);
         else if (auto* s = std::get_if<std::string>(&v)) sb += *s;
         else if (auto* r = std::get_if<engine::Ref<engine::Object>>(&v)) sb += r->get() ? r->get()->name() : "null";
     }

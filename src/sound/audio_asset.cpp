@@ -6,7 +6,7 @@
 void AudioAsset::Play(float delay) {
     engine::AudioSource* src = audioSource.get();
     if (!src || !src->clip()) return;
-    if (!audio_values::AllFinite("AudioAsset.Play", {{"delay", delay}})) return;
+    if (!sound::AllFinite("AudioAsset.Play", {{"delay", delay}})) return;
     isCallPreStop = false;
     src->set_time(0);
     src->PlayDelayed(delay);
@@ -46,19 +46,24 @@ void AudioAsset::Report(AudioStopEvent event, const std::string& name, int chann
 
 void AudioAsset::CheckState() {
     if (playState == AudioPlayState::Stop) return;
-    const std::shared_ptr<AudioAsset> hold = weak_from_this().lock();
+    // Held only around what can run callbacks (they may drop the last owner): most frames run none.
+    std::shared_ptr<AudioAsset> hold;
     engine::AudioSource* src = LiveOf(audioSource);
     if (src) {
         if (!src->clip()) return;
         float length = src->clipLength();
         if (length > 1 && src->time() >= length - 1 && !isCallPreStop) {
+            hold = weak_from_this().lock();
             isCallPreStop = true;
             const std::string name = AssetName(), tag = flag;
             Report(AudioStopEvent::MusicPreStop, name, musicChannel, tag);
             src = LiveOf(audioSource);  // the callback may have destroyed it
         }
     }
-    if (!src || (!src->isPlaying() && playState != AudioPlayState::Pause)) Stop();
+    if (!src || (!src->isPlaying() && playState != AudioPlayState::Pause)) {
+        if (!hold) hold = weak_from_this().lock();
+        Stop();
+    }
 }
 
 float AudioAsset::Volume() const {
@@ -67,19 +72,19 @@ float AudioAsset::Volume() const {
 }
 
 void AudioAsset::SetVolume(float v) {
-    if (!audio_values::AllFinite("AudioAsset.Volume", {{"volume", v}})) return;
+    if (!sound::AllFinite("AudioAsset.Volume", {{"volume", v}})) return;
     if (engine::AudioSource* src = LiveOf(audioSource)) src->set_volume(v);
 }
 
 void AudioAsset::SetTotleVolume(float v) {
-    if (!audio_values::AllFinite("AudioAsset.TotleVolume", {{"volume", v}})) return;
+    if (!sound::AllFinite("AudioAsset.TotleVolume", {{"volume", v}})) return;
     totleVolume = v;
     SetVolume(GetMaxRealVolume());
 }
 
 void AudioAsset::SetVolumeScale(float v) {
-    if (!audio_values::AllFinite("AudioAsset.VolumeScale", {{"volume", v}})) return;
-    volumeScale = audio_values::Clamp01(v);
+    if (!sound::AllFinite("AudioAsset.VolumeScale", {{"volume", v}})) return;
+    volumeScale = sound::Clamp01(v);
     SetVolume(GetMaxRealVolume());
 }
 
