@@ -416,13 +416,13 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
 
 const Transform::WorldPlacement& Transform::World() const {
     const std::uint64_t now = placementVersion_;
-    if (world_.version == now) return world_;
+    if (world_ && world_->version == now) return *world_;
     // Down from the nearest ancestor still known, without recursion (chains may be deep); each step
     // composes in the order a walk from the root does, so the results are the same to the bit.
     const Transform* small[32];
     std::vector<const Transform*> large;
     int depth = 0;
-    for (const Transform* x = this; x && x->world_.version != now; x = x->parent_) {
+    for (const Transform* x = this; x && !(x->world_ && x->world_->version == now); x = x->parent_) {
         if (depth < 32)
             small[depth] = x;
         else {
@@ -433,18 +433,19 @@ const Transform::WorldPlacement& Transform::World() const {
     }
     for (int i = depth - 1; i >= 0; --i) {
         const Transform* t = depth <= 32 ? small[i] : large[i];
-        WorldPlacement& w = t->world_;
+        if (!t->world_) t->world_ = std::make_unique<WorldPlacement>();
+        WorldPlacement& w = *t->world_;
         Matrix4x4 local = Matrix4x4::TRS(t->localPosition_, t->localRotation_, t->localScale_);
         if (const Transform* p = t->parent_) {
-            w.matrix = p->world_.matrix * local;
-            w.rotation = p->world_.rotation * t->localRotation_;
+            w.matrix = p->world_->matrix * local;
+            w.rotation = p->world_->rotation * t->localRotation_;
         } else {
             w.matrix = local;
             w.rotation = t->localRotation_;
         }
         w.version = now;
     }
-    return world_;
+    return *world_;
 }
 
 }  // namespace engine

@@ -137,7 +137,9 @@ private:
         std::uint64_t version = 0;
     };
     const WorldPlacement& World() const;
-    mutable WorldPlacement world_;
+    // Out of line, made on the first read: walks of the hierarchy that never read placements keep
+    // their transforms small.
+    mutable std::unique_ptr<WorldPlacement> world_;
     friend class GameObject;
     friend class Player;
     friend class Scene;
