@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sound/audio_asset.h"
+#include "sound/channel_map.h"
 #include "services/callback.h"
 #include "engine/asset_types.h"
 
@@ -102,7 +103,7 @@ class Audio2DPlayer : public AudioPlayerBase {
 public:
     using AudioPlayerBase::AudioPlayerBase;
 
-    std::map<int, std::shared_ptr<AudioAsset>> bgMusicDic;
+    ChannelMap bgMusicDic;
     std::vector<std::shared_ptr<AudioAsset>> sfxList;
     std::vector<std::shared_ptr<AudioAsset>> clearList;
 

@@ -105,3 +105,44 @@ TEST_F(AudioTest, FadesStartedAndPassesRunFromCallbacksLeaveEveryFadeWhole) {
     for (int i : {0, 1, 2}) EXPECT_FLOAT_EQ(au[i]->Volume(), 1) << i;
     EXPECT_FLOAT_EQ(au[3]->Volume(), 0);
 }
+
+// The frame's state check walks the channels in key order; a stop callback that removes a channel
+// and adds others sends it on as a walk of the ordered map would: later keys in this frame, earlier
+// ones in the next, removed ones never.
+TEST_F(AudioTest, ChannelsAddedOrRemovedByAStopCallbackKeepTheWalkInKeyOrder) {
+    Boot({{"short", 0.5f}});
+    Audio2DPlayer& p = *AudioPlayManager::a2DPlayer;
+    engine::GameObject* host = p.routineHost->gameObject();
+    std::map<int, std::shared_ptr<AudioAsset>> made;
+    for (int ch : {0, 1, 3, 4, 5}) {
+        auto au = p.CreateAudioAssetByPool(host, false, AudioSourceType::Music);
+        au->musicChannel = ch;
+        p.PlayClip(au, "short", false, 1, 0, 1);
+        made[ch] = au;
+    }
+    for (int ch : {1, 3, 5}) p.bgMusicDic[ch] = made[ch];
+    p.bgMusicDic[7] = nullptr;  // a channel without an asset is passed over
+    std::vector<int> stops;
+    AudioPlayManager::OnMusicStopCallBack = [&](std::string, int c, std::string) {
+        stops.push_back(c);
+        if (c != 1) return;
+        EXPECT_EQ(p.bgMusicDic.erase(3), 1u);
+        p.bgMusicDic[4] = made[4];
+        p.bgMusicDic.insert_or_assign(0, made[0]);
+    };
+    for (int i = 0; i < 20 && stops.empty(); ++i) Frame();
+    EXPECT_EQ(stops, (std::vector<int>{1, 4, 5}));
+    Frame();
+    EXPECT_EQ(stops, (std::vector<int>{1, 4, 5, 0}));
+    EXPECT_EQ(made[3]->playState, AudioPlayState::Playing) << "no longer a channel, never checked";
+
+    // Copies and moves keep their own dense lists.
+    ChannelMap copy = p.bgMusicDic;
+    p.bgMusicDic.clear();
+    ASSERT_EQ(copy.Dense().size(), 5u);
+    for (size_t i = 0; i < copy.Dense().size(); ++i) EXPECT_EQ(copy.Dense()[i].value, &copy.at(copy.Dense()[i].key));
+    ChannelMap moved = std::move(copy);
+    EXPECT_EQ(moved.IndexAfter(4), 3u);
+    EXPECT_EQ(moved.Dense()[3].value, &moved.at(5));
+    EXPECT_TRUE(p.bgMusicDic.Dense().empty());
+}
