@@ -45,10 +45,15 @@ void AudioAsset::Report(AudioStopEvent event, const std::string& name, int chann
 }
 
 engine::AudioSource::PlayState* AudioAsset::ResolveSource() {
+    stateEpoch_ = 0;
     engine::AudioSource* src = LiveOf(audioSource);
     if (!src) return nullptr;
     handleOf_ = src;
     sourceHandle_ = src->handle();
+    if (engine::AudioSource::PlayState* st = engine::AudioSource::StateOf(sourceHandle_)) {
+        stateAt_ = st;
+        stateEpoch_ = engine::AudioSource::Epoch();
+    }
     return &src->state();
 }
 

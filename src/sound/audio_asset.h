@@ -2,6 +2,7 @@
 // state. An asset whose source was destroyed is inert and stops at its next state check.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ private:
     // The handle of the source last resolved, so the per-frame paths reach its play state directly.
     engine::AudioSource::Handle sourceHandle_;
     const engine::AudioSource* handleOf_ = nullptr;
+    // Where that source's play state was while the list's epoch was `stateEpoch_` (0: not known).
+    engine::AudioSource::PlayState* stateAt_ = nullptr;
+    std::uint64_t stateEpoch_ = 0;
 
 public:
     std::string flag;
@@ -74,9 +78,17 @@ public:
     void ResetData();
     // The play state of the live source, or null; valid until a source is enabled.
     engine::AudioSource::PlayState* SourceState() {
-        // A handle that still names an enabling is of a source that is live.
-        if (engine::AudioSource* raw = audioSource.raw(); raw && raw == handleOf_)
-            if (engine::AudioSource::PlayState* st = engine::AudioSource::StateOf(sourceHandle_)) return st;
+        // A handle that still names an enabling is of a source that is live; while no source joins or
+        // leaves the list, its play state stays where it was found.
+        if (engine::AudioSource* raw = audioSource.raw(); raw && raw == handleOf_) {
+            const std::uint64_t epoch = engine::AudioSource::Epoch();
+            if (stateEpoch_ == epoch) return stateAt_;
+            if (engine::AudioSource::PlayState* st = engine::AudioSource::StateOf(sourceHandle_)) {
+                stateAt_ = st;
+                stateEpoch_ = epoch;
+                return st;
+            }
+        }
         return ResolveSource();
     }
 

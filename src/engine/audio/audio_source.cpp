@@ -52,6 +52,7 @@ void AudioSource::OnEnable() {
         live.sources.push_back(this);
         live.states.push_back(std::move(own_));
         live.slotOf.push_back(slot);
+        ++live.epoch;
     }
     if (Hook().expired())
         if (Player* p = Player::Current()) {
@@ -66,6 +67,7 @@ void AudioSource::OnDestroy() { Unlist(); }
 void AudioSource::Unlist() {
     if (liveIndex_ < 0) return;
     Live& live = *listed_;
+    ++live.epoch;
     const auto at = static_cast<size_t>(liveIndex_);
     Slot& mine = live.slots[live.slotOf[at]];
     ++mine.generation;  // the handles of this enabling read as none from now on

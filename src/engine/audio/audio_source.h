@@ -98,6 +98,9 @@ public:
         std::uint32_t slot = listed_->slotOf[static_cast<size_t>(liveIndex_)];
         return {slot, listed_->slots[slot].generation};
     }
+    // Changes whenever a source is enabled or leaves the list (play states may move then), never to
+    // 0: a play state found while it holds this value stays where it is until it changes.
+    static std::uint64_t Epoch() { return listed_ ? listed_->epoch : 1; }
     // The play state of the enabled source behind `h`, or null. Valid until a source is enabled.
     static PlayState* StateOf(Handle h) {
         if (!listed_ || h.slot >= listed_->slots.size()) return nullptr;
@@ -118,6 +121,7 @@ private:
         std::vector<std::uint32_t> slotOf;
         std::vector<Slot> slots;
         std::vector<std::uint32_t> freeSlots;
+        std::uint64_t epoch = 2;
     };
     // Made on the first listing and never freed: players destroyed during static destruction still
     // unlist their sources. Constant-initialized, so reading it costs no guard.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "engine/asset_types.h"
@@ -81,7 +82,15 @@ TEST(AudioSourceStep, HandlesNameOneEnablingAndSurviveTheOthersLeaving) {
         EXPECT_FLOAT_EQ(st->time, s.src[i]->time()) << i;
     }
 
+    const std::uint64_t epoch = AudioSource::Epoch();
+    AudioSource::PlayState* before = AudioSource::StateOf(h[3]);
+    player.Step(0.5);
+    s.src[3]->Pause();
+    EXPECT_EQ(AudioSource::Epoch(), epoch) << "stepping and playing move no state";
+    EXPECT_EQ(AudioSource::StateOf(h[3]), before);
+
     s.src[0]->set_enabled(false);  // the last one moves into its place
+    EXPECT_NE(AudioSource::Epoch(), epoch);
     engine::Object::DestroyImmediate(s.src[1]);
     EXPECT_EQ(AudioSource::StateOf(h[0]), nullptr);
     EXPECT_EQ(AudioSource::StateOf(h[1]), nullptr);
@@ -98,7 +107,7 @@ TEST(AudioSourceStep, HandlesNameOneEnablingAndSurviveTheOthersLeaving) {
     EXPECT_EQ(AudioSource::StateOf(h[0]), nullptr) << "a re-enabled source has a new handle";
     EXPECT_EQ(AudioSource::StateOf(h[1]), nullptr);
     ASSERT_NE(AudioSource::StateOf(s.src[0]->handle()), nullptr);
-    EXPECT_FLOAT_EQ(AudioSource::StateOf(s.src[0]->handle())->time, 0.5f) << "the state came back with it";
+    EXPECT_FLOAT_EQ(AudioSource::StateOf(s.src[0]->handle())->time, 1.0f) << "the state came back with it";
     AudioSource::StateOf(fresh->handle())->SetVolume(std::nanf(""));
     EXPECT_EQ(fresh->volume(), 0) << "NaN reads as silence";
     EXPECT_EQ(AudioSource::StateOf(AudioSource::Handle{}), nullptr);
