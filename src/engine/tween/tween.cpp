@@ -177,6 +177,7 @@ Tween* Tween::OnStart(TweenCallback cb) {
     return this;
 }
 Tween* Tween::OnUpdate(TweenCallback cb) {
+    hasOnUpdate_ = hasOnUpdate_ || static_cast<bool>(cb);
     extras().onUpdate = std::move(cb);
     return this;
 }
@@ -254,7 +255,7 @@ bool Tween::Update(float dt) {
                 KillQuiet();
                 return false;
             }
-            Fire(&Extras::onUpdate);
+            if (hasOnUpdate_) Fire(&Extras::onUpdate);
             return active_;
         }
     }
@@ -314,7 +315,7 @@ bool Tween::GotoFull(double full, bool forceComplete) {
         KillQuiet();
         return false;
     }
-    Fire(&Extras::onUpdate);
+    if (hasOnUpdate_) Fire(&Extras::onUpdate);
     if (!active_) return false;
     for (long long i = prevLoops; i < newLoops && i - prevLoops < kMaxStepCallbacksPerFrame; ++i) {
         Fire(&Extras::onStepComplete);
@@ -718,12 +719,16 @@ void TweenManager::Update(float dt, float unscaledDt) {
 void TweenManager::Compact() {
     if (updating_ || firing_ > 0) return;
     dirty_ = false;
+    // In place, order kept: no buffer as large as the list at every frame in which a tween ends.
     std::vector<std::shared_ptr<Tween>> gone;
-    auto keep = std::stable_partition(tweens_.begin(), tweens_.end(),
-                                      [](const std::shared_ptr<Tween>& t) { return t->active_ && !t->nested_; });
-    for (auto it = keep; it != tweens_.end(); ++it)
-        if (!(*it)->active_) gone.push_back(*it);
-    tweens_.erase(keep, tweens_.end());
+    size_t kept = 0;
+    for (auto& t : tweens_) {
+        if (t->active_ && !t->nested_)
+            tweens_[kept++] = std::move(t);
+        else if (!t->active_)
+            gone.push_back(std::move(t));
+    }
+    tweens_.erase(tweens_.begin() + static_cast<std::ptrdiff_t>(kept), tweens_.end());
     // Released after the list is settled: dropping a script callback may run arbitrary teardown.
     for (auto& t : gone) t->Release();
 }

@@ -28,6 +28,14 @@ using TweenCallback = std::function<void()>;
 class Sequence;
 class TweenManager;
 
+namespace tween_detail {
+// Whether the handle's object is still there, on the main thread (see TargetGone).
+template <class T>
+bool Alive(const Ref<T>& r) {
+    return r.raw() && !r.weak().expired() && !static_cast<const Object*>(r.raw())->IsDestroyed();
+}
+}  // namespace tween_detail
+
 class Tween : public std::enable_shared_from_this<Tween> {
 public:
     virtual ~Tween();
@@ -98,7 +106,9 @@ protected:
     // Kills without any callback.
     virtual void KillQuiet();
 
-    bool TargetGone() const { return target_.HasTarget() && target_.IsNull(); }
+    // Read every frame: tweens run on the main thread, where no other owner can drop the target
+    // between the look and the use, so no share of it is taken.
+    bool TargetGone() const { return target_.HasTarget() && !tween_detail::Alive(target_); }
     long long EffectiveLoops() const { return nested_ && loops_ < 0 ? 1 : loops_; }
     double FullDuration() const;
     double FullPosition() const { return static_cast<double>(completedLoops_) * duration_ + position_; }
@@ -124,6 +134,8 @@ protected:
     Ease ease_;
     bool active_ = true, playing_ = true, complete_ = false, started_ = false, startupDone_ = false;
     bool autoKill_ = true, independent_ = false, relative_ = false, snapping_ = false, nested_ = false;
+    // Once an update callback was set: frames of tweens without one leave the extras unread.
+    bool hasOnUpdate_ = false;
     Ref<Object> target_;
     std::shared_ptr<const AnimationCurve> curve_;
 
