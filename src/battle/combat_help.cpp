@@ -22,6 +22,7 @@
 #include "engine/ui/sprite_renderer.h"
 #include "engine/ui/text_mesh_pro_ugui.h"
 #include "engine/ui/ui_tweens.h"
+#include "lists/save_level_dot.h"
 #include "resources/pool_manager.h"
 #include "resources/resources_manager.h"
 #include "services/ref_storage.h"
@@ -145,6 +146,8 @@ ENGINE_REGISTER_TYPE(CombatHelp, "CombatHelp") {
         .StaticMethod("LoadImageBySprite", &C::LoadImageBySprite)
         .StaticMethod("LoadIconAndColor", &C::LoadIconAndColor)
         .StaticMethod("SetMeshText", &C::SetMeshText)
+        .StaticMethod("GetMapDots", &C::GetMapDots)
+        .StaticMethod("GetPlanetsMapData", &C::GetPlanetsMapData)
         .StaticMethod("PoolToLoadEffect", &C::PoolToLoadEffect)
         .StaticMethod("PutInPool", &C::PutInPool)
         .StaticMethod("LinkEffect", &C::LinkEffect)
@@ -578,6 +581,20 @@ void CombatHelp::SetMeshText(GameObject* obj, const std::string& text) {
     Need(FirstIn<engine::TextMeshProUGUI>(Need(obj, "CombatHelp.SetMeshText", "object")), "CombatHelp.SetMeshText",
          "text-mesh label")
         ->set_text(text);
+}
+
+// ---- recorded maps ----
+
+std::shared_ptr<std::vector<engine::Vector3>> CombatHelp::GetMapDots(GameObject* obj) {
+    SaveLevelDot* dots = FirstIn<SaveLevelDot>(obj);
+    if (!dots) return nullptr;
+    return {dots->shared_from_this(), &dots->dotsPos};
+}
+
+std::shared_ptr<std::vector<std::shared_ptr<GridData>>> CombatHelp::GetPlanetsMapData(GameObject* obj) {
+    auto* dots = Need(Need(obj, "CombatHelp.GetPlanetsMapData", "object")->GetComponent<SaveLevelDot>(),
+                      "CombatHelp.GetPlanetsMapData", "map-dot recorder");
+    return {dots->shared_from_this(), &dots->grids};
 }
 
 // ---- effects, pool, light, time ----

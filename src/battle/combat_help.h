@@ -23,6 +23,7 @@
 #include "services/callback.h"
 
 class QuilImage;
+class GridData;
 
 namespace battle_detail {
 // The ease of a name: the exact name of the list, or a decimal text of 0..35; none otherwise.
@@ -151,6 +152,10 @@ public:
     static void LoadImageBySprite(engine::GameObject* obj, const std::string& spritePath, const std::string& spriteName);
     static void LoadIconAndColor(QuilImage* image, const std::string& iconName, engine::Color color);
     static void SetMeshText(engine::GameObject* obj, const std::string& text);
+
+    // Recorded map data: the recorder's own lists, shared with the caller.
+    static std::shared_ptr<std::vector<engine::Vector3>> GetMapDots(engine::GameObject* obj);
+    static std::shared_ptr<std::vector<std::shared_ptr<GridData>>> GetPlanetsMapData(engine::GameObject* obj);
 
     // Effects, pool, light and time.
     static void PoolToLoadEffect(const std::string& templatePath, engine::Transform* parent);

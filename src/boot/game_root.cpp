@@ -161,7 +161,7 @@ engine::Routine GameRoot::StartIE() {
     co_await Yielders::EndOfFrame();
     // Step 1.
     CreateManager();
-    GameLog::Log("ResourcesManager InitEnd");
+    engine::Debug::Log("ResourcesManager InitEnd");
     co_await Yielders::EndOfFrame();
     // Step 2.
     auto* resources = EngineBridge::Resource::ResourcesManager::Instance().get();
@@ -189,7 +189,7 @@ engine::Routine GameRoot::StartIE() {
             engine::Transform* base = keeper->transform();
             root->mUIRoot = engine::Ref<engine::Transform>(base->Find("UIManager/DefaultUI"));
             root->m3DRoot = engine::Ref<engine::Transform>(base->Find("3D"));
-            GameLog::Log(std::string("GameRoot: base template \"Prefabs/BasePrefab\" arrived (UI root ") +
+            engine::Debug::Log(std::string("GameRoot: base template \"Prefabs/BasePrefab\" arrived (UI root ") +
                          (root->mUIRoot ? "found" : "missing") + ", 3D root " + (root->m3DRoot ? "found" : "missing") + ")");
             root->LuaBegin();
         }));

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <vector>
 
-#include "services/game_log.h"
 #include "services/path_utils.h"
 #include "services/quil_io.h"
 #include "data/filter_sensitive_words.h"
@@ -67,7 +66,7 @@ bool LuaCommonFunction::Exists(const std::string& path) {
 
 std::optional<std::string> LuaCommonFunction::ReadStringFormFile(const std::string& path) {
     std::string p = Slashed(path);
-    GameLog::Log("ReadStringFormFile :" + p);
+    engine::Debug::Log("ReadStringFormFile :" + p);
     if (!Allowed("ReadStringFormFile", p)) return std::nullopt;
     try {
         return QuilIO::ReadStringFormFile(p);
@@ -79,7 +78,7 @@ std::optional<std::string> LuaCommonFunction::ReadStringFormFile(const std::stri
 
 void LuaCommonFunction::SaveStringToFile(const std::string& path, const std::string& fileStr) {
     std::string p = Slashed(path);
-    GameLog::Log("SaveStringToFile :" + p);
+    engine::Debug::Log("SaveStringToFile :" + p);
     if (!Allowed("SaveStringToFile", p)) return;
     try {
         QuilIO::SaveStringToFile(p, fileStr);

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "services/game_log.h"
 #include "engine/platform/application.h"
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
@@ -94,7 +93,7 @@ void LuaLoadManager::LoadSceneObject(const std::string& assetName, engine::Trans
 
 void LuaLoadManager::LoadAssetAsync(const std::string& assetName, const engine::TypeInfo* type) {
     if (!type) {
-        GameLog::LogError("类型为空:" + assetName);
+        engine::Debug::LogError("类型为空:" + assetName);
         return;
     }
     CapturedHook hook = CapturedHook::Now();

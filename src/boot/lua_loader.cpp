@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "services/game_log.h"
 #include "services/game_setting.h"
 #include "services/path_utils.h"
 #include "services/quil_io.h"
@@ -126,14 +125,14 @@ LuaLoader& LuaLoader::LoadLua() {
 void LuaLoader::LoadLuaScripts(const std::vector<std::string>& paths, bool encryptLua) {
     auto& target = encryptLua ? eLuaBytesCache : luaBytesCache;
     for (const std::string& folder : paths) ReadFolderSources(folder, target);
-    GameLog::Log("lua脚本加载完成,加载数量" + std::to_string(luaBytesCache.size()) + "|" +
+    engine::Debug::Log("lua脚本加载完成,加载数量" + std::to_string(luaBytesCache.size()) + "|" +
                  std::to_string(eLuaBytesCache.size()));
 }
 
 void LuaLoader::ReadFolderSources(const std::string& folder, std::map<std::string, std::string>& target) {
     auto add = [&](const std::string& name, std::string bytes) {
         if (target.count(name)) {
-            GameLog::LogError("重名的lua文件：" + name);
+            engine::Debug::LogError("重名的lua文件：" + name);
             return;
         }
         target.emplace(name, std::move(bytes));
@@ -187,11 +186,11 @@ void LuaLoader::LoadProtoData() {
         for (auto& asset : assets)
             if (auto* text = dynamic_cast<engine::TextAsset*>(asset.get()))
                 ProtoDataCache.emplace_back(text->bytes().begin(), text->bytes().end());
-        GameLog::Log("pb 数量:" + std::to_string(assets.size()));
+        engine::Debug::Log("pb 数量:" + std::to_string(assets.size()));
         bundle->Unload(false);
     } else {
         auto files = TextFiles(GameContentFolder("ProtoBuf"));
-        GameLog::Log("pb 数量:" + std::to_string(files.size()));
+        engine::Debug::Log("pb 数量:" + std::to_string(files.size()));
         for (auto& file : files) {
             std::string bytes = ReadAll(file);
             ProtoDataCache.emplace_back(bytes.begin(), bytes.end());

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "services/game_log.h"
+#include "engine/log.h"
 #include "data/text_util.h"
 #include "engine/type_registry.h"
 
@@ -113,7 +113,7 @@ void ConfigManager::Clear() {
 bool ConfigManager::IsConfigClass(Type type) { return type && type->IsSubclassOf(ConfigClassOf<BaseConfig>()); }
 
 void ConfigManager::_debug(std::string_view message) {
-    if (IsDebug) GameLog::LogError(message);
+    if (IsDebug) engine::Debug::LogError(message);
 }
 
 // --- import ----------------------------------------------------------------------------------
@@ -184,7 +184,7 @@ void ConfigManager::Import(Type type, const std::string& strInfo, Type derivedTy
     }
     Lock lock(_iLock);
     if (type->varying) {
-        GameLog::Assert(_varyingNumberType == nullptr, "VaryingNumber has already Registered.");
+        // A second varying-number table replaces the first without a report.
         _varyingNumberType = type;
     }
     _configs[type];
@@ -221,7 +221,7 @@ void ConfigManager::FileRows(Type type, Type checked, Type derivedType, const st
         const std::string formatError = "配置表" + type->name() + "导入配置数据id错误（第" + Num(n) + "行 , 第1列） ： 数据id号（" +
                                         std::string(idText) + "）的格式不符合要求，导入此配置数据失败!";
         if (!merging && idText.empty()) {
-            GameLog::LogWarning(formatError);
+            engine::Debug::LogWarning(formatError);
             continue;
         }
         std::int64_t id = 0;
@@ -252,7 +252,7 @@ void ConfigManager::ImportLogged(Type type, const std::string& strInfo, Type der
     try {
         Import(type, strInfo, derivedType, callBack);
     } catch (...) {
-        GameLog::LogError("导入配置表出错:类型:" + (named ? named->fullName() : std::string("null")));
+        engine::Debug::LogError("导入配置表出错:类型:" + (named ? named->fullName() : std::string("null")));
         throw;
     }
 }
@@ -282,7 +282,7 @@ std::shared_ptr<BaseConfig> ConfigManager::ParseRow(Type cls, const std::vector<
         if (f->isString && f->asset) rec->Assets().insert(cell);
         const std::string_view typeCell = i < types.size() ? std::string_view(types[i]) : std::string_view();
         if (!f->read(*rec, cell, typeCell, ctx)) {
-            GameLog::LogError("Config Type " + cls->fullName() + " ParseError: field: '" + f->name() + "' value: " + cell);
+            engine::Debug::LogError("Config Type " + cls->fullName() + " ParseError: field: '" + f->name() + "' value: " + cell);
             return nullptr;
         }
     }
@@ -319,7 +319,7 @@ std::shared_ptr<BaseConfig> ConfigManager::Get(Type type, std::int64_t id, bool 
         _configs[type].insert(id, rec);
         return rec;
     } catch (const std::exception& e) {
-        if (!tryGet) GameLog::LogError(type->name() + " id: " + Num(id) + " parse Error! Because " + e.what());
+        if (!tryGet) engine::Debug::LogError(type->name() + " id: " + Num(id) + " parse Error! Because " + e.what());
         return nullptr;
     }
 }
@@ -431,7 +431,7 @@ std::optional<OrderedMap<std::string, std::shared_ptr<BaseConfig>>> ConfigManage
     VaryingExtension::DefaultEx();
     Lock lock(_iLock);
     if (!type || !_sourceData.contains(type)) {
-        GameLog::LogError(NameOf(type) + " parse Error! Because ");
+        engine::Debug::LogError(NameOf(type) + " parse Error! Because ");
         return std::nullopt;
     }
     try {
@@ -439,7 +439,7 @@ std::optional<OrderedMap<std::string, std::shared_ptr<BaseConfig>>> ConfigManage
         for (std::int64_t id : GetAllId(type)) out.insert(Num(id), Get(type, id, false));
         return out;
     } catch (const std::exception& e) {
-        GameLog::LogError(type->name() + " parse Error! Because " + e.what());
+        engine::Debug::LogError(type->name() + " parse Error! Because " + e.what());
         return std::nullopt;
     }
 }

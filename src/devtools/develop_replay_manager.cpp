@@ -51,6 +51,18 @@ ApplicationVoidCallback Entry() {
     return ApplicationVoidCallback::Keyed(&key, [] { F(); });
 }
 
+// The opened file's text in a scroll view; a text the GUI refuses shows why instead.
+void ShownContentArea() {
+    auto& scroll = DevelopReplayManager::scrollPos;
+    scroll = GUILayout::BeginScrollView(scroll);
+    try {
+        GUIUtil::SafeTextArea(DevelopReplayManager::showContent);
+    } catch (const std::exception& e) {
+        GUILayout::TextArea(engine::ExceptionText(e));
+    }
+    GUILayout::EndScrollView();
+}
+
 std::string FloatText(float v) {
     std::ostringstream out;
     out << v;
@@ -286,13 +298,7 @@ void DevelopReplayManager::ShowLogList() {
 }
 
 void DevelopReplayManager::ShowLog() {
-    scrollPos = GUILayout::BeginScrollView(scrollPos);
-    try {
-        GUIUtil::SafeTextArea(showContent);
-    } catch (const std::exception& e) {
-        GUILayout::TextArea(engine::ExceptionText(e));
-    }
-    GUILayout::EndScrollView();
+    ShownContentArea();
     GUILayout::Button("上传日志");
     if (GUILayout::Button("导出到设备")) {
         try {
@@ -323,13 +329,7 @@ void DevelopReplayManager::ShowPersistentFileList() {
 }
 
 void DevelopReplayManager::ShowPersistentFile() {
-    scrollPos = GUILayout::BeginScrollView(scrollPos);
-    try {
-        GUIUtil::SafeTextArea(showContent);
-    } catch (const std::exception& e) {
-        GUILayout::TextArea(engine::ExceptionText(e));
-    }
-    GUILayout::EndScrollView();
+    ShownContentArea();
     GUILayout::Button("上传持久数据");
     if (GUILayout::Button("复制到剪贴板")) engine::Application::set_clipboard(showContent);
     if (GUILayout::Button("返回上层")) isShowPersistentFile = false;

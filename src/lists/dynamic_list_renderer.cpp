@@ -20,6 +20,18 @@ using engine::RectTransform;
 using engine::Ref;
 using engine::Vector2;
 
+namespace {
+bool Finite(float v) { return std::isfinite(v); }
+
+// Ref::get without the lock's reference-count round trip: scene objects live and die on the main
+// thread only, so a handle that has not expired stays valid while the caller uses it.
+template <class T>
+T* Live(const Ref<T>& r) {
+    T* raw = r.raw();
+    return raw && !r.weak().expired() && !static_cast<const engine::Object*>(raw)->IsDestroyed() ? raw : nullptr;
+}
+}  // namespace
+
 ENGINE_REGISTER_ENUM(AutoSizeType, "AutoSizeType") {
     type.Value("No", AutoSizeType::No).Value("AutoLayour", AutoSizeType::AutoLayour);
 }
@@ -104,16 +116,20 @@ bool DynamicRect::Overlaps(const Rect& r) const {
 // --- IDynamicItem ------------------------------------------------------------------------------
 
 void IDynamicItem::set_DRect(const std::shared_ptr<DynamicRect>& rect) {
-    if (mDRect && mDRect->item.get() == this) mDRect->item = nullptr;
+    if (mDRect && mDRect->item == this) mDRect->item = nullptr;
     mDRect = rect;
-    if (mDRect) mDRect->item = Ref<IDynamicItem>(this);
+    if (mDRect) {
+        if (!self_.HasTarget()) self_ = Ref<IDynamicItem>(this);
+        mDRect->item = self_;
+    }
     if (GameObject* go = gameObject()) go->SetActive(mDRect != nullptr);
 }
 
 void IDynamicItem::OnRenderer() {
-    DynamicListRenderer* list = dynamicList.get();
+    DynamicListRenderer* list = Live(dynamicList);
     if (!list) return;
-    if (auto call = list->itemRenderer) call(Index(), gameObject());
+    // The delegate keeps its target alive through the call, even when the call reassigns it.
+    if (const auto& call = list->itemRenderer) call(Index(), gameObject());
 }
 
 void IDynamicItem::OnClickItem() {
@@ -124,9 +140,6 @@ void IDynamicItem::OnClickItem() {
 
 // --- DynamicListRenderer -----------------------------------------------------------------------
 
-namespace {
-bool Finite(float v) { return std::isfinite(v); }
-}  // namespace
 
 void DynamicListRenderer::BindEvent(const ItemCallback& renderer, const ItemCallback& click) {
     if (!disposeHandler_) {
@@ -322,8 +335,12 @@ void DynamicListRenderer::CollectOverlaps() {
             const int i = line * cols + k;
             if (i >= count) break;
             const auto& r = itemsRect[static_cast<size_t>(i)];
-            if (r->Overlaps(mRectMask)) inOverlaps.emplace(i, r);
+            if (r->Overlaps(mRectMask)) inOverlaps.push_back(i);
         }
+}
+
+bool DynamicListRenderer::InOverlaps(int index) const {
+    return std::binary_search(inOverlaps.begin(), inOverlaps.end(), index);
 }
 
 void DynamicListRenderer::UpdateRender() {
@@ -331,7 +348,7 @@ void DynamicListRenderer::UpdateRender() {
         pendingUpdate_ = true;
         return;
     }
-    RectTransform* c = content.get();
+    RectTransform* c = Live(content);
     if (!c) return;
     // Kept through the pass: a script renderer may destroy the list.
     auto keep = shared_from_this();
@@ -342,25 +359,25 @@ void DynamicListRenderer::UpdateRender() {
 
     reserveItems.clear();
     for (const auto& r : mList_items) {
-        IDynamicItem* item = r.get();
+        IDynamicItem* item = Live(r);
         if (!item) continue;
-        if (item->mDRect && !inOverlaps.count(item->mDRect->Index)) item->set_DRect(nullptr);
+        if (item->mDRect && !InOverlaps(item->mDRect->Index)) item->set_DRect(nullptr);
         if (!item->mDRect) reserveItems.push_back(r);
     }
-    // The pass works on its own copy: the scripts' renderer may change the list, which then acts
-    // once the pass is over.
-    std::vector<std::shared_ptr<DynamicRect>> cells;
-    cells.reserve(inOverlaps.size());
-    for (const auto& [i, r] : inOverlaps)
-        if (!r->item.get()) cells.push_back(r);
-    std::vector<Ref<IDynamicItem>> free = reserveItems;
+    // The cells to bind are chosen before any renderer runs. A script's change to the list (its
+    // items, cells or pool) waits until the pass is over, so the containers stay valid throughout.
+    std::vector<int>& cells = passCells_;
+    cells.clear();
+    for (int i : inOverlaps)
+        if (!Live(itemsRect[static_cast<size_t>(i)]->item)) cells.push_back(i);
     rendering_ = true;
     bool warned = false;
-    for (const auto& cell : cells) {
+    for (int i : cells) {
+        const std::shared_ptr<DynamicRect>& cell = itemsRect[static_cast<size_t>(i)];
         IDynamicItem* item = nullptr;
-        while (!free.empty() && !item) {
-            item = free.back().get();
-            free.pop_back();
+        while (!reserveItems.empty() && !item) {
+            item = Live(reserveItems.back());
+            reserveItems.pop_back();
         }
         if (!item) {
             if (!warned)
@@ -369,22 +386,23 @@ void DynamicListRenderer::UpdateRender() {
             warned = true;
             continue;
         }
+        const int index = cell->Index;
         item->set_DRect(cell);
         if (auto* rt = dynamic_cast<RectTransform*>(item->transform()))
             rt->set_anchoredPosition({cell->mRect.x, -cell->mRect.y});
         try {
-            if (mDataProviders && cell->Index < static_cast<int>(mDataProviders->size()))
-                item->SetData((*mDataProviders)[static_cast<size_t>(cell->Index)]);
+            if (mDataProviders && index < static_cast<int>(mDataProviders->size()))
+                item->SetData((*mDataProviders)[static_cast<size_t>(index)]);
             item->OnRenderer();
         } catch (const std::exception& e) {
-            engine::Debug::LogError(name() + ": rendering cell " + std::to_string(cell->Index) + " failed: " + e.what());
+            engine::Debug::LogError(name() + ": rendering cell " + std::to_string(index) + " failed: " + e.what());
         }
         if (IsDestroyed()) break;
     }
+    cells.clear();
     rendering_ = false;
-    reserveItems.clear();
-    for (const auto& r : free)
-        if (r.get()) reserveItems.push_back(r);
+    // Items a renderer destroyed leave the free list.
+    std::erase_if(reserveItems, [](const Ref<IDynamicItem>& r) { return !Live(r); });
     if (!IsDestroyed()) RunPending();
 }
 

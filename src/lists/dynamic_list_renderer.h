@@ -4,7 +4,6 @@
 #pragma once
 
 #include <any>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +59,9 @@ public:
     }
     virtual void OnRenderer();
     void OnClickItem();
+
+private:
+    engine::Ref<IDynamicItem> self_;  // made on the first binding; later bindings copy it
 };
 
 class DynamicListRenderer : public engine::Component {
@@ -85,7 +87,8 @@ public:
     int mRendererCount = 0;
     engine::Rect mRectMask;
     std::vector<std::shared_ptr<DynamicRect>> itemsRect;
-    std::map<int, std::shared_ptr<DynamicRect>> inOverlaps;
+    // The indices of the cells (in `itemsRect`) overlapping the window at the last render, in order.
+    std::vector<int> inOverlaps;
     std::vector<engine::Ref<IDynamicItem>> mList_items;
     std::vector<engine::Ref<IDynamicItem>> reserveItems;
     bool mHasInited = false;
@@ -123,11 +126,15 @@ private:
     engine::RectTransform* Viewport() const;
     bool Horizontal() const { return layoutType == LayoutFlowType::FlowHorizontal; }
     void CollectOverlaps();
+    bool InOverlaps(int index) const;
     void RunPending();
     engine::Routine TweenMoveToPos(engine::Vector2 start, engine::Vector2 target, float time);
 
     Delegate<void()> disposeHandler_;
     Delegate<void(engine::Vector2)> valueListener_;
+    // The cells a pass binds (indices in `itemsRect`, which only changes outside a pass); reused so
+    // a scroll step allocates nothing.
+    std::vector<int> passCells_;
     bool rendering_ = false;
     bool pendingRefresh_ = false, pendingClear_ = false, pendingUpdate_ = false;
 };

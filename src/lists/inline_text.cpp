@@ -11,7 +11,6 @@
 #include "engine/platform/application.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
-#include "services/game_log.h"
 #include "services/object_pool.h"
 
 using namespace engine;
@@ -169,7 +168,7 @@ void InlineManager::OnApplicationQuit() {
 Sprite* InlineManager::GetAtlasPath(int atlasId, const std::string& tag) {
     auto it = atlasDic.find(atlasId);
     if (it == atlasDic.end() || !it->second) {
-        GameLog::LogWarning("没有对应的图集ID:" + std::to_string(atlasId));
+        engine::Debug::LogWarning("没有对应的图集ID:" + std::to_string(atlasId));
         return nullptr;
     }
     SpriteAtlas* atlas = it->second->atlas.get();
@@ -177,7 +176,7 @@ Sprite* InlineManager::GetAtlasPath(int atlasId, const std::string& tag) {
     if (auto cached = sprites_.find(key); cached != sprites_.end() && atlas) return cached->second.get();
     std::shared_ptr<Sprite> sprite = atlas ? atlas->GetSprite(tag) : nullptr;
     if (!sprite) {
-        GameLog::LogWarning("图集[" + (atlas ? atlas->name() : std::string()) + "]中没有精灵：" + tag);
+        engine::Debug::LogWarning("图集[" + (atlas ? atlas->name() : std::string()) + "]中没有精灵：" + tag);
         return nullptr;
     }
     sprites_[key] = sprite;
@@ -187,7 +186,7 @@ Sprite* InlineManager::GetAtlasPath(int atlasId, const std::string& tag) {
 bool InlineManager::IsStatic(int atlasId) {
     auto it = atlasDic.find(atlasId);
     if (it == atlasDic.end() || !it->second) {
-        GameLog::LogWarning("已配置的表情图集中没有该ID-" + std::to_string(atlasId));
+        engine::Debug::LogWarning("已配置的表情图集中没有该ID-" + std::to_string(atlasId));
         return true;
     }
     return it->second->isStatic;
@@ -235,7 +234,7 @@ void InlineManager::GenEmoji(Transform* target, const EmojiInfo& info) {
         StopEmujiRoutine(img);
         routineDic[img->GetInstanceID()] = StartCoroutine(ShowGIF(Ref<QuilImage>(img), info.Id, info.Tag));
     } else {
-        GameLog::LogWarning("动图文本标识对应的动图不存在-ID:" + std::to_string(info.Id) + "  TAG:" + info.Tag);
+        engine::Debug::LogWarning("动图文本标识对应的动图不存在-ID:" + std::to_string(info.Id) + "  TAG:" + info.Tag);
     }
 }
 
@@ -387,6 +386,8 @@ std::string InlineText::GetOutputText(const std::string& markup) {
     if (markup != oldInputString) isChangeEmoji = true;
     oldInputString = markup;
     ReleaseRecords();
+    // The new records have no corners until the next fill; a fill of the old ones must not place them.
+    isRefreshEmojiPos = false;
     if (markup.empty()) return "";
     textBuilder.clear();
     std::string_view in(markup);

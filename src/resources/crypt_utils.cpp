@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "services/game_log.h"
+#include "engine/log.h"
 #include "engine/type_registry.h"
 
 
@@ -65,14 +65,14 @@ std::optional<std::vector<std::uint8_t>> CryptUtils::Base64DecodeToByte(std::str
         }
     }
     if (!ok) {
-        GameLog::LogError("CryptUtils: the text is not valid Base64");
+        engine::Debug::LogError("CryptUtils: the text is not valid Base64");
         return std::nullopt;
     }
     std::vector<std::uint8_t> out(clean.size() / 4 * 3);
     if (clean.empty()) return out;
     int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
     if (n < 0) {
-        GameLog::LogError("CryptUtils: the text is not valid Base64");
+        engine::Debug::LogError("CryptUtils: the text is not valid Base64");
         return std::nullopt;
     }
     out.resize(static_cast<size_t>(n) - pad);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "services/game_log.h"
+#include "engine/log.h"
 #include "services/path_utils.h"
 #include "engine/platform/application.h"
 #include "resources/crypt_utils.h"
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> EncryptHelper::ParseKey(std::string_view key) {
     }
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     if (bytes.size() < 8) {
-        GameLog::LogWarning("长度太短");
+        engine::Debug::LogWarning("长度太短");
         bytes.resize(8, 0);
         return bytes;
     }

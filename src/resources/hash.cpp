@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "services/game_log.h"
+#include "engine/log.h"
 #include "engine/type_registry.h"
 
 
@@ -49,7 +49,7 @@ std::string hash::hashGen(std::string_view text) { return CryptUtils::ToHex(hash
 
 std::uint64_t hash::hmac(std::span<const std::uint8_t> x, std::span<const std::uint8_t> y) {
     if (x.size() < 8 || y.size() < 8) {
-        GameLog::LogError("hash.hmac: both arguments need at least 8 bytes");
+        engine::Debug::LogError("hash.hmac: both arguments need at least 8 bytes");
         return 0;
     }
     std::uint8_t buffer[48];

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "services/game_log.h"
+#include "engine/log.h"
 #include "engine/type_registry.h"
 #include "resources/resource_unit.h"
 
@@ -37,7 +37,7 @@ std::string PoolManager::KeyOf(const ResourceRefKeeper* keeper) {
 
 void PoolManager::CreatePool(const std::string& name) {
     if (Pools.count(name)) {
-        GameLog::LogError("缓冲池重复创建：" + name);
+        engine::Debug::LogError("缓冲池重复创建：" + name);
         return;
     }
     engine::GameObject* root = engine::GameObject::Create(name);
@@ -62,7 +62,7 @@ bool PoolManager::hasPool(const std::string& name) {
         CreatePool(name);
         return true;
     }
-    GameLog::LogError("没有对应的缓冲池");
+    engine::Debug::LogError("没有对应的缓冲池");
     return false;
 }
 
@@ -113,7 +113,7 @@ void PoolManager::DestoryObjectFromPool(ResourceRefKeeper* keeper, const std::st
 void PoolManager::CleanPool(const std::string& poolName) {
     auto it = Pools.find(poolName);
     if (it == Pools.end()) {
-        GameLog::LogError("没有对应的缓冲池");
+        engine::Debug::LogError("没有对应的缓冲池");
         return;
     }
     if (engine::GameObject* root = it->second.get()) {
@@ -126,7 +126,7 @@ void PoolManager::CleanPool(const std::string& poolName) {
 void PoolManager::DestroyPool(const std::string& poolName) {
     auto it = Pools.find(poolName);
     if (it == Pools.end()) {
-        GameLog::LogError("没有对应的缓冲池");
+        engine::Debug::LogError("没有对应的缓冲池");
         return;
     }
     if (engine::GameObject* root = it->second.get()) engine::Object::Destroy(root);

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "services/file_system.h"
-#include "services/game_log.h"
+#include "engine/log.h"
 #include "engine/platform/application.h"
 #include "engine/type_registry.h"
 
@@ -102,7 +102,7 @@ std::string ResourceCommon::GetFolder(const std::string& path) {
     const std::string p = services::files::ForwardSlashes(path);
     size_t slash = p.rfind('/');
     if (slash == std::string::npos) {
-        GameLog::LogWarning("输入路径中没有文件夹");
+        engine::Debug::LogWarning("输入路径中没有文件夹");
         return {};
     }
     return p.substr(0, slash + 1);

@@ -12,7 +12,7 @@
 namespace EngineBridge::Resource {
 
 ENGINE_REGISTER_TYPE(ResourceRef, "EngineBridge.Resource.ResourceRef") {
-    type.Constructor([](std::shared_ptr<ResourceUnit> unit, engine::Object* asset) {
+    type.Constructor([](std::shared_ptr<ResourceUnit> unit, std::shared_ptr<engine::Object> asset) {
             return std::make_shared<ResourceRef>(std::move(unit), asset);
         })
         .Field("isRelease", &ResourceRef::isRelease)
@@ -40,7 +40,7 @@ namespace {
 std::atomic<int> g_nextRefHash{1};
 }
 
-ResourceRef::ResourceRef(std::shared_ptr<ResourceUnit> unit, engine::Object* assetObject)
+ResourceRef::ResourceRef(std::shared_ptr<ResourceUnit> unit, std::shared_ptr<engine::Object> assetObject)
     : resUnit(std::move(unit)), asset(assetObject), hashCode_(g_nextRefHash++) {
     if (resUnit) resUnit->addReferenceCount();
 }

@@ -17,7 +17,7 @@ class ResourceUnit;
 // been unloaded.
 class ResourceRef : public std::enable_shared_from_this<ResourceRef> {
 public:
-    ResourceRef(std::shared_ptr<ResourceUnit> unit, engine::Object* asset);
+    ResourceRef(std::shared_ptr<ResourceUnit> unit, std::shared_ptr<engine::Object> asset);
     // Gives the count back unless it was released.
     ~ResourceRef();
     ResourceRef(const ResourceRef&) = delete;
@@ -28,6 +28,14 @@ public:
     engine::Ref<engine::Object> asset;
 
     engine::Object* Asset() const { return asset.get(); }
+    // The asset as the very object its unit loaded, typed; none when it is none, destroyed or not a T.
+    // The unit's count, not this pointer, still decides when the asset is unloaded.
+    template <class T>
+    std::shared_ptr<T> SharedAsset() const {
+        std::shared_ptr<engine::Object> live = asset.weak().lock();
+        if (!live || live->IsDestroyed()) return nullptr;
+        return std::dynamic_pointer_cast<T>(live);
+    }
     // Gives one count back on every call.
     void release();
     // Gives the count back once.

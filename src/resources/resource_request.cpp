@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "services/game_log.h"
 #include "services/yielders.h"
 #include "engine/platform/application.h"
 #include "engine/assets/asset_bundle.h"
@@ -114,14 +113,14 @@ void ResourceRequest::Answer(const std::shared_ptr<ResourceUnit>& unit, const st
     std::shared_ptr<engine::Object> asset;
     if (ResourcesManager::UsedAssetBundle) {
         if (!unit->mAssetBundle)
-            GameLog::LogError("没找到ab包：" + unit->Path);
+            engine::Debug::LogError("没找到ab包：" + unit->Path);
         else
             asset = unit->LoadAsset(assetName, type);
     } else {
         // No authoring asset database in the host: with bundles off nothing is found.
         (void)isCoverPath;
         if (type != engine::TypeOf<engine::AssetBundle>()) {
-            GameLog::LogError(key + "   " + assetName + "  资源没找到");
+            engine::Debug::LogError(key + "   " + assetName + "  资源没找到");
             return;
         }
     }
@@ -138,14 +137,14 @@ RefResult ResourceRequest::CreateRef(const std::shared_ptr<ResourceUnit>& unit, 
     RefResult result;
     auto* tmpl = dynamic_cast<engine::ObjectTemplate*>(asset.get());
     if (!tmpl) {
-        result.ref = unit->CreateRef(asset.get());
+        result.ref = unit->CreateRef(asset);
         return result;
     }
     engine::GameObject* instance = engine::TemplateInstantiator::Instantiate(*tmpl, parent);
     if (!instance) return result;
     instance->set_name(tmpl->name());
     auto* keeper = instance->AddComponent<ResourceRefKeeper>();
-    keeper->ResRef = unit->CreateRef(tmpl);
+    keeper->ResRef = unit->CreateRef(asset);
     keeper->RefID = keeper->ResRef->GetHashCode();
     result.keeper = keeper;
     return result;
@@ -291,9 +290,9 @@ void ResourceProcess::finish() {
         try {
             w.call(done);
         } catch (const std::exception& e) {
-            GameLog::LogError(engine::ExceptionText(e));
+            engine::Debug::LogError(engine::ExceptionText(e));
         } catch (...) {
-            GameLog::LogError("unknown exception in a load-finish callback");
+            engine::Debug::LogError("unknown exception in a load-finish callback");
         }
     }
     // Opened for nobody: unloaded in a late step unless a handle is taken by then.

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <unordered_set>
 
-#include "services/game_log.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/log.h"
 #include "engine/reflection/object_template.h"
@@ -196,7 +195,7 @@ std::shared_ptr<engine::Object> ResourceUnit::LoadAsset(const std::string& asset
     if (type && type == engine::TypeOf<engine::AssetBundle>()) return mAssetBundle;
     auto asset = mAssetBundle->LoadAsset(assetName, type);
     if (!asset) {
-        GameLog::LogError("没有对应的资源：" + assetName);
+        engine::Debug::LogError("没有对应的资源：" + assetName);
         return nullptr;
     }
     LoadedAssets[assetName] = asset;
@@ -204,8 +203,8 @@ std::shared_ptr<engine::Object> ResourceUnit::LoadAsset(const std::string& asset
     return asset;
 }
 
-std::shared_ptr<ResourceRef> ResourceUnit::CreateRef(engine::Object* asset) {
-    return std::make_shared<ResourceRef>(shared_from_this(), asset);
+std::shared_ptr<ResourceRef> ResourceUnit::CreateRef(std::shared_ptr<engine::Object> asset) {
+    return std::make_shared<ResourceRef>(shared_from_this(), std::move(asset));
 }
 
 std::shared_ptr<ResourceRef> ResourceUnit::resourceRef() { return std::make_shared<ResourceRef>(shared_from_this(), nullptr); }
@@ -226,7 +225,7 @@ void ResourceUnit::Destory() {
             engine::AssetBundle::UnloadAsset(asset.get());
         } catch (const std::exception& e) {
             const engine::TypeInfo* t = asset->GetTypeInfo();
-            GameLog::LogError(name + "   |" + (t ? t->fullName : std::string("Object")) + "  |" + engine::ExceptionText(e));
+            engine::Debug::LogError(name + "   |" + (t ? t->fullName : std::string("Object")) + "  |" + engine::ExceptionText(e));
         }
     }
     if (mAssetBundle && !mAssetBundle->IsDestroyed()) mAssetBundle->Unload(true);

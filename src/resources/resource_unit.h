@@ -56,7 +56,7 @@ public:
 
     // A cached asset, or one taken out of the bundle (the bundle itself for the bundle type).
     std::shared_ptr<engine::Object> LoadAsset(const std::string& assetName, const engine::TypeInfo* type);
-    std::shared_ptr<ResourceRef> CreateRef(engine::Object* asset);
+    std::shared_ptr<ResourceRef> CreateRef(std::shared_ptr<engine::Object> asset);
     // A new handle without asset; every call adds one to the count.
     std::shared_ptr<ResourceRef> resourceRef();
     void AddDependence(std::shared_ptr<ResourceRef> handle);

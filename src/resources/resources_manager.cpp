@@ -4,7 +4,6 @@
 #include <charconv>
 #include <unordered_set>
 
-#include "services/game_log.h"
 #include "services/path_utils.h"
 #include "engine/platform/application.h"
 #include "engine/assets/asset_bundle.h"
@@ -290,11 +289,11 @@ void ResourcesManager::LoadAsync(const std::string& path, const engine::TypeInfo
                                  const InstanceCallBack& instanceCallBack) {
     if (mInit == eResManagerState::Cleaning) return;
     if (path.empty()) {
-        GameLog::LogError("**ResourcesManager** 路径为空");
+        engine::Debug::LogError("**ResourcesManager** 路径为空");
         return;
     }
     if (path.find('.') != std::string::npos) {
-        GameLog::LogError("**ResourcesManager** 读取路径不符合规范（不能带文件后缀）");
+        engine::Debug::LogError("**ResourcesManager** 读取路径不符合规范（不能带文件后缀）");
         return;
     }
     ResourceRequest::SplitPath split{path, {}, false};
@@ -346,9 +345,9 @@ RefResult ResourcesManager::LoadImmediate(const std::string& path, const engine:
                 asset = unit->LoadAsset(assetName, type);
             } else {
                 if (process->state == AsyncState::Loading)
-                    GameLog::LogWarning("资源正在异步加载：" + key + "    |    " + assetName);
+                    engine::Debug::LogWarning("资源正在异步加载：" + key + "    |    " + assetName);
                 else
-                    GameLog::LogError("没有找到资源：" + key + "    |    " + assetName);
+                    engine::Debug::LogError("没有找到资源：" + key + "    |    " + assetName);
                 return {};
             }
         }
@@ -417,7 +416,7 @@ ResourcesManager::Created ResourcesManager::CreateProcess(const std::string& key
             parent->unit->AddDependence(child.created.unit->resourceRef());
         } else if (auto childProcess = child.created.process) {
             if (!child.made && onChain.count(childProcess->Path)) {
-                GameLog::LogError("死循环依赖引用:" + childProcess->Path);
+                engine::Debug::LogError("死循环依赖引用:" + childProcess->Path);
                 continue;
             }
             std::weak_ptr<ResourceProcess> weakParent = parent;
@@ -427,7 +426,7 @@ ResourcesManager::Created ResourcesManager::CreateProcess(const std::string& key
                 chain[parentIndex].children.push_back(childProcess);
             parent->unit->AddDependence(childProcess->unit->resourceRef());
         } else {
-            GameLog::LogWarning("空的依赖项:" + dep);
+            engine::Debug::LogWarning("空的依赖项:" + dep);
         }
     }
     return top;
@@ -445,7 +444,7 @@ void ResourcesManager::handleRequest() {
         try {
             request->OnFinish(created.unit);
         } catch (const std::exception& e) {
-            GameLog::LogError(engine::ExceptionText(e));
+            engine::Debug::LogError(engine::ExceptionText(e));
         }
     } else {
         request->AddProcess(created.process);
@@ -497,7 +496,7 @@ void ResourcesManager::DestoryQueueEnqueue(const std::shared_ptr<ResourceUnit>& 
 int ResourcesManager::DestoryQueueCount() { return static_cast<int>(DestoryQueue().size()); }
 
 void ResourcesManager::ShowAllAB() const {
-    for (auto& [key, unit] : _mLoadedResourceUnit) GameLog::LogWarning(key + "|" + std::to_string(unit->ReferenceCount()));
+    for (auto& [key, unit] : _mLoadedResourceUnit) engine::Debug::LogWarning(key + "|" + std::to_string(unit->ReferenceCount()));
 }
 
 void ResourcesManager::UnloadQueued() {
@@ -547,7 +546,7 @@ void ResourcesManager::Update() {
             try {
                 OnClearEnd();
             } catch (const std::exception& e) {
-                GameLog::LogError(engine::ExceptionText(e));
+                engine::Debug::LogError(engine::ExceptionText(e));
             }
         }
         mInit = eResManagerState::NoStart;

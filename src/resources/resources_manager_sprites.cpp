@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "services/game_log.h"
 #include "engine/asset_types.h"
 #include "engine/log.h"
 #include "engine/json_types.h"
@@ -16,19 +15,6 @@ namespace {
 
 constexpr const char* kIconMap = "res";
 
-// The asset of a handle as a shared object of type T: the unit's own copy, so it lives as long as the
-// unit keeps it.
-template <class T>
-std::shared_ptr<T> SharedAsset(const std::shared_ptr<ResourceRef>& ref) {
-    if (!ref) return nullptr;
-    auto* want = dynamic_cast<T*>(ref->Asset());
-    if (!want) return nullptr;
-    if (ref->resUnit)
-        for (auto& [name, obj] : ref->resUnit->LoadedAssets)
-            if (obj.get() == want) return std::static_pointer_cast<T>(obj);
-    return std::shared_ptr<T>(ref, want);
-}
-
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
@@ -39,7 +25,7 @@ std::shared_ptr<std::map<std::string, std::string>> ParseIconMap(const std::stri
     auto map = std::make_shared<std::map<std::string, std::string>>();
     engine::Json j = engine::Json::parse(text, nullptr, false);
     if (!j.is_object()) {
-        GameLog::LogError("icon map \"res\" is not a JSON object");
+        engine::Debug::LogError("icon map \"res\" is not a JSON object");
         return map;
     }
     for (auto& [key, value] : j.items())
@@ -92,7 +78,7 @@ void ResourcesManager::GetSpritePath(const std::string& iconName, const SpriteCa
                   m->_arr_iconPath = std::make_shared<std::map<std::string, std::string>>();
                   auto* text = ref ? dynamic_cast<engine::TextAsset*>(ref->Asset()) : nullptr;
                   if (!text) {
-                      GameLog::LogError("icon map \"res\" has no text");
+                      engine::Debug::LogError("icon map \"res\" has no text");
                       return;
                   }
                   m->_arr_iconPath = ParseIconMap(text->text());
@@ -104,7 +90,7 @@ void ResourcesManager::LoadSprite(const std::string& path, const std::string& sp
                                   const SpriteCallBack& callBack) {
     if (spriteName.empty()) {
         LoadAsset(path, engine::TypeOf<engine::Sprite>(), AssetCallBack([callBack](std::shared_ptr<ResourceRef> ref) {
-                      if (callBack) callBack(ref, SharedAsset<engine::Sprite>(ref));
+                      if (callBack) callBack(ref, ref ? ref->SharedAsset<engine::Sprite>() : nullptr);
                   }));
         return;
     }
@@ -118,7 +104,7 @@ std::pair<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::Sprite>> Resourc
     if (spriteName.empty()) {
         RefResult r = LoadImmediate(path, engine::TypeOf<engine::Sprite>());
         if (!r.ref) return {};
-        return {r.ref, SharedAsset<engine::Sprite>(r.ref)};
+        return {r.ref, r.ref ? r.ref->SharedAsset<engine::Sprite>() : nullptr};
     }
     RefResult r = LoadImmediate(spPathStr + path, engine::TypeOf<engine::SpriteAtlas>());
     auto* atlas = r.ref ? dynamic_cast<engine::SpriteAtlas*>(r.ref->Asset()) : nullptr;
@@ -128,7 +114,7 @@ std::pair<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::Sprite>> Resourc
 
 void ResourcesManager::LoadAudio(const std::string& path, const AudioCallBack& callBack) {
     LoadAsset(path, engine::TypeOf<engine::AudioClip>(), AssetCallBack([callBack](std::shared_ptr<ResourceRef> ref) {
-                  if (callBack) callBack(ref, SharedAsset<engine::AudioClip>(ref));
+                  if (callBack) callBack(ref, ref ? ref->SharedAsset<engine::AudioClip>() : nullptr);
               }));
 }
 

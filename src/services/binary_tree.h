@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/game_log.h"
+#include "engine/log.h"
 #include "services/object_pool.h"
 
 namespace Common {
@@ -111,7 +111,7 @@ public:
 
     void Add(T data) {
         if (data == T{}) {
-            GameLog::LogError("BinaryTree.Add: no element");
+            engine::Debug::LogError("BinaryTree.Add: no element");
             return;
         }
         BNode* node = GetNode();
@@ -137,7 +137,7 @@ public:
     bool Delete(const T& t) {
         BNode* n = Find(t);
         if (!n) {
-            GameLog::LogError("移除节点失败:" + detail::ElementText(t));
+            engine::Debug::LogError("移除节点失败:" + detail::ElementText(t));
             return false;
         }
         Delete(n);
@@ -180,8 +180,8 @@ public:
             else
                 repeated = std::find(list->begin(), list->end(), n->data) != list->end();
             if (repeated) {
-                GameLog::LogError("二叉树中有重复的点");
-                GameLog::LogError(ToString());
+                engine::Debug::LogError("二叉树中有重复的点");
+                engine::Debug::LogError(ToString());
             } else {
                 list->push_back(n->data);
             }
@@ -266,12 +266,12 @@ private:
                 parent->SetRightChild(child);
             } else {
                 // Still linked from its child: recycling it would leave that link dangling.
-                GameLog::LogError("异常父亲的两个字节点都不是自己");
+                engine::Debug::LogError("异常父亲的两个字节点都不是自己");
                 return;
             }
         } else if (node == root_) {
             root_ = nullptr;
-            GameLog::LogWarning("移除了root");
+            engine::Debug::LogWarning("移除了root");
         } else if (parent->LeftChild() == node) {
             parent->set_LeftChild(nullptr);
         } else if (parent->RightChild() == node) {

@@ -70,7 +70,6 @@ ENGINE_REGISTER_TYPE(QuilIO, "QuilIO") {
         .StaticMethod("DelOldestFile", +[](S p) { if (ScriptMayUse("DelOldestFile", p)) QuilIO::DelOldestFile(p); });
 }
 
-#include "services/game_log.h"
 
 namespace fs = std::filesystem;
 namespace files = services::files;
@@ -151,7 +150,7 @@ std::optional<std::string> QuilIO::ReadBytesFormFile(const std::string& path) { 
 
 bool QuilIO::SaveBytesToFile(const std::string& path, std::string_view data) {
     if (data.empty()) {
-        GameLog::LogWarning("QuilIO.SaveBytesToFile Error :: 保存数据失败,数据不能为空!");
+        engine::Debug::LogWarning("QuilIO.SaveBytesToFile Error :: 保存数据失败,数据不能为空!");
         return false;
     }
     files::ReplaceFileContent(path, data);
@@ -161,7 +160,7 @@ bool QuilIO::SaveBytesToFile(const std::string& path, std::string_view data) {
 std::optional<std::string> QuilIO::ReadStringFormFile(const std::string& path) {
     auto bytes = files::ReadWholeFile(path);
     if (!bytes) {
-        GameLog::LogWarning("QuilIO.ReadStringFormFile Error :: 读取数据失败, 没有找到该文件 : " + path);
+        engine::Debug::LogWarning("QuilIO.ReadStringFormFile Error :: 读取数据失败, 没有找到该文件 : " + path);
         return std::nullopt;
     }
     return std::string(files::StripUtf8Bom(*bytes));

@@ -6,7 +6,7 @@
 void AudioAsset::Play(float delay) {
     engine::AudioSource* src = audioSource.get();
     if (!src || !src->clip()) return;
-    if (!audio_values::AllFinite("AudioAsset.Play", {{"delay", delay}})) return;
+    if (!sound::AllFinite("AudioAsset.Play", {{"delay", delay}})) return;
     isCallPreStop = false;
     src->set_time(0);
     src->PlayDelayed(delay);
@@ -67,19 +67,19 @@ float AudioAsset::Volume() const {
 }
 
 void AudioAsset::SetVolume(float v) {
-    if (!audio_values::AllFinite("AudioAsset.Volume", {{"volume", v}})) return;
+    if (!sound::AllFinite("AudioAsset.Volume", {{"volume", v}})) return;
     if (engine::AudioSource* src = LiveOf(audioSource)) src->set_volume(v);
 }
 
 void AudioAsset::SetTotleVolume(float v) {
-    if (!audio_values::AllFinite("AudioAsset.TotleVolume", {{"volume", v}})) return;
+    if (!sound::AllFinite("AudioAsset.TotleVolume", {{"volume", v}})) return;
     totleVolume = v;
     SetVolume(GetMaxRealVolume());
 }
 
 void AudioAsset::SetVolumeScale(float v) {
-    if (!audio_values::AllFinite("AudioAsset.VolumeScale", {{"volume", v}})) return;
-    volumeScale = audio_values::Clamp01(v);
+    if (!sound::AllFinite("AudioAsset.VolumeScale", {{"volume", v}})) return;
+    volumeScale = sound::Clamp01(v);
     SetVolume(GetMaxRealVolume());
 }
 

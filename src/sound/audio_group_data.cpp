@@ -61,7 +61,7 @@ std::shared_ptr<SFXPlayData> Sfx(const engine::Json& j) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<AudioGroupData>> ParseAudioGroups(const std::string& text) {
+std::vector<std::shared_ptr<AudioGroupData>> sound::ParseAudioGroups(const std::string& text) {
     engine::Json root = engine::Json::parse(text);  // throws on malformed text
     if (!root.is_array()) throw std::runtime_error("the audio group configuration is not a JSON array");
     std::vector<std::shared_ptr<AudioGroupData>> groups;

@@ -51,4 +51,6 @@ struct AudioGroupData {
 
 // Throws (with a message naming the member) when the text is not a JSON array of groups or a member
 // has the wrong type.
+namespace sound {
 std::vector<std::shared_ptr<AudioGroupData>> ParseAudioGroups(const std::string& text);
+}  // namespace sound

@@ -18,7 +18,7 @@ engine::Ref<engine::GameObject>& ManagerObject() {
     return obj;
 }
 
-using audio_values::Clamp01;
+using sound::Clamp01;
 
 }  // namespace
 
@@ -92,7 +92,7 @@ void AudioPlayManager::Load() {
 }
 
 void AudioPlayManager::FillGroups(const std::string& text) {
-    auto groups = ParseAudioGroups(text);  // throws before anything changes
+    auto groups = sound::ParseAudioGroups(text);  // throws before anything changes
     audioGroupDataDic.clear();
     fixedMusicDatas.clear();
     fixedSFXDatas.clear();
@@ -100,11 +100,11 @@ void AudioPlayManager::FillGroups(const std::string& text) {
     for (auto& g : groups) {
         // A row that could never play (or never end) is dropped here, once, not at every play.
         std::erase_if(g->fixedSFXDatas, [](const std::shared_ptr<SFXPlayData>& s) {
-            return !audio_values::AllFinite(("AudioGroupConfig: the sound effect \"" + s->name + "\"").c_str(), {{"volume", float(s->volume)}}) ||
-                   !audio_values::OneShotEnds(("AudioGroupConfig: the sound effect \"" + s->name + "\"").c_str(), float(s->delay), float(s->pitch));
+            return !sound::AllFinite(("AudioGroupConfig: the sound effect \"" + s->name + "\"").c_str(), {{"volume", float(s->volume)}}) ||
+                   !sound::OneShotEnds(("AudioGroupConfig: the sound effect \"" + s->name + "\"").c_str(), float(s->delay), float(s->pitch));
         });
         std::erase_if(g->fixedMusicDatas, [](const std::shared_ptr<MusicPlayData>& m) {
-            return !audio_values::AllFinite(("AudioGroupConfig: the music \"" + m->name + "\"").c_str(),
+            return !sound::AllFinite(("AudioGroupConfig: the music \"" + m->name + "\"").c_str(),
                                             {{"volume", float(m->volume)}, {"delay", float(m->delay)}, {"fadeTime", float(m->fadeTime)}});
         });
         if (audioGroupDataDic.count(g->keyName))
@@ -124,21 +124,21 @@ void AudioPlayManager::FillGroups(const std::string& text) {
 }
 
 void AudioPlayManager::SetTotleVolume(float v) {
-    if (!audio_values::AllFinite("AudioPlayManager.TotleVolume", {{"volume", v}})) return;
+    if (!sound::AllFinite("AudioPlayManager.TotleVolume", {{"volume", v}})) return;
     totleVolume = Clamp01(v);
     SetMusicVolume(musicVolume);
     SetSFXVolume(sfxVolume);
 }
 
 void AudioPlayManager::SetMusicVolume(float v) {
-    if (!audio_values::AllFinite("AudioPlayManager.MusicVolume", {{"volume", v}})) return;
+    if (!sound::AllFinite("AudioPlayManager.MusicVolume", {{"volume", v}})) return;
     musicVolume = Clamp01(v);
     if (a2DPlayer) a2DPlayer->SetMusicVolume(musicVolume * totleVolume);
     if (a3DPlayer) a3DPlayer->SetMusicVolume(musicVolume * totleVolume);
 }
 
 void AudioPlayManager::SetSFXVolume(float v) {
-    if (!audio_values::AllFinite("AudioPlayManager.SFXVolume", {{"volume", v}})) return;
+    if (!sound::AllFinite("AudioPlayManager.SFXVolume", {{"volume", v}})) return;
     sfxVolume = Clamp01(v);
     if (a2DPlayer) a2DPlayer->SetSFXVolume(sfxVolume * totleVolume);
     if (a3DPlayer) a3DPlayer->SetSFXVolume(sfxVolume * totleVolume);

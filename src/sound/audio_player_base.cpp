@@ -140,7 +140,7 @@ void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeT
                               std::optional<std::string> flag, FadeCallBack complete, FadeCallBack fadeOutComplete) {
     if (!au) return;
     // Callers refuse non-finite times; one that still arrives fades at once rather than never.
-    if (!audio_values::AllFinite("AudioPlayerBase.AddFade", {{"fadeTime", fadeTime}, {"delay", delay}})) {
+    if (!sound::AllFinite("AudioPlayerBase.AddFade", {{"fadeTime", fadeTime}, {"delay", delay}})) {
         if (!std::isfinite(fadeTime)) fadeTime = 0;
         if (!std::isfinite(delay)) delay = 0;
     }

@@ -10,7 +10,7 @@
 std::shared_ptr<AudioAsset> Audio2DPlayer::PlayMusic(int channel, const std::string& name, bool isLoop,
                                                      float volumeScale, float delay, float fadeTime,
                                                      const std::string& flag) {
-    if (!audio_values::AllFinite("Audio2DPlayer.PlayMusic", {{"volumeScale", volumeScale}, {"delay", delay}, {"fadeTime", fadeTime}}))
+    if (!sound::AllFinite("Audio2DPlayer.PlayMusic", {{"volumeScale", volumeScale}, {"delay", delay}, {"fadeTime", fadeTime}}))
         return nullptr;
     std::shared_ptr<AudioAsset> au;
     if (auto it = bgMusicDic.find(channel); it != bgMusicDic.end()) {
@@ -27,17 +27,17 @@ std::shared_ptr<AudioAsset> Audio2DPlayer::PlayMusic(int channel, const std::str
 }
 
 void Audio2DPlayer::PauseMusic(int channel, bool isPause, float fadeTime) {
-    if (!audio_values::AllFinite("Audio2DPlayer.PauseMusic", {{"fadeTime", fadeTime}})) return;
+    if (!sound::AllFinite("Audio2DPlayer.PauseMusic", {{"fadeTime", fadeTime}})) return;
     if (auto it = bgMusicDic.find(channel); it != bgMusicDic.end()) PauseMusicControl(it->second, isPause, fadeTime);
 }
 
 void Audio2DPlayer::StopMusic(int channel, float fadeTime) {
-    if (!audio_values::AllFinite("Audio2DPlayer.StopMusic", {{"fadeTime", fadeTime}})) return;
+    if (!sound::AllFinite("Audio2DPlayer.StopMusic", {{"fadeTime", fadeTime}})) return;
     if (auto it = bgMusicDic.find(channel); it != bgMusicDic.end()) StopMusicControl(it->second, fadeTime);
 }
 
 void Audio2DPlayer::PauseMusicAll(bool isPause, float fadeTime) {
-    if (!audio_values::AllFinite("Audio2DPlayer.PauseMusicAll", {{"fadeTime", fadeTime}})) return;
+    if (!sound::AllFinite("Audio2DPlayer.PauseMusicAll", {{"fadeTime", fadeTime}})) return;
     auto snapshot = bgMusicDic;
     for (auto& [channel, au] : snapshot) PauseMusicControl(au, isPause, fadeTime);
 }
@@ -57,8 +57,8 @@ std::shared_ptr<AudioAsset> Audio2DPlayer::GetEmptyAudioAssetFromSFXList() {
 
 std::shared_ptr<AudioAsset> Audio2DPlayer::PlaySFX(const std::string& name, float volumeScale, float delay,
                                                    float pitch, const std::string& flag) {
-    if (!audio_values::AllFinite("Audio2DPlayer.PlaySFX", {{"volumeScale", volumeScale}}) ||
-        !audio_values::OneShotEnds("Audio2DPlayer.PlaySFX", delay, pitch))
+    if (!sound::AllFinite("Audio2DPlayer.PlaySFX", {{"volumeScale", volumeScale}}) ||
+        !sound::OneShotEnds("Audio2DPlayer.PlaySFX", delay, pitch))
         return nullptr;
     auto au = GetEmptyAudioAssetFromSFXList();
     if (!au) return nullptr;
@@ -123,7 +123,7 @@ Audio3DPlayer::OwnerSFX* Audio3DPlayer::SFXOf(engine::GameObject* owner) {
 std::shared_ptr<AudioAsset> Audio3DPlayer::PlayMusic(engine::GameObject* owner, const std::string& name, int channel,
                                                      bool isLoop, float volumeScale, float delay, float fadeTime,
                                                      const std::string& flag) {
-    if (!audio_values::AllFinite("Audio3DPlayer.PlayMusic", {{"volumeScale", volumeScale}, {"delay", delay}, {"fadeTime", fadeTime}}))
+    if (!sound::AllFinite("Audio3DPlayer.PlayMusic", {{"volumeScale", volumeScale}, {"delay", delay}, {"fadeTime", fadeTime}}))
         return nullptr;
     if (engine::IsNull(owner)) {
         engine::Debug::LogError("can not play 3d player, owner is null");
@@ -146,7 +146,7 @@ std::shared_ptr<AudioAsset> Audio3DPlayer::PlayMusic(engine::GameObject* owner, 
 }
 
 void Audio3DPlayer::PauseMusic(engine::GameObject* owner, int channel, bool isPause, float fadeTime) {
-    if (!audio_values::AllFinite("Audio3DPlayer.PauseMusic", {{"fadeTime", fadeTime}})) return;
+    if (!sound::AllFinite("Audio3DPlayer.PauseMusic", {{"fadeTime", fadeTime}})) return;
     if (engine::IsNull(owner)) {
         engine::Debug::LogError("can not Pause , owner is null");
         return;
@@ -157,7 +157,7 @@ void Audio3DPlayer::PauseMusic(engine::GameObject* owner, int channel, bool isPa
 }
 
 void Audio3DPlayer::StopMusic(engine::GameObject* owner, int channel, float fadeTime) {
-    if (!audio_values::AllFinite("Audio3DPlayer.StopMusic", {{"fadeTime", fadeTime}})) return;
+    if (!sound::AllFinite("Audio3DPlayer.StopMusic", {{"fadeTime", fadeTime}})) return;
     if (engine::IsNull(owner)) return;
     if (OwnerMusic* entry = MusicOf(owner))
         if (auto it = entry->channels.find(channel); it != entry->channels.end())
@@ -165,7 +165,7 @@ void Audio3DPlayer::StopMusic(engine::GameObject* owner, int channel, float fade
 }
 
 void Audio3DPlayer::PauseMusicAll(bool isPause, float fadeTime) {
-    if (!audio_values::AllFinite("Audio3DPlayer.PauseMusicAll", {{"fadeTime", fadeTime}})) return;
+    if (!sound::AllFinite("Audio3DPlayer.PauseMusicAll", {{"fadeTime", fadeTime}})) return;
     auto snapshot = bgMusicDic;
     for (auto& e : snapshot)
         for (auto& [channel, au] : e.channels) PauseMusicControl(au, isPause, fadeTime);
@@ -207,8 +207,8 @@ void Audio3DPlayer::ReleaseMusicAll() {
 
 std::shared_ptr<AudioAsset> Audio3DPlayer::PlaySFX(engine::GameObject* owner, const std::string& name,
                                                    float volumeScale, float delay) {
-    if (!audio_values::AllFinite("Audio3DPlayer.PlaySFX", {{"volumeScale", volumeScale}}) ||
-        !audio_values::OneShotEnds("Audio3DPlayer.PlaySFX", delay, 1))
+    if (!sound::AllFinite("Audio3DPlayer.PlaySFX", {{"volumeScale", volumeScale}}) ||
+        !sound::OneShotEnds("Audio3DPlayer.PlaySFX", delay, 1))
         return nullptr;
     if (engine::IsNull(owner)) {
         engine::Debug::LogError("can not play 3d player, owner is null");
@@ -248,8 +248,8 @@ void Audio3DPlayer::ClearMoreAudioAsset(OwnerSFX& entry) {
 }
 
 void Audio3DPlayer::PlaySFX(engine::Vector3 position, const std::string& name, float volumeScale, float delay) {
-    if (!audio_values::AllFinite("Audio3DPlayer.PlaySFX", {{"volumeScale", volumeScale}, {"x", position.x}, {"y", position.y}, {"z", position.z}}) ||
-        !audio_values::OneShotEnds("Audio3DPlayer.PlaySFX", delay, 1))
+    if (!sound::AllFinite("Audio3DPlayer.PlaySFX", {{"volumeScale", volumeScale}, {"x", position.x}, {"y", position.y}, {"z", position.z}}) ||
+        !sound::OneShotEnds("Audio3DPlayer.PlaySFX", delay, 1))
         return;
     engine::Component* host = routineHost.get();
     GetAudioClip(name, [&](engine::AudioClip* clip) {

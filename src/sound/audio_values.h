@@ -10,7 +10,7 @@
 
 #include "engine/log.h"
 
-namespace audio_values {
+namespace sound {
 
 // The slowest pitch and the longest wait a one-shot effect may have.
 constexpr float kMinOneShotPitch = 1.0f / 64;
@@ -40,4 +40,4 @@ inline bool OneShotEnds(const char* where, float delay, float pitch) {
     return true;
 }
 
-}  // namespace audio_values
+}  // namespace sound

@@ -51,7 +51,7 @@ Component* UIUtils::GetComponent(GameObject* target, const TypeInfo* type) {
 
 Transform* UIUtils::FindUI(Transform* root, std::string_view path) {
     Transform* found = IsNull(root) ? nullptr : root->Find(path);
-    if (!found) GameLog::LogWarning("无法从路径找到UI对象：" + std::string(path));
+    if (!found) engine::Debug::LogWarning("无法从路径找到UI对象：" + std::string(path));
     return found;
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "services/game_log.h"
 #include "engine/game_object.h"
 #include "engine/math.h"
 

@@ -19,6 +19,7 @@
 #include "engine/renderer.h"
 #include "engine/tween/dotween.h"
 #include "engine/ui/sprite_renderer.h"
+#include "lists/save_level_dot.h"
 #include "resources/fixture.h"
 
 namespace {
@@ -224,6 +225,29 @@ TEST_F(SpriteLoads, TheLastDeliveryHoldsTheHandle) {
     ASSERT_NE(r->sprite(), nullptr);
     EXPECT_EQ(r->sprite()->name(), "coin(Clone)");
     EXPECT_LE(CountOf(m, "Art/Icon/Hero/mage"), 0);
+}
+
+// The recorded map comes back as the recorder's own lists: what the script changes, the template keeps.
+TEST_F(Combat, MapDataIsTheRecordersOwnList) {
+    GameObject* map = GameObject::Create("map");
+    EXPECT_EQ(CombatHelp::GetMapDots(map), nullptr);
+    EXPECT_EQ(CombatHelp::GetMapDots(nullptr), nullptr);
+    EXPECT_THROW(CombatHelp::GetPlanetsMapData(map), std::runtime_error);
+    EXPECT_THROW(CombatHelp::GetPlanetsMapData(nullptr), std::runtime_error);
+    GameObject* inner = GameObject::Create("inner");
+    inner->transform()->SetParent(map->transform(), false);
+    auto* dots = inner->AddComponent<SaveLevelDot>();
+    dots->dotsPos = {{1, 2, 3}};
+    auto list = CombatHelp::GetMapDots(map);  // a recorder among the children counts
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list.get(), &dots->dotsPos);
+    list->push_back({4, 5, 6});
+    EXPECT_EQ(dots->dotsPos.size(), 2u);
+    EXPECT_THROW(CombatHelp::GetPlanetsMapData(map), std::runtime_error);  // only the object's own
+    dots->grids = {std::make_shared<GridData>(2, "7", engine::Vector2{}, engine::Vector2{}, Vector3{1, 1, 1})};
+    auto grids = CombatHelp::GetPlanetsMapData(inner);
+    EXPECT_EQ(grids.get(), &dots->grids);
+    EXPECT_EQ(grids->at(0)->name, "7");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "boot/lua_manager.h"
 #include "engine/log.h"
+#include "engine/type_registry.h"
 #include "engine/ui/listview/list_view.h"
 #include "engine/ui/scroll_rect.h"
 #include "lists/dynamic_list_renderer.h"
@@ -18,6 +19,14 @@ using namespace engine;
 using engine::listview::GridView;
 using engine::listview::ListView;
 using engine::listview::ListViewItem;
+
+// Counts the enables and disables its item hears, in the pool's templates.
+struct EnableCounter : Component {
+    int enables = 0, disables = 0;
+    void OnEnable() override { ++enables; }
+    void OnDisable() override { ++disables; }
+};
+ENGINE_REGISTER_TYPE(EnableCounter, "ListTest.EnableCounter") { type.Base<Component>(); }
 
 namespace {
 
@@ -180,6 +189,45 @@ TEST(DynamicListRendererTest, BadGeometryAndTemplatesAreRefusedBeforeAnythingIsB
         EXPECT_TRUE(s.list->itemsRect.empty());
         EXPECT_TRUE(s.rendered.empty());
     }
+}
+
+TEST(DynamicListRendererTest, ScrollingAWindowAtATimeRebindsThePoolAndSkipsItemsDestroyedMidPass) {
+    RendererScene s({400, 400});
+    s.list->itemTemplate->AddComponent<EnableCounter>();
+    s.list->set_numItems(1000);
+    std::vector<EnableCounter*> counters;
+    for (IDynamicItem* item : s.list->GetItemList()) counters.push_back(item->gameObject()->GetComponent<EnableCounter>());
+    ASSERT_EQ(counters.size(), 5u);
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        s.rendered.clear();
+        s.ScrollTo(400.0f * static_cast<float>(step));
+        const std::vector<int> window{4 * step, 4 * step + 1, 4 * step + 2, 4 * step + 3};
+        EXPECT_EQ(s.Shown(), window);
+        EXPECT_EQ(s.rendered, window);
+        for (int i : window) {
+            auto* rt = static_cast<RectTransform*>(s.list->TryFindItem(i)->transform());
+            EXPECT_FLOAT_EQ(rt->anchoredPosition().y, -100.0f * static_cast<float>(i));
+        }
+        for (IDynamicItem* item : s.list->GetItemList()) EXPECT_EQ(item->gameObject()->activeSelf(), item->Index() >= 0);
+    }
+    // An item that moves to another cell is hidden and shown again, so its components hear both.
+    int enables = 0, disables = 0;
+    for (EnableCounter* c : counters) enables += c->enables, disables += c->disables;
+    EXPECT_EQ(enables, 4 + 3 * 4);
+    EXPECT_EQ(disables, 3 * 4);
+    EXPECT_EQ(s.list->mList_items.size(), 5u);
+
+    // A renderer that destroys a free item: the pass takes the next one, and the free list drops it.
+    s.list->itemRenderer = [&](int i, GameObject*) {
+        s.rendered.push_back(i);
+        if (i == 16 && !s.list->reserveItems.empty())
+            Object::DestroyImmediate(s.list->reserveItems.back()->gameObject());
+    };
+    s.rendered.clear();
+    s.ScrollTo(1650);  // rows 16 to 20: the fifth cell finds no live free item
+    EXPECT_EQ(s.rendered, (std::vector<int>{16, 17, 18, 19}));
+    for (const auto& r : s.list->reserveItems) EXPECT_NE(r.get(), nullptr);
 }
 
 TEST(DynamicListRendererTest, ACellWithoutAFreeItemIsSkippedWithAWarning) {
@@ -449,7 +497,7 @@ TEST(ListViewTest, ShowsOnlyTheWindowAndMovesToAnItem) {
     EXPECT_TRUE(log.Contains(LogType::Error, "no item template is named Nope"));
 }
 
-TEST(ListViewTest, ItemsOfTheirOwnSizeStackAndAFailingGetterEndsTheRange) {
+TEST(ListViewTest, ItemsOfTheirOwnSizeStackAndAFailingGetterLeavesABlankSlot) {
     PackageScene s;
     s.list->InitListView(10, s.Getter(2));
     // 150, 100, 150: the third ends at the window's edge, where the fourth would start.
@@ -458,10 +506,21 @@ TEST(ListViewTest, ItemsOfTheirOwnSizeStackAndAFailingGetterEndsTheRange) {
     EXPECT_FLOAT_EQ(s.list->GetShownItemByItemIndex(2)->CachedRectTransform()->anchoredPosition().y, -250);
     EXPECT_FLOAT_EQ(s.content->sizeDelta().y, 400 + 7 * 100);  // unseen rows count as the first template
     LogCapture log;
-    s.list->mOnGetItemByIndex = [](ListView*, int i) -> ListViewItem* {
+    auto getter = s.Getter();
+    s.list->mOnGetItemByIndex = [getter](ListView* v, int i) -> ListViewItem* {
         if (i == 2) throw std::runtime_error("no row");
-        return nullptr;
+        return i == 0 ? nullptr : getter(v, i);
     };
+    s.list->RefreshAllShownItem();
+    // A blank slot keeps its extent; the row after it is shown in place, and so is the one after
+    // the failed slot.
+    s.content->set_anchoredPosition({0, 100});
+    s.list->UpdateListView();
+    EXPECT_EQ(s.Shown(), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(log.Contains(LogType::Error, "no row"));
+    EXPECT_FLOAT_EQ(s.list->GetShownItemByItemIndex(1)->CachedRectTransform()->anchoredPosition().y, -150);
+    EXPECT_FLOAT_EQ(s.list->GetShownItemByItemIndex(3)->CachedRectTransform()->anchoredPosition().y, -400);
+    s.list->mOnGetItemByIndex = [](ListView*, int) -> ListViewItem* { return nullptr; };
     s.list->RefreshAllShownItem();
     EXPECT_TRUE(s.Shown().empty());
     s.list->SetListItemCount(-3);

@@ -307,3 +307,34 @@ TEST_F(InlineTextScene, LinkLinesAreOneQuadUpToFiveDashesAndThreeAbove) {
 }
 
 }  // namespace
+
+namespace {
+
+// A label filled once before its first start (its canvas rebuilt at once) places its emoji over the
+// blank quad, between the glyphs around it, not at the label's origin.
+TEST_F(InlineTextScene, EmojiImageSitsOnItsQuadWhenTheLabelFillsBeforeItStarts) {
+    if (!Font::Default()) GTEST_SKIP() << "no system font";
+    for (const std::string markup : {"<-1#color=FF0000&line=under&value=shop>Buy<-1#end> a <0#smile> now", "Buy a <0#smile> now"}) {
+        SCOPED_TRACE(markup);
+        InlineText* t = Label(markup, {600, 60});
+        t->set_fontSize(40);
+        Canvas::ForceUpdateCanvases();
+        Frames(3);
+        const auto& verts = t->mesh().vertices;
+        ASSERT_GE(verts.size(), 32u);
+        ASSERT_EQ(t->spriteInfoList.size(), 1u);
+        ASSERT_EQ(t->spriteInfoList[0]->VertexIndex, 16);
+        auto images = Images(t);
+        ASSERT_EQ(images.size(), 1u);
+        const Vector2 at = static_cast<RectTransform*>(images[0]->transform())->anchoredPosition();
+        // The image's top-left corner is the blank quad's, lowered by the emoji offset.
+        EXPECT_FLOAT_EQ(at.x, verts[16].position.x);
+        EXPECT_FLOAT_EQ(at.y, verts[16].position.y - 2);
+        EXPECT_GE(at.x, verts[13].position.x);  // right of 'a'
+        EXPECT_LE(at.x + 24, verts[20].position.x + 0.5f);  // left of 'n'
+        EXPECT_GT(at.y, verts[23].position.y);  // its top above the line's baseline
+        Object::DestroyImmediate(t->gameObject());
+    }
+}
+
+}  // namespace

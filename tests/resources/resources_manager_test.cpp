@@ -1,5 +1,7 @@
 // The resource manager: the manifest, queued and immediate loads, scheduling, counting and
 // unloading, damaged bundles, the full clear.
+#include <functional>
+
 #include "engine/game_object.h"
 
 #include "engine/asset_types.h"
@@ -507,6 +509,49 @@ TEST_F(ManagerTest, EngineAtlasRequestsAreAnsweredAndKept) {
         EXPECT_EQ(a, nullptr);
     });
     EXPECT_TRUE(called);
+}
+
+TEST_F(ManagerTest, ALoadedSpriteIsTheUnitsOwnObjectAndTheCountStaysWithItsHandle) {
+    auto& icon = bundles_.Add("Art/Icon.png");
+    icon.AddTexture("IconTexture", 4, 4);
+    icon.AddSprite("Icon", "IconTexture", {0, 0, 4, 4});
+    ResourcesManager* m = Boot();
+    auto [ref, sprite] = m->LoadSpriteImmediate("Art/Icon", "");
+    ASSERT_TRUE(ref && sprite);
+    EXPECT_EQ(sprite.get(), ref->Asset());
+    EXPECT_EQ(sprite, ref->resUnit->LoadedAssets.at("Icon")) << "the unit's object, not a copy or an alias";
+    EXPECT_EQ(ref->SharedAsset<engine::Texture2D>(), nullptr) << "a sprite is no texture";
+    ResourceRef loose(nullptr, sprite);
+    ref.reset();
+    EXPECT_EQ(CountOf(m, "Art/Icon"), 0) << "holding the sprite keeps no count";
+    Step();
+    EXPECT_FALSE(Opened(m, "Art/Icon"));
+    EXPECT_TRUE(sprite->IsDestroyed()) << "the unload destroys what the unit loaded";
+    EXPECT_EQ(loose.SharedAsset<engine::Sprite>(), nullptr);
+}
+
+// Host lines reach the console whatever level or filter a script gave the script log.
+TEST_F(ManagerTest, HostLinesIgnoreTheScriptLogSettings) {
+    ResourcesManager* m = Boot();
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"before Init", [] { GameLog::Reset(); }},
+        {"level Off", [] { GameLog::Init(std::make_shared<EngineLoggerUtility>(""), GameLog::LogLevel::Off); }},
+        {"filter", [] { GameLog::Init(std::make_shared<EngineLoggerUtility>("KEEP"), GameLog::LogLevel::All); }},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        log_.Clear();
+        m->LoadAsset("", nullptr, nullptr);
+        EXPECT_EQ(ResourceCommon::GetFolder("NoFolder"), "");
+        EXPECT_TRUE(log_.Contains(engine::LogType::Error, "**ResourcesManager** 路径为空")) << c.name;
+        EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "输入路径中没有文件夹")) << c.name;
+        GameLog::LogWarning("script line");
+        EXPECT_FALSE(log_.Contains("script line")) << c.name << ": the script log still filters";
+    }
 }
 
 TEST_F(ManagerTest, BundlesOffOpensNothing) {

@@ -2,6 +2,19 @@
 -- helpers as the battle scripts reach them.
 local rows = {
   { "Host.CombatHelp", "textureRef", "nil" },
+  { "Host.CombatHelp", "GetMapDots", "function" },
+  { "Host.CombatHelp", "GetPlanetsMapData", "function" },
+  { lua = [[-- The recorded map is the recorder's own list.
+    local go = Host.GameObject.Create("surface-map")
+    local rec = Host.SceneObjectExtends.GetOrAddComponent(go, Host.SaveLevelDot)
+    local bare = Host.GameObject.Create("surface-nomap")
+    local ok = Host.CombatHelp.GetMapDots(bare) == nil and not pcall(Host.CombatHelp.GetPlanetsMapData, bare)
+    Host.CombatHelp.GetMapDots(go):Add(Host.Vector3(1, 2, 3))
+    Host.CombatHelp.GetPlanetsMapData(go):Add(Host.GridData(2, "7", Host.Vector2(0, 0), Host.Vector2(1, 1), Host.Vector3(1, 1, 1)))
+    ok = ok and rec.dotsPos.Count == 1 and rec.dotsPos[0].z == 3 and rec.grids[0].name == "7"
+    Host.CombatHelp.Destroy(go)
+    Host.CombatHelp.Destroy(bare)
+    return ok]] },
   { "Host.BattleNumEffect.eShowType", "phyDamge", 0 },
   { "Host.BattleNumEffect.eShowType", "magicDamge", 1 },
   { "Host.BattleNumEffect.eShowType", "realDamge", 2 },

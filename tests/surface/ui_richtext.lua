@@ -127,4 +127,59 @@ return {
     local c = Host.ColorUtility.TryParseHtmlString("#F008")
     return ok and (m == nil or m == mgr) and c ~= nil and Host.ColorUtility.TryParseHtmlString("#F0") == nil
   ]=] },
+  { "Host", "SuperNum", "table" },
+  { "Host.SuperNum", "BackNumber", "table" },
+  { "Host.SuperNum", "CallNumber", "table" },
+  { "Host", "SaveLevelDot", "table" },
+  { "Host", "GridData", "table" },
+  { "Host", "E_MapType", "table" },
+  { "Host.E_MapType", "HangUp", 0 },
+  { "Host.E_MapType", "Planets", 1 },
+  { lua = [=[
+    -- A picker without its list keeps the range and the callback and reports through it.
+    local go = Host.GameObject.Create("superNumRow")
+    local p = Host.SceneObjectExtends.GetOrAddComponent(go, Host.SuperNum)
+    local heard = {}
+    local f = function(n) heard[#heard + 1] = n end
+    p:InitSuperNum(1, 100, 0, f)
+    local ok = Host.SuperNum.BackNumber(f) == f and p.limitMin == 1 and p.limitMax == 100 and p.isInit == false
+      and p.addoffest == 0 and p.m_limitmin == 1 and p.m_limitmax == 100 and p.Num == 0 and p.BackNum ~= nil
+      and p.listView == nil and p.SuperSub == nil and p.SuperAdd == nil
+    p:MovePanelToItemIndex(7, 0)
+    ok = ok and p.Num == 7 and #heard == 0
+    p:ChangeValue(5)
+    p:ResetNum()
+    ok = ok and heard[1] == 5 and heard[2] == 1
+    p:RefreshLimitNum(2, 9)
+    ok = ok and p.limitMin == 2 and p.limitMax == 9
+    p:OnLuaDeleteDelegate()
+    p:ChangeValue(3)
+    ok = ok and p.BackNum == nil and #heard == 2
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
+  { lua = [=[
+    -- A hang-up map records its dots and rebuilds them under "BG"; a planets record is plain data.
+    local go = Host.GameObject.Create("mapRow")
+    local rec = Host.SceneObjectExtends.GetOrAddComponent(go, Host.SaveLevelDot)
+    local bg = Host.GameObject.Create("BG")
+    bg.transform:SetParent(go.transform, false)
+    local dot = Host.GameObject.Create("dot")
+    dot.transform:SetParent(bg.transform, false)
+    dot.transform.localPosition = Host.Vector3(3, 4, 0)
+    local ok = rec.MapType == Host.E_MapType.HangUp and rec.dotsPos.Count == 0 and rec.grids.Count == 0
+      and rec.CloneGo == nil and rec.goList.Count == 0
+    rec:SaveDot()
+    ok = ok and rec.dotsPos.Count == 1 and rec.dotsPos[0].x == 3 and rec.dotsPos[0].y == 4
+    rec.CloneGo = dot
+    rec:SetDot()
+    rec:DestroyAllDot()
+    ok = ok and rec.goList.Count == 1 and bg.transform.childCount == 2
+    local g = Host.GridData(2, "7", Host.Vector2(1, 2), Host.Vector2(3, 4), Host.Vector3(1, 1, 1))
+    ok = ok and g.id == 2 and g.name == "7" and g.pos.y == 2 and g.sizeDelta.x == 3 and g.scale.z == 1
+    rec.MapType = Host.E_MapType.Planets
+    ok = ok and not pcall(function() rec:SaveDot() end)  -- no "_scroll" to record from
+    Host.SceneObjectExtends.Dispose(go)
+    return ok
+  ]=] },
 }

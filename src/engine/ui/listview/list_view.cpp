@@ -307,12 +307,17 @@ void ListView::UpdateListView() {
                         Debug::LogError(name() + ": the item getter failed for index " + std::to_string(i) + ": " + e.what());
                     }
                 }
-                if (!item || item->IsDestroyed()) break;  // the shown range ends where the getter gives nothing
-                item->ItemIndex = i;
-                slot = Ref<ListViewItem>(item);
+                // An index the getter gives nothing for stays a blank slot of its last extent.
+                if (item && !item->IsDestroyed()) {
+                    item->ItemIndex = i;
+                    slot = Ref<ListViewItem>(item);
+                }
             }
             ListViewItem* item = slot.get();
-            if (!item) break;
+            if (!item) {
+                shown_.push_back(slot);
+                continue;
+            }
             if (RectTransform* c = content(); c && item->transform()->parent() != c) item->transform()->SetParent(c, false);
             const float e = ItemExtent(item);
             if (e != sizes_[static_cast<size_t>(i)]) {
@@ -346,6 +351,10 @@ void ListView::UpdateListView() {
         if (!resized && !updateAgain_) break;
     }
     updating_ = false;
+}
+
+int ListView::ShownItemCount() const {
+    return static_cast<int>(std::count_if(shown_.begin(), shown_.end(), [](const Ref<ListViewItem>& r) { return r.get() != nullptr; }));
 }
 
 ListViewItem* ListView::GetShownItemByItemIndex(int index) const {
@@ -400,6 +409,7 @@ void ListView::OnDrag(PointerEventData&) {
 
 void ListView::OnEndDrag(PointerEventData&) {
     dragging_ = false;
+    snapMoved_ = true;
     if (auto f = mOnEndDragAction) f();
 }
 
@@ -441,12 +451,16 @@ void ListView::UpdateSnap() {
     const float step = std::clamp((Finite(mSnapSpeed) ? mSnapSpeed : 0) * Time::deltaTime(), 0.0f, 1.0f);
     float next = s + (target - s) * step;
     if (std::fabs(target - next) < 0.5f) next = target;
+    if (next != s) snapMoved_ = true;
     SetScrollOffset(next);
     UpdateListView();
     if (next == target) {
         snapping_ = false;
         snapDone_ = true;
-        if (auto f = mOnSnapItemFinished) f(this, GetShownItemByItemIndex(best));
+        // A list already resting on its snap point (moved there by code) has nothing to report.
+        const bool moved = snapMoved_;
+        snapMoved_ = false;
+        if (auto f = mOnSnapItemFinished; f && moved) f(this, GetShownItemByItemIndex(best));
     }
 }
 

@@ -80,7 +80,7 @@ public:
     SnapCallback mOnSnapItemFinished, mOnSnapNearestChanged;
 
     // Subscribes the callback drop to the script shutdown, then stores the getter and shows the
-    // first items.
+    // first items. An index the getter gives no item for is a blank slot.
     void InitListView(int itemTotalCount, const ItemGetter& onGetItemByIndex);
     void SetListItemCount(int itemCount, bool resetPos = true);
     // Scrolls so that item `index` starts `offset` below (right of) the viewport's leading edge, as
@@ -90,8 +90,10 @@ public:
     void RefreshAllShownItem();
     ListViewItem* GetShownItemByItemIndex(int index) const;
     int ItemTotalCount() const { return static_cast<int>(sizes_.size()); }
-    int ShownItemCount() const { return static_cast<int>(shown_.size()); }
-    // Index of the item nearest to the snap point, or -1.
+    // Blank slots are not counted.
+    int ShownItemCount() const;
+    // Index of the item nearest to the snap point, or -1. Blank slots (the getter gave nothing) are
+    // never nearest.
     int CurSnapNearestItemIndex() const { return nearest_; }
 
     void BindEvent(const Delegate<void()>& beginDrag, const Delegate<void()>& dragging, const Delegate<void()>& endDrag);
@@ -125,6 +127,7 @@ private:
     bool dragging_ = false;
     int nearest_ = -1;
     bool snapping_ = false, snapDone_ = false;
+    bool snapMoved_ = false;  // a drag ended or the snap glided since the last finish
 };
 
 class GridView : public ListViewBase {
