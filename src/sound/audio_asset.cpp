@@ -46,19 +46,24 @@ void AudioAsset::Report(AudioStopEvent event, const std::string& name, int chann
 
 void AudioAsset::CheckState() {
     if (playState == AudioPlayState::Stop) return;
-    const std::shared_ptr<AudioAsset> hold = weak_from_this().lock();
+    // Held only around what can run callbacks (they may drop the last owner): most frames run none.
+    std::shared_ptr<AudioAsset> hold;
     engine::AudioSource* src = LiveOf(audioSource);
     if (src) {
         if (!src->clip()) return;
         float length = src->clipLength();
         if (length > 1 && src->time() >= length - 1 && !isCallPreStop) {
+            hold = weak_from_this().lock();
             isCallPreStop = true;
             const std::string name = AssetName(), tag = flag;
             Report(AudioStopEvent::MusicPreStop, name, musicChannel, tag);
             src = LiveOf(audioSource);  // the callback may have destroyed it
         }
     }
-    if (!src || (!src->isPlaying() && playState != AudioPlayState::Pause)) Stop();
+    if (!src || (!src->isPlaying() && playState != AudioPlayState::Pause)) {
+        if (!hold) hold = weak_from_this().lock();
+        Stop();
+    }
 }
 
 float AudioAsset::Volume() const {

@@ -24,14 +24,14 @@ std::shared_ptr<Tweener> StartTweener(A&&... args) {
 template <class Get>
 auto Reader(Transform* t, Get get) {
     return [ref = Ref<Transform>(t), get]() -> decltype(get(*t)) {
-        if (tween_detail::Alive(ref)) return get(*ref.raw());
+        if (Transform* p = ref.get()) return get(*p);
         return {};
     };
 }
 template <class V, class Set>
 auto Writer(Transform* t, Set set) {
     return [ref = Ref<Transform>(t), set](V v) {
-        if (tween_detail::Alive(ref)) set(*ref.raw(), v);
+        if (Transform* p = ref.get()) set(*p, v);
     };
 }
 

@@ -103,7 +103,7 @@ double Tween::FullDuration() const {
 }
 
 float Tween::Elapsed(bool includeLoops) const {
-    return static_cast<float>(includeLoops ? FullPosition() : position_);
+    return static_cast<float>(includeLoops ? FullPosition() : PositionNow());
 }
 
 float Tween::Duration(bool includeLoops) const {
@@ -111,11 +111,13 @@ float Tween::Duration(bool includeLoops) const {
 }
 
 Tween* Tween::SetEase(const AnimationCurve& curve) {
+    Unlane();
     curve_ = std::make_shared<const AnimationCurve>(curve);
     return this;
 }
 
 Tween* Tween::SetEase(Ease ease) {
+    Unlane();
     curve_.reset();
     int n = static_cast<int>(ease);
     ease_ = ease == Ease::Unset || n < 0 || n >= kEaseCount ? DOTween::defaultEaseType() : ease;
@@ -153,6 +155,7 @@ Tween* Tween::SetAutoKill(bool autoKill) {
     return this;
 }
 Tween* Tween::SetUpdate(bool isIndependentUpdate) {
+    Unlane();
     independent_ = isIndependentUpdate;
     return this;
 }
@@ -161,10 +164,12 @@ Tween* Tween::SetRelative(bool relative) {
     return this;
 }
 Tween* Tween::SetSnapping(bool snapping) {
+    Unlane();
     snapping_ = snapping;
     return this;
 }
 Tween* Tween::SetTarget(Object* target) {
+    Unlane();
     target_ = Ref<Object>(target);
     return this;
 }
@@ -177,7 +182,7 @@ Tween* Tween::OnStart(TweenCallback cb) {
     return this;
 }
 Tween* Tween::OnUpdate(TweenCallback cb) {
-    hasOnUpdate_ = hasOnUpdate_ || static_cast<bool>(cb);
+    Unlane();
     extras().onUpdate = std::move(cb);
     return this;
 }
@@ -203,13 +208,17 @@ void Tween::Kill(bool complete) {
 }
 
 void Tween::KillQuiet() {
+    Unlane();
     if (!active_) return;
     active_ = false;
     playing_ = false;
     TweenManager::Get().dirty_ = true;
 }
 
-void Tween::Release() { extras_.reset(); }
+void Tween::Release() {
+    Unlane();
+    extras_.reset();
+}
 
 void Tween::Complete() {
     if (!active_ || complete_ || nested_) return;
@@ -217,6 +226,7 @@ void Tween::Complete() {
 }
 
 void Tween::Pause() {
+    Unlane();
     if (active_ && !nested_) playing_ = false;
 }
 
@@ -225,6 +235,7 @@ void Tween::Play() {
 }
 
 void Tween::Restart() {
+    Unlane();
     if (!active_ || nested_) return;
     if (startupDone_) Rewind();
     position_ = 0;
@@ -235,6 +246,7 @@ void Tween::Restart() {
 }
 
 bool Tween::Update(float dt) {
+    Unlane();
     if (TargetGone()) {
         KillQuiet();
         return false;
@@ -251,11 +263,33 @@ bool Tween::Update(float dt) {
         double full = position_ + dt;
         if (full < duration_) {
             position_ = full;
-            if (!Render(full, 0, false)) {
+            bool shown;
+            // The value kinds are final: rendered without a virtual call.
+            switch (kind_) {
+                case tween_detail::Kind::Float:
+                    shown = static_cast<TweenerOf<float>*>(this)->RenderValue(full, 0, false);
+                    break;
+                case tween_detail::Kind::Vector2:
+                    shown = static_cast<TweenerOf<Vector2>*>(this)->RenderValue(full, 0, false);
+                    break;
+                case tween_detail::Kind::Vector3:
+                    shown = static_cast<TweenerOf<Vector3>*>(this)->RenderValue(full, 0, false);
+                    break;
+                case tween_detail::Kind::Vector4:
+                    shown = static_cast<TweenerOf<Vector4>*>(this)->RenderValue(full, 0, false);
+                    break;
+                case tween_detail::Kind::Color:
+                    shown = static_cast<TweenerOf<Color>*>(this)->RenderValue(full, 0, false);
+                    break;
+                default:
+                    shown = Render(full, 0, false);
+                    break;
+            }
+            if (!shown) {
                 KillQuiet();
                 return false;
             }
-            if (hasOnUpdate_) Fire(&Extras::onUpdate);
+            if (extras_) Fire(&Extras::onUpdate);
             return active_;
         }
     }
@@ -263,6 +297,7 @@ bool Tween::Update(float dt) {
 }
 
 bool Tween::GotoFull(double full, bool forceComplete) {
+    Unlane();
     if (!active_) return false;
     if (TargetGone()) {
         KillQuiet();
@@ -315,7 +350,7 @@ bool Tween::GotoFull(double full, bool forceComplete) {
         KillQuiet();
         return false;
     }
-    if (hasOnUpdate_) Fire(&Extras::onUpdate);
+    Fire(&Extras::onUpdate);
     if (!active_) return false;
     for (long long i = prevLoops; i < newLoops && i - prevLoops < kMaxStepCallbacksPerFrame; ++i) {
         Fire(&Extras::onStepComplete);
@@ -695,42 +730,136 @@ void TweenManager::Add(std::shared_ptr<Tween> t) {
     if (!t) return;
     EnsureHook();
     tweens_.push_back(std::move(t));
+    laneOf_.push_back(-1);
+}
+
+inline bool TweenManager::StepLane(std::int32_t lane, float dt, float unscaledDt) {
+    FloatLane& l = lanes_[static_cast<size_t>(lane)];
+    if (!l.tween) return false;
+    if (l.targeted && l.tween->TargetGone()) {
+        l.tween->Unlane();
+        return false;
+    }
+    // The steps of Tween::Update's first path and TweenerOf<float>::Render, on the lane's copies.
+    const float step = l.independent ? unscaledDt : dt;
+    const double full = l.position + (step > 0 ? step : 0.0f);
+    if (!(full < l.duration)) {
+        l.tween->Unlane();
+        return false;
+    }
+    l.position = full;
+    float t = static_cast<float>(full) / l.duration;
+    if (t > 1) t = 1;
+    float e = EvaluateEase(l.ease, t, l.overshoot, l.period);
+    if (l.incremental) e += 0.0f;
+    float v = l.start + l.change * e;
+    if (l.snapping) v = tween_detail::Snap(v);
+    // Nothing of the lane is read after: the setter may take the clock back or start tweens.
+    l.setter(v);
+    return true;
 }
 
 void TweenManager::Update(float dt, float unscaledDt) {
+    // A setter may step the player again: the outer pass still owns the list.
+    const bool outer = !updating_;
     updating_ = true;
     // Tweens added during the pass start next frame; removals wait for the end of the pass.
     const size_t n = tweens_.size();
     for (size_t i = 0; i < n; ++i) {
+        if (std::int32_t lane = laneOf_[i]; lane >= 0) {
+            try {
+                if (StepLane(lane, dt, unscaledDt)) continue;
+            } catch (...) {
+                LogCallbackException();
+                tweens_[i]->KillQuiet();
+                continue;
+            }
+            laneOf_[i] = -1;
+        }
         Tween* t = tweens_[i].get();
         if (!t->active_ || !t->playing_ || t->nested_) continue;
         try {
-            t->Update(t->independent_ ? unscaledDt : dt);
+            const float step = t->independent_ ? unscaledDt : dt;
+            t->Update(step);
+            if (outer && t->kind_ == tween_detail::Kind::Float) TryLane(i);
         } catch (...) {
             // A getter or setter that throws ends its tween; the others go on.
             LogCallbackException();
             t->KillQuiet();
         }
     }
+    if (!outer) return;
     updating_ = false;
+    // Tweens that keep leaving and re-entering their lane (an ease set every frame) leave holes.
+    if (deadLanes_ > lanes_.size() / 2 + 64) dirty_ = true;
     if (dirty_) Compact();
+}
+
+void TweenManager::TryLane(size_t i) {
+    if (i >= tweens_.size() || laneOf_[i] >= 0) return;
+    auto* t = static_cast<TweenerOf<float>*>(tweens_[i].get());
+    if (t->lane_ >= 0 || !t->active_ || !t->playing_ || t->nested_ || t->complete_ || !t->started_ ||
+        t->loops_ != 1 || t->completedLoops_ != 0 || t->elapsedDelay_ < t->delay_ || t->curve_ || !t->setter_ ||
+        (t->extras_ && t->extras_->onUpdate) || !(t->position_ < t->duration_) || lanes_.size() >= INT32_MAX)
+        return;
+    FloatLane l{};
+    l.position = t->position_;
+    l.duration = t->duration_;
+    l.start = t->start_;
+    l.change = t->change_;
+    l.overshoot = t->overshoot_;
+    l.period = t->period_;
+    l.ease = t->ease_;
+    l.independent = t->independent_;
+    l.snapping = t->snapping_;
+    l.incremental = t->loopType_ == LoopType::Incremental;
+    l.targeted = t->target_.HasTarget();
+    l.setter = t->setter_;
+    l.tween = t;
+    t->lane_ = static_cast<std::int32_t>(lanes_.size());
+    laneOf_[i] = t->lane_;
+    lanes_.push_back(std::move(l));
+}
+
+double Tween::PositionNow() const {
+    if (lane_ < 0) return position_;
+    return TweenManager::Get().lanes_[static_cast<size_t>(lane_)].position;
+}
+
+void Tween::UnlaneSlow() {
+    TweenManager::FloatLane& l = TweenManager::Get().lanes_[static_cast<size_t>(lane_)];
+    position_ = l.position;
+    l.tween = nullptr;
+    lane_ = -1;
+    ++TweenManager::Get().deadLanes_;
 }
 
 void TweenManager::Compact() {
     if (updating_ || firing_ > 0) return;
     dirty_ = false;
-    // In place, order kept: no buffer as large as the list at every frame in which a tween ends.
     std::vector<std::shared_ptr<Tween>> gone;
-    size_t kept = 0;
-    for (auto& t : tweens_) {
-        if (t->active_ && !t->nested_)
-            tweens_[kept++] = std::move(t);
-        else if (!t->active_)
-            gone.push_back(std::move(t));
+    auto keep = std::stable_partition(tweens_.begin(), tweens_.end(),
+                                      [](const std::shared_ptr<Tween>& t) { return t->active_ && !t->nested_; });
+    for (auto it = keep; it != tweens_.end(); ++it) {
+        (*it)->Unlane();
+        if (!(*it)->active_) gone.push_back(*it);
     }
-    tweens_.erase(tweens_.begin() + static_cast<std::ptrdiff_t>(kept), tweens_.end());
+    tweens_.erase(keep, tweens_.end());
+    // The lanes again in list order, without the ones given back.
+    std::vector<FloatLane> lanes;
+    laneOf_.assign(tweens_.size(), -1);
+    for (size_t i = 0; i < tweens_.size(); ++i) {
+        Tween& t = *tweens_[i];
+        if (t.lane_ < 0) continue;
+        FloatLane& l = lanes_[static_cast<size_t>(t.lane_)];
+        t.lane_ = laneOf_[i] = static_cast<std::int32_t>(lanes.size());
+        lanes.push_back(std::move(l));
+    }
+    lanes.swap(lanes_);  // `lanes` now holds the setter copies of the lanes given back
+    deadLanes_ = 0;
     // Released after the list is settled: dropping a script callback may run arbitrary teardown.
     for (auto& t : gone) t->Release();
+    lanes.clear();
 }
 
 namespace {

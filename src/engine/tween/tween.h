@@ -29,11 +29,14 @@ class Sequence;
 class TweenManager;
 
 namespace tween_detail {
-// Whether the handle's object is still there, on the main thread (see TargetGone).
-template <class T>
-bool Alive(const Ref<T>& r) {
-    return r.raw() && !r.weak().expired() && !static_cast<const Object*>(r.raw())->IsDestroyed();
-}
+// Value tweens the frame step renders without a virtual call; everything else is Other.
+enum class Kind : std::uint8_t { Other, Float, Vector2, Vector3, Vector4, Color };
+template <class T> constexpr Kind KindOf = Kind::Other;
+template <> constexpr Kind KindOf<float> = Kind::Float;
+template <> constexpr Kind KindOf<Vector2> = Kind::Vector2;
+template <> constexpr Kind KindOf<Vector3> = Kind::Vector3;
+template <> constexpr Kind KindOf<Vector4> = Kind::Vector4;
+template <> constexpr Kind KindOf<Color> = Kind::Color;
 }  // namespace tween_detail
 
 class Tween : public std::enable_shared_from_this<Tween> {
@@ -106,12 +109,13 @@ protected:
     // Kills without any callback.
     virtual void KillQuiet();
 
-    // Read every frame: tweens run on the main thread, where no other owner can drop the target
-    // between the look and the use, so no share of it is taken.
-    bool TargetGone() const { return target_.HasTarget() && !tween_detail::Alive(target_); }
+    // Without locking the handle: this runs for every targeted tween on every frame.
+    bool TargetGone() const {
+        return target_.HasTarget() && (target_.weak().expired() || target_.raw()->IsDestroyed());
+    }
     long long EffectiveLoops() const { return nested_ && loops_ < 0 ? 1 : loops_; }
     double FullDuration() const;
-    double FullPosition() const { return static_cast<double>(completedLoops_) * duration_ + position_; }
+    double FullPosition() const { return static_cast<double>(completedLoops_) * duration_ + PositionNow(); }
     // Moves to `full` seconds after the delay; false once the tween is dead.
     bool GotoFull(double full, bool forceComplete = false);
     bool Update(float dt);
@@ -125,19 +129,25 @@ protected:
     friend class Sequence;
     friend class TweenManager;
 
-    float duration_ = 0, delay_ = 0, elapsedDelay_ = 0;
-    float overshoot_ = kDefaultOvershoot, period_ = kDefaultPeriod;
+    // What a running frame reads comes first, so a value tween's step touches few cache lines.
     double position_ = 0;
     long long completedLoops_ = 0;
+    float duration_ = 0, delay_ = 0, elapsedDelay_ = 0;
+    float overshoot_ = kDefaultOvershoot, period_ = kDefaultPeriod;
     int loops_ = 1;
     LoopType loopType_ = LoopType::Restart;
     Ease ease_;
     bool active_ = true, playing_ = true, complete_ = false, started_ = false, startupDone_ = false;
     bool autoKill_ = true, independent_ = false, relative_ = false, snapping_ = false, nested_ = false;
-    // Once an update callback was set: frames of tweens without one leave the extras unread.
-    bool hasOnUpdate_ = false;
-    Ref<Object> target_;
+    tween_detail::Kind kind_ = tween_detail::Kind::Other;
+    // The manager's float lane that holds this tween's clock while it runs simply; -1 when none.
+    std::int32_t lane_ = -1;
     std::shared_ptr<const AnimationCurve> curve_;
+    // Takes the clock back from the lane: every change of timing, ease or callbacks goes through here.
+    void Unlane() {
+        if (lane_ >= 0) UnlaneSlow();
+    }
+    double PositionNow() const;
 
 private:
     struct Extras {
@@ -146,7 +156,11 @@ private:
     };
     Extras& extras();
     void Fire(TweenCallback Extras::*which);
+    void UnlaneSlow();
     std::unique_ptr<Extras> extras_;
+
+protected:
+    Ref<Object> target_;
 };
 
 // A tween of one value read and written through a getter and a setter.
@@ -185,6 +199,7 @@ public:
     TweenerOf(std::function<T()> getter, std::function<void(T)> setter, T end, float duration)
         : setter_(std::move(setter)), end_(end), getter_(std::move(getter)) {
         SetDuration(duration);
+        kind_ = tween_detail::KindOf<T>;
     }
     T startValue() const { return start_; }
     T endValue() const { return end_; }
@@ -198,7 +213,24 @@ protected:
         return true;
     }
     bool Render(double position, long long loopIndex, bool backward) override {
-        if (TargetGone() || !setter_) return false;
+        return RenderValue(position, loopIndex, backward);
+    }
+    void Release() override {
+        getter_ = nullptr;
+        setter_ = nullptr;
+        Tween::Release();
+    }
+
+private:
+    friend class TweenManager;
+    friend class Tween;
+    bool RenderValue(double position, long long loopIndex, bool backward) {
+        if (TargetGone()) return false;
+        return Show(position, loopIndex, backward);
+    }
+    // RenderValue once the target is known to live.
+    bool Show(double position, long long loopIndex, bool backward) {
+        if (!setter_) return false;
         float t = duration_ > 0 ? static_cast<float>(position) / duration_ : 1;
         if (t > 1) t = 1;
         if (backward) t = 1 - t;
@@ -209,13 +241,7 @@ protected:
         setter_(v);
         return true;
     }
-    void Release() override {
-        getter_ = nullptr;
-        setter_ = nullptr;
-        Tween::Release();
-    }
 
-private:
     // What every frame reads first, so it shares the base's last cache line.
     std::function<void(T)> setter_;
     T start_{}, change_{}, end_{};
@@ -345,9 +371,27 @@ public:
 private:
     friend class Tween;
     friend class Sequence;
+    // The hot state of a float tween that runs in its first loop with nothing but its setter to call,
+    // contiguous so a frame of many such tweens reads no tween object. The lanes are resized only by
+    // the outer frame pass and by compaction, never while a setter of theirs runs.
+    struct FloatLane {
+        double position;
+        float duration, start, change, overshoot, period;
+        Ease ease;
+        bool independent, snapping, incremental, targeted;
+        TweenerOf<float>* tween;  // null once the tween took its clock back
+        std::function<void(float)> setter;  // a copy of the tween's
+    };
     void EnsureHook();
     void Compact();
+    // Moves a float tween's clock into a lane when it runs simply; the tween at index `i`.
+    void TryLane(size_t i);
+    // Steps the tween on lane `lane`; false when it has to take the generic path instead.
+    bool StepLane(std::int32_t lane, float dt, float unscaledDt);
     std::vector<std::shared_ptr<Tween>> tweens_;
+    std::vector<std::int32_t> laneOf_;  // beside tweens_: each one's lane, or -1
+    std::vector<FloatLane> lanes_;
+    size_t deadLanes_ = 0;
     std::weak_ptr<int> hook_;
     bool updating_ = false;
     bool dirty_ = false;

@@ -49,8 +49,8 @@ RasterTexture TexelsOf(const Graphic* g) {
     GraphicTexture t = g->textureForRendering();
     if (t.texture) return TexelsOf(t.texture, t.tiled);
     RasterTexture out;
-    if (t.atlas && !t.atlas->rgba().empty()) {
-        out.rgba = t.atlas->rgba().data();
+    if (t.atlas && !t.atlas->alpha().empty()) {
+        out.alpha = t.atlas->alpha().data();
         out.width = t.atlas->width();
         out.height = t.atlas->height();
     }

@@ -666,3 +666,105 @@ TEST_F(TweenTest, RotationsTakeTheShortestWayOrGoBeyond) {
     EXPECT_NEAR(r.x, std::sqrt(0.5f), 1e-4);
     EXPECT_NEAR(r.y, std::sqrt(0.5f), 1e-4);
 }
+
+// A float tween past its first frame runs on the manager's fast path; every change made while it
+// runs there (from outside or from its own setter) must act exactly as on any other tween.
+TEST_F(TweenTest, RunningFloatTweenObeysChangesMadeWhileItRuns) {
+    Value x;
+    auto t = x.To(8, 1);
+    Steps(2, 0.125);
+    EXPECT_FLOAT_EQ(x.v, 2);
+    EXPECT_FLOAT_EQ(t->Elapsed(), 0.25f);
+    t->Pause();
+    Steps(2, 0.125);
+    EXPECT_FLOAT_EQ(x.v, 2);
+    EXPECT_FLOAT_EQ(t->Elapsed(false), 0.25f);
+    t->Play();
+    player.Step(0.125);
+    EXPECT_FLOAT_EQ(x.v, 3);
+    t->SetEase(Ease::InQuad);
+    player.Step(0.125);
+    EXPECT_FLOAT_EQ(x.v, 8 * 0.25f);  // InQuad at half the duration
+    t->SetEase(Ease::Linear)->SetSnapping(true);
+    player.Step(0.0625);
+    EXPECT_FLOAT_EQ(x.v, 5);  // 4.5 rounded
+    int updates = 0;
+    t->OnUpdate([&] { ++updates; });
+    player.Step(0.0625);
+    EXPECT_EQ(updates, 1);
+    t->Restart();
+    EXPECT_FLOAT_EQ(x.v, 0);
+    EXPECT_FLOAT_EQ(t->Elapsed(), 0);
+    player.Step(0.25);
+    EXPECT_FLOAT_EQ(x.v, 2);
+    t->Kill(true);
+    EXPECT_FLOAT_EQ(x.v, 8);
+    EXPECT_FALSE(t->IsActive());
+
+    DOTween::Clear();
+}
+
+// The same frames played with every tween kept off the fast path (a no-op update callback does
+// that) and on it give the same values, also when setters pause, restart or kill their own tween,
+// start new ones, or change eases every frame.
+TEST_F(TweenTest, FastPathMatchesTheGenericPathFrameByFrame) {
+    auto play = [this](bool generic) {
+        DOTween::Clear();
+        Value p, r, k, m;
+        std::shared_ptr<Tweener> tp, tr, tk;
+        int restarts = 0;
+        auto mark = [generic](const std::shared_ptr<Tweener>& t) {
+            if (generic) t->OnUpdate([] {});
+            return t;
+        };
+        tp = mark(DOTween::To([&] { return p.v; }, [&](float v) { p.v = v; if (v >= 0.5f) tp->Pause(); }, 1, 1));
+        tr = mark(DOTween::To([&] { return r.v; }, [&](float v) {
+            r.v = v;
+            if (v >= 0.5f && restarts++ == 0) tr->Restart();
+        }, 1, 1));
+        tk = mark(DOTween::To([&] { return k.v; }, [&](float v) {
+            k.v = v;
+            if (v >= 0.5f) tk->Kill();
+            mark(m.To(1, 1));
+        }, 1, 1));
+        std::vector<float> seen;
+        for (int i = 0; i < 8; ++i) {
+            if (i % 3 == 1) tr->SetEase(i % 2 ? Ease::InQuad : Ease::OutBack);
+            if (i == 5) tp->Play();
+            player.Step(0.125);
+            seen.insert(seen.end(), {p.v, r.v, k.v, m.v, tp->Elapsed(), tr->Elapsed()});
+        }
+        seen.push_back(static_cast<float>(DOTween::TotalPlayingTweens()));
+        DOTween::Clear();
+        return seen;
+    };
+    std::vector<float> generic = play(true), fast = play(false);
+    EXPECT_EQ(fast, generic);
+    EXPECT_GT(generic.back(), 3);  // the tweens made by the setter run
+}
+
+// A setter that runs a whole tween pass of its own and starts many tweens while a pass is stepping
+// it: the outer pass goes on over a list that stays whole (run under the address sanitizer).
+TEST_F(TweenTest, SetterThatStepsTweensAgainLeavesTheOuterPassWhole) {
+    std::vector<Value> made(300);
+    Value x, y;
+    int depth = 0, nested = 0;
+    x.To(10, 1);
+    DOTween::To([&] { return y.v; },
+                [&](float v) {
+                    y.v = v;
+                    if (depth > 0 || nested >= 3) return;
+                    ++depth;
+                    ++nested;
+                    for (int i = 0; i < 100; ++i) made[static_cast<size_t>((nested - 1) * 100 + i)].To(1, 1);
+                    TweenManager::Get().Update(0.1f, 0.1f);
+                    --depth;
+                },
+                10, 1)
+        ->SetEase(Ease::Linear);
+    Steps(5, 0.1);
+    EXPECT_EQ(nested, 3);
+    EXPECT_GT(x.v, 0);
+    EXPECT_GT(made[0].v, 0);
+    EXPECT_EQ(DOTween::TotalPlayingTweens(), 302);
+}

@@ -51,6 +51,32 @@ TEST(FontFace, AtlasGrowsAndKeepsEarlierGlyphsWhereTheirUvsPoint) {
     EXPECT_EQ(AlphaSum(atlas, first), before);  // the same record; its uv moved with the growth
 }
 
+// The coverage bytes are the atlas; the RGBA view is white texels with that alpha, and follows every
+// new glyph and every growth.
+TEST(FontFace, RgbaViewFollowsTheCoverageThroughGlyphsAndGrowth) {
+    auto face = FontFace::Default();
+    ASSERT_NE(face, nullptr);
+    FontAtlas atlas(face);
+    auto agrees = [&atlas] {
+        const auto& a = atlas.alpha();
+        const auto& rgba = atlas.rgba();
+        if (a.size() != static_cast<std::size_t>(atlas.width()) * static_cast<std::size_t>(atlas.height()) ||
+            rgba.size() != a.size() * 4)
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (rgba[i * 4] != 255 || rgba[i * 4 + 1] != 255 || rgba[i * 4 + 2] != 255 || rgba[i * 4 + 3] != a[i])
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(agrees());
+    atlas.GetGlyph(U'中', 32);
+    EXPECT_TRUE(agrees());
+    int startWidth = atlas.width();
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 600; ++cp) atlas.GetGlyph(cp, 32);
+    ASSERT_GT(atlas.width(), startWidth);
+    EXPECT_TRUE(agrees());
+}
+
 TEST(FontFace, UnreadableFontsFailCleanly) {
     LogCapture log;
     EXPECT_EQ(FontFace::Open("/nonexistent/font.ttf"), nullptr);

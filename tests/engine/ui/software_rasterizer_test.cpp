@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/ui/render/software_rasterizer.h"
@@ -71,6 +72,75 @@ TEST(SoftwareRasterizer, TextureTexelsLandWhereTheirUvsPoint) {
     EXPECT_EQ(rgb(1, 1), (std::vector<int>{0, 255, 0}));
     EXPECT_EQ(rgb(0, 0), (std::vector<int>{0, 0, 255}));  // bottom left
     EXPECT_EQ(rgb(1, 0), (std::vector<int>{255, 255, 255}));
+}
+
+// A coverage-only texture draws exactly as the white RGBA texture of the same alpha, also between
+// texels, at the edges and when repeated.
+TEST(SoftwareRasterizer, CoverageTextureDrawsAsItsWhiteRgbaTexture) {
+    const std::vector<std::uint8_t> alpha = {0, 255, 17, 128, 64, 200, 255, 3, 90};
+    std::vector<std::uint8_t> rgba;
+    for (std::uint8_t a : alpha) rgba.insert(rgba.end(), {255, 255, 255, a});
+    for (bool repeat : {false, true}) {
+        RasterTexture white{rgba.data(), 3, 3, repeat};
+        RasterTexture coverage{nullptr, 3, 3, repeat, alpha.data()};
+        auto draw = [](const RasterTexture& tex) {
+            RasterImage img(13, 11, {0.2f, 0.4f, 0.6f, 1});
+            SoftwareRasterizer r(img);
+            std::vector<RasterVertex> vs;
+            std::vector<std::uint32_t> is;
+            Quad(vs, is, 0.5f, 0.25f, 12.75f, 10.5f);
+            for (auto& v : vs) {
+                v.u = v.u * 2.3f - 0.6f;  // past both edges
+                v.v = v.v * 1.7f - 0.3f;
+                v.g = 180;
+                v.a = 230;
+            }
+            RasterState state;
+            state.texture = &tex;
+            r.DrawTriangles(vs, is, state);
+            return img.rgba;
+        };
+        EXPECT_EQ(draw(coverage), draw(white)) << "repeat " << repeat;
+    }
+}
+
+// One-colour untextured triangles take a run-and-integer-blend path; a white texel makes the same
+// triangles take the per-pixel interpolating path. Both must paint the same bytes, for edges on
+// and between pixel centres, slivers, far-off vertices, clips and stencil tests.
+TEST(SoftwareRasterizer, OneColourTrianglesPaintAsTheInterpolatingPathDoes) {
+    const std::vector<std::uint8_t> whiteTexel = {255, 255, 255, 255};
+    const RasterTexture white{whiteTexel.data(), 1, 1, false};
+    std::mt19937 rng(7);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto coord = [&](int kind, float size) {
+        switch (kind) {
+            case 0: return std::round(uni(-2, size + 2));          // on pixel corners
+            case 1: return std::round(uni(-2, size + 2) * 4) / 4;  // quarter pixels: some on centres
+            case 2: return uni(-3e5f, 3e5f);                       // far off screen
+            default: return uni(-3, size + 3);
+        }
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int w = 5 + static_cast<int>(rng() % 40), h = 5 + static_cast<int>(rng() % 30);
+        RasterImage flat(w, h, {0.2f, 0.5f, 0.7f, 0.6f}), interpolated = flat;
+        SoftwareRasterizer rf(flat), ri(interpolated);
+        for (int draw = 0; draw < 8; ++draw) {
+            const int kind = static_cast<int>(rng() % 4);
+            const std::uint8_t r = rng(), g = rng(), b = rng(), a = draw % 3 == 0 ? 255 : rng();
+            std::vector<RasterVertex> vs;
+            for (int i = 0; i < 6; ++i)
+                vs.push_back({coord(kind, static_cast<float>(w)), coord(kind, static_cast<float>(h)), 0, 0, r, g, b, a});
+            const std::vector<std::uint32_t> is = {0, 1, 2, 2, 3, 0, 3, 4, 5};
+            RasterState state;
+            state.clip = draw % 4 == 1;
+            state.clipRect = {uni(-1, static_cast<float>(w)), uni(-1, static_cast<float>(h)), uni(0, 30), uni(0, 30)};
+            if (draw == 6) state.stencil = StencilMode::Test;
+            rf.DrawTriangles(vs, is, state);
+            state.texture = &white;
+            ri.DrawTriangles(vs, is, state);
+        }
+        ASSERT_EQ(flat.rgba, interpolated.rgba) << "round " << round;
+    }
 }
 
 TEST(SoftwareRasterizer, VertexColourAndAlphaBlendOverWhatIsThere) {

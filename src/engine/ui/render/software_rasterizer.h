@@ -35,6 +35,8 @@ struct RasterTexture {
     int width = 0;
     int height = 0;
     bool repeat = false;  // else clamp to the edge
+    // In place of rgba: one coverage byte per texel of a white texture (a glyph atlas).
+    const std::uint8_t* alpha = nullptr;
 };
 
 enum class StencilMode {

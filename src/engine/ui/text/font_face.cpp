@@ -80,8 +80,20 @@ std::uint64_t GlyphKey(char32_t cp, int px) { return (static_cast<std::uint64_t>
 }  // namespace
 
 FontAtlas::FontAtlas(std::shared_ptr<FontFace> face) : face_(std::move(face)) {
-    rgba_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
-    for (std::size_t i = 0; i < rgba_.size(); i += 4) rgba_[i] = rgba_[i + 1] = rgba_[i + 2] = 255;
+    alpha_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+}
+
+const std::vector<std::uint8_t>& FontAtlas::rgba() const {
+    if (rgbaVersion_ != version_ || rgba_.size() != alpha_.size() * 4) {
+        rgba_.resize(alpha_.size() * 4);
+        for (std::size_t i = 0; i < alpha_.size(); ++i) {
+            std::uint8_t* p = rgba_.data() + i * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = alpha_[i];
+        }
+        rgbaVersion_ = version_;
+    }
+    return rgba_;
 }
 
 FontMetrics FontAtlas::Metrics(int pixelSize) const {
@@ -126,11 +138,10 @@ void FontAtlas::Grow() {
     // Doubling keeps placed glyphs' texel positions; their uvs are recomputed from them.
     int newWidth = std::min(kMaxAtlasSide, width_ * 2);
     int newHeight = std::min(kMaxAtlasSide, height_ * 2);
-    std::vector<std::uint8_t> grown(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight) * 4, 0);
-    for (std::size_t i = 0; i < grown.size(); i += 4) grown[i] = grown[i + 1] = grown[i + 2] = 255;
+    std::vector<std::uint8_t> grown(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight), 0);
     for (int row = 0; row < height_; ++row)
-        std::copy_n(rgba_.begin() + static_cast<std::ptrdiff_t>(row) * width_ * 4, width_ * 4,
-                    grown.begin() + static_cast<std::ptrdiff_t>(row) * newWidth * 4);
+        std::copy_n(alpha_.begin() + static_cast<std::ptrdiff_t>(row) * width_, width_,
+                    grown.begin() + static_cast<std::ptrdiff_t>(row) * newWidth);
     for (auto& [key, g] : glyphs_) {
         if (g.width == 0) continue;
         // uv in old space back to texels (rows counted from the top), then into the new size.
@@ -141,7 +152,7 @@ void FontAtlas::Grow() {
     }
     width_ = newWidth;
     height_ = newHeight;
-    rgba_ = std::move(grown);
+    alpha_ = std::move(grown);
     ++version_;
 }
 
@@ -173,8 +184,8 @@ const GlyphInfo& FontAtlas::GetGlyph(char32_t codepoint, int pixelSize) {
     if (w > 0 && h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY && Place(w, h, x, y)) {
         for (int row = 0; row < h; ++row) {
             const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
-            std::uint8_t* dst = rgba_.data() + (static_cast<std::size_t>(y + row) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
-            for (int col = 0; col < w; ++col) dst[col * 4 + 3] = src[col];
+            std::uint8_t* dst = alpha_.data() + static_cast<std::size_t>(y + row) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+            std::copy_n(src, w, dst);
         }
         g.width = w;
         g.height = h;

@@ -1,5 +1,5 @@
-// Fonts read from font files through FreeType, and their glyphs packed into RGBA atlases (white
-// texels whose alpha is the glyph's coverage) that text meshes sample.
+// Fonts read from font files through FreeType, and their glyphs packed into atlases of one coverage
+// byte per texel (white texels whose alpha is the glyph's coverage) that text meshes sample.
 #pragma once
 
 #include <cstdint>
@@ -71,7 +71,10 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::vector<std::uint8_t>& rgba() const { return rgba_; }
+    // One coverage byte per texel, rows top to bottom.
+    const std::vector<std::uint8_t>& alpha() const { return alpha_; }
+    // The same texels as white RGBA, expanded when asked for after a change.
+    const std::vector<std::uint8_t>& rgba() const;
     // Bumped whenever texels or uvs change.
     int version() const { return version_; }
 
@@ -81,7 +84,9 @@ private:
 
     std::shared_ptr<FontFace> face_;
     int width_ = 256, height_ = 256;
-    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> alpha_;
+    mutable std::vector<std::uint8_t> rgba_;
+    mutable int rgbaVersion_ = -1;
     int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
     int version_ = 0;
     std::unordered_map<std::uint64_t, GlyphInfo> glyphs_;
