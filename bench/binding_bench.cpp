@@ -163,6 +163,12 @@ void BM_HostToLuaCallback(benchmark::State& state) {
     lua_State* L = env.state();
     lua_getglobal(L, "inc");
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    // The hand-written side reports errors as well: a traceback handler, pushed once.
+    lua_pushcfunction(L, [](lua_State* s) {
+        luaL_traceback(s, s, lua_tostring(s, 1), 1);
+        return 1;
+    });
+    const int handler = lua_gettop(L);
     const long long n = state.range(0);
     Compare(
         state,
@@ -176,12 +182,13 @@ void BM_HostToLuaCallback(benchmark::State& state) {
             for (long long i = 0; i < n; ++i) {
                 lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
                 lua_pushinteger(L, v);
-                if (lua_pcall(L, 1, 1, 0) != LUA_OK) std::abort();
+                if (lua_pcall(L, 1, 1, handler) != LUA_OK) std::abort();
                 v = lua_tointeger(L, -1);
                 lua_pop(L, 1);
             }
             benchmark::DoNotOptimize(v);
         });
+    lua_settop(L, handler - 1);
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 

@@ -19,6 +19,7 @@
 #include "bench_folder.h"
 #include "bench_ratio.h"
 #include "../fuzz/filter_reference.h"
+#include "../fuzz/filter_trie_reference.h"
 #include "data/filter_sensitive_words.h"
 #include "data/sql_data.h"
 #include "engine/platform/application.h"
@@ -86,11 +87,14 @@ struct Raw {
         sqlite3_prepare_v2(db, "insert into Game (key,valueType,valueInt) values (?1,2,?2)", -1, &insert, nullptr);
         sqlite3_prepare_v2(db, "update Game set valueInt=?1,valueType=?2 where key=?3", -1, &update, nullptr);
         sqlite3_prepare_v2(db, "select * from Game where key=?1", -1, &select, nullptr);
+        sqlite3_prepare_v2(db, "insert into Game (key,valueType,valueInt) select ?1,2,?2 where not exists (select 1 from Game where key=?1)",
+                           -1, &insertIfAbsent, nullptr);
     }
     ~Raw() {
         sqlite3_finalize(insert);
         sqlite3_finalize(update);
         sqlite3_finalize(select);
+        sqlite3_finalize(insertIfAbsent);
         sqlite3_close(db);
     }
     void Insert(const std::string& key, int v) {
@@ -98,6 +102,14 @@ struct Raw {
         sqlite3_bind_int64(insert, 2, v);
         if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
         sqlite3_reset(insert);
+    }
+    // What a store shared with other connections must do for a key it has not seen: insert only
+    // when no row has the key (the table has no unique index).
+    void InsertIfAbsent(const std::string& key, int v) {
+        sqlite3_bind_text(insertIfAbsent, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insertIfAbsent, 2, v);
+        if (sqlite3_step(insertIfAbsent) != SQLITE_DONE) std::abort();
+        sqlite3_reset(insertIfAbsent);
     }
     void SetInt(const std::string& key, int v) {
         sqlite3_bind_int64(update, 1, v);
@@ -117,6 +129,7 @@ struct Raw {
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* insertIfAbsent = nullptr;
 };
 
 // The keys of a table of `n` rows in a shuffled order, so reads and writes spread over the table.
@@ -176,6 +189,20 @@ void BM_SetInt100k_RawSqlite(benchmark::State& state) {
         auto raw = std::make_unique<Raw>(0);
         state.ResumeTiming();
         for (const std::string& key : keys) raw->Insert(key, 1);
+        state.PauseTiming();
+        raw.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+void BM_SetInt100k_RawInsertIfAbsent(benchmark::State& state) {
+    const auto keys = Keys(kBurst);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto raw = std::make_unique<Raw>(0);
+        state.ResumeTiming();
+        for (const std::string& key : keys) raw->InsertIfAbsent(key, 1);
         state.PauseTiming();
         raw.reset();
         state.ResumeTiming();
@@ -252,6 +279,7 @@ BENCHMARK(BM_SetInt_Store)->STORE_SIZES;
 BENCHMARK(BM_SetInt_RawSqlite)->STORE_SIZES;
 BENCHMARK(BM_SetInt100k_Store)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SetInt100k_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SetInt100k_RawInsertIfAbsent)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GetIntUncached_Store)->STORE_SIZES;
 BENCHMARK(BM_GetIntUncached_RawSqlite)->STORE_SIZES;
 BENCHMARK(BM_GetIntCached_Store)->CACHE_SIZES;
@@ -315,6 +343,18 @@ FilterData& Filter(int words) {
 
 constexpr int kWordCounts[] = {100, 5000, 50000};
 
+// The list's words in order, as the filter reads them (every line of the generated list is clean).
+std::vector<std::string> OrderedWords(const std::string& list) {
+    std::vector<std::string> words;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) words.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
 void BM_Filter_Index(benchmark::State& state) {
     FilterData& d = Filter(static_cast<int>(state.range(0)));
     FilterSensitiveWords::InitializeFromText(d.list);
@@ -335,7 +375,22 @@ void BM_Filter_NaiveReference(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
 }
+// The filter's earlier index: a trie walked afresh from each text position, on the same words.
+void BM_Filter_TrieWalk(benchmark::State& state) {
+    FilterData& d = Filter(static_cast<int>(state.range(0)));
+    FilterSensitiveWords::InitializeFromText(d.list);
+    filter_reference::TrieWalk walk;
+    walk.Build(OrderedWords(d.list));
+    std::string out;
+    for (auto _ : state) {
+        bool masked = walk.Mask(d.text, out);
+        benchmark::DoNotOptimize(masked);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
+}
 BENCHMARK(BM_Filter_Index)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
+BENCHMARK(BM_Filter_TrieWalk)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
 BENCHMARK(BM_Filter_NaiveReference)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(5000)->Arg(50000);
 
 
@@ -345,18 +400,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    // The two filters must agree before their speeds mean anything.
+    // The filters must agree before their speeds mean anything.
     for (int words : kWordCounts) {
         FilterData& d = Filter(words);
         FilterSensitiveWords::InitializeFromText(d.list);
         std::string out;
         const std::string ours = FilterSensitiveWords::Mask(d.text, out) ? out : d.text;
         const std::string naive = filter_reference::NaiveFilter(d.list).Mask(d.text);
+        filter_reference::TrieWalk walk;
+        walk.Build(OrderedWords(d.list));
+        const std::string walked = walk.Mask(d.text, out) ? out : d.text;
         size_t stars = 0;
         for (char c : ours) stars += c == '*';
+        const bool same = ours == naive && ours == walked;
         std::printf("filter: %zu bytes of text, %d words, %zu stars; results %s\n", d.text.size(), words, stars,
-                    ours == naive ? "identical" : "DIFFER");
-        if (ours != naive) return 1;
+                    same ? "identical" : "DIFFER");
+        if (!same) return 1;
     }
 
     MedianRateReporter reporter;
@@ -381,7 +440,9 @@ int main(int argc, char** argv) {
               "floor of any cache");
     }
     ratio("100,000 SetInt store / raw inserts", "BM_SetInt100k_Store/iterations:1/real_time", "BM_SetInt100k_RawSqlite/iterations:1/real_time",
-          "goal >= 0.8");
+          "goal >= 0.95");
+    ratio("100,000 SetInt store / raw insert-if-absent", "BM_SetInt100k_Store/iterations:1/real_time",
+          "BM_SetInt100k_RawInsertIfAbsent/iterations:1/real_time", "same statement");
     for (int n : {64, 10000, 100000}) {
         std::string a = "/";
         a += std::to_string(n);  // appended, as GCC 12 misreads a literal prefixed to a temporary
@@ -394,14 +455,18 @@ int main(int argc, char** argv) {
                         r["BM_GetIntUncached_RawSqlite" + a + "/real_time"]);
     }
     if (r.count("BM_SetInt100k_Store/iterations:1/real_time"))
-        std::printf("%-44s %10.1f ms (raw inserts %.1f ms)\n", "100,000 SetInt", kBurst * 1e3 / r["BM_SetInt100k_Store/iterations:1/real_time"],
-                    kBurst * 1e3 / r["BM_SetInt100k_RawSqlite/iterations:1/real_time"]);
+        std::printf("%-44s %10.1f ms (raw inserts %.1f ms, raw insert-if-absent %.1f ms)\n", "100,000 SetInt",
+                    kBurst * 1e3 / r["BM_SetInt100k_Store/iterations:1/real_time"],
+                    kBurst * 1e3 / r["BM_SetInt100k_RawSqlite/iterations:1/real_time"],
+                    kBurst * 1e3 / r["BM_SetInt100k_RawInsertIfAbsent/iterations:1/real_time"]);
     for (int n : kWordCounts) {
         std::string a = "/";
         a += std::to_string(n);  // appended, as GCC 12 misreads a literal prefixed to a temporary
         if (r.count("BM_Filter_Index" + a))
-            std::printf("%-44s %8.1f MB/s (goal >= 100 MB/s; naive %.1f MB/s)\n", ("filter over 1 MiB, words" + a).c_str(),
-                        r["BM_Filter_Index" + a] / 1e6, r["BM_Filter_NaiveReference" + a] / 1e6);
+            std::printf("%-44s %8.1f MB/s (trie walk %.1f MB/s, ratio %.2f; naive %.1f MB/s)\n", ("filter over 1 MiB, words" + a).c_str(),
+                        r["BM_Filter_Index" + a] / 1e6, r["BM_Filter_TrieWalk" + a] / 1e6,
+                        r.count("BM_Filter_TrieWalk" + a) ? r["BM_Filter_Index" + a] / r["BM_Filter_TrieWalk" + a] : 0.0,
+                        r["BM_Filter_NaiveReference" + a] / 1e6);
     }
     benchmark::Shutdown();
     return 0;

@@ -17,44 +17,69 @@
 
 namespace {
 
-// Whether a character of `text` ends at `end`, walking from the character at `from`.
-bool EndsOnCharacter(std::string_view text, size_t from, size_t end) {
-    while (from < end) from += engine::utf8::Decode(text, from).bytes;
-    return from == end;
-}
-
-// Nodes with more children than this get a table of 256 children.
-constexpr size_t kDenseFrom = 8;
+// States beyond the row budget list their children; those with more than this get a row anyway.
+constexpr size_t kSparseMost = 8;
+// Texts from this long are scanned in kScans parts side by side.
+constexpr size_t kSideBySideFrom = 256, kScans = 4;
 
 }  // namespace
 
 void SensitiveWordIndex::Clear() {
     pool_.clear();
     words_.clear();
-    nodes_.clear();
-    ranks_.clear();
-    firstChar_.clear();
+    std::fill(std::begin(classes_), std::end(classes_), std::uint8_t(0));
+    table_.clear();
+    start_ = kDead;
+    broken_.clear();
 }
 
-void SensitiveWordIndex::Build(const std::vector<std::string>& words) {
+void SensitiveWordIndex::Build(const std::vector<std::string>& words, size_t rowSlots) {
     Clear();
-    // A first trie with sorted child lists, laid out breadth first below.
+    // A trie of the valid words. Leftmost-first: a word below one listed earlier can never be the
+    // first-listed word at its start, so it is left out.
     struct Draft {
-        std::vector<std::pair<unsigned char, std::uint32_t>> children;
+        std::vector<std::pair<unsigned char, std::uint32_t>> children;  // sorted by byte
         std::uint32_t word = kNone;
     };
     std::vector<Draft> draft(1);
+    auto childOf = [](const auto& children, unsigned char b) {
+        return std::lower_bound(children.begin(), children.end(), b, [](const auto& e, unsigned char v) { return e.first < v; });
+    };
     for (const std::string& w : words) {
         if (w.empty()) continue;
         const auto order = static_cast<std::uint32_t>(words_.size());
+        const bool valid = engine::utf8::IsValid(w);
         words_.push_back({static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(w.size()),
-                          static_cast<std::uint32_t>(engine::utf8::Utf16Length(w)), engine::utf8::IsValid(w)});
+                          static_cast<std::uint32_t>(engine::utf8::Utf16Length(w)), valid});
         pool_ += w;
+        if (!valid) {
+            if (broken_.empty()) broken_.emplace_back();
+            std::uint32_t node = 0;
+            for (char ch : w) {
+                const auto b = static_cast<unsigned char>(ch);
+                auto it = childOf(broken_[node].children, b);
+                if (it != broken_[node].children.end() && it->first == b) {
+                    node = it->second;
+                } else {
+                    const auto next = static_cast<std::uint32_t>(broken_.size());
+                    broken_[node].children.insert(it, {b, next});
+                    broken_.emplace_back();
+                    node = next;
+                }
+            }
+            if (broken_[node].word == kNone) broken_[node].word = order;  // a word listed twice: the first counts
+            continue;
+        }
         std::uint32_t node = 0;
+        bool shadowed = false;
         for (char ch : w) {
+            if (draft[node].word != kNone) {
+                shadowed = true;
+                break;
+            }
             const auto b = static_cast<unsigned char>(ch);
             auto& kids = draft[node].children;
-            auto it = std::lower_bound(kids.begin(), kids.end(), b, [](const auto& e, unsigned char v) { return e.first < v; });
+            auto it = childOf(kids, b);
             if (it != kids.end() && it->first == b) {
                 node = it->second;
             } else {
@@ -64,79 +89,100 @@ void SensitiveWordIndex::Build(const std::vector<std::string>& words) {
                 node = next;
             }
         }
-        if (draft[node].word == kNone) draft[node].word = order;  // a word listed twice: the first counts
+        if (!shadowed && draft[node].word == kNone) draft[node].word = order;
     }
-    if (words_.empty()) return;
+    if (words_.size() > kIdMask) throw std::length_error("the word list is too large");
+    if (draft.size() == 1) return;
 
-    // Node indices must fit the low bits of Node::first; a list beyond that keeps its first words.
-    if (draft.size() > kIndexMask || words_.size() >= kOrderMask) throw std::length_error("the word list is too large");
-    std::vector<std::uint32_t> newIndex(draft.size(), 0), queue{0};  // queue: new index -> draft node
-    queue.reserve(draft.size());
-    nodes_.resize(draft.size());
-    wordAt_.assign(draft.size(), kNone);
-    for (size_t q = 0; q < queue.size(); ++q) {
-        const Draft& d = draft[queue[q]];
-        Node& nd = nodes_[q];
-        wordAt_[q] = d.word;
-        const size_t count = d.children.size();
-        const std::uint32_t kind = count == 256 ? kFull : (q == 0 || count > kDenseFrom) ? kDense : static_cast<std::uint32_t>(count);
-        nd.first = static_cast<std::uint32_t>(queue.size()) | (kind << 28);
-        if (kind == kDense) {
-            nd.keys = ranks_.size() >> 8;
-            ranks_.resize(ranks_.size() + 256, 0);
-        }
-        for (size_t k = 0; k < count; ++k) {
-            const auto [b, child] = d.children[k];
-            newIndex[child] = static_cast<std::uint32_t>(queue.size());
-            queue.push_back(child);
-            if (kind == kDense)
-                ranks_[(nd.keys << 8) | b] = static_cast<std::uint8_t>(k + 1);
-            else if (kind <= 8)
-                nd.keys |= std::uint64_t(b) << (8 * k);
-        }
-    }
-    // Children come after their parents, so one backward pass settles the earliest word below.
-    auto childCount = [&](size_t q) { return draft[queue[q]].children.size(); };
-    for (size_t q = nodes_.size(); q-- > 0;) {
-        const std::uint32_t own = wordAt_[q] == kNone ? kOrderMask : wordAt_[q];
-        std::uint32_t least = own;
-        const std::uint32_t first = nodes_[q].first & kIndexMask;
-        for (size_t k = 0; k < childCount(q); ++k) least = std::min(least, nodes_[first + k].least & kOrderMask);
-        std::uint32_t flags = 0;
-        if (wordAt_[q] != kNone) {
-            flags = kEnds | (own == least ? kOwnLeast : 0) | (words_[own].validUtf8 ? 0 : kBroken);
-        }
-        nodes_[q].least = least | flags;
-    }
-    // The first character of a position is looked up whole: every basic-plane character spelled by
-    // the first bytes of some word.
-    std::vector<std::pair<char32_t, std::uint32_t>> found;
-    std::string bytes;
-    auto visit = [&](auto&& self, std::uint32_t node, char32_t cp, int left, int depth) -> void {
-        if (left == 0) {
-            bytes.clear();
-            engine::utf8::AppendUnchecked(bytes, cp);
-            if ((cp < 0xD800 || cp >= 0xE000) && bytes.size() == static_cast<size_t>(depth)) found.emplace_back(cp, node);
-            return;
-        }
-        for (int v = 0; v < 256; ++v) {
-            const auto b = static_cast<unsigned char>(v);
-            const std::uint32_t child = Child(node, b);
-            if (!child) continue;
-            if (depth == 0) {
-                if (b < 0x80) self(self, child, b, 0, 1);
-                else if ((b & 0xE0) == 0xC0) self(self, child, b & 0x1F, 1, 1);
-                else if ((b & 0xF0) == 0xE0) self(self, child, b & 0x0F, 2, 1);
-            } else if ((b & 0xC0) == 0x80) {
-                self(self, child, (cp << 6) | (b & 0x3F), left - 1, depth + 1);
-            }
+    // One class per byte that some word uses; all other bytes share class 0.
+    bool used[256] = {};
+    for (const Draft& d : draft)
+        for (const auto& [b, child] : d.children) used[b] = true;
+    const bool spare = std::find(std::begin(used), std::end(used), false) != std::end(used);
+    std::uint32_t classCount = spare ? 1 : 0;
+    for (int b = 0; b < 256; ++b)
+        if (used[b]) classes_[b] = static_cast<std::uint8_t>(classCount++);
+    std::vector<unsigned char> byteOf(classCount, 0);  // a byte of each class
+    for (int b = 256; b-- > 0;) byteOf[classes_[b]] = static_cast<unsigned char>(b);
+
+    // Failure links breadth first. A state that reports a word of its own fails to the dead state:
+    // once a word starts somewhere, no later start may win, and states below it inherit that.
+    constexpr std::uint32_t kDeadDraft = kNone;
+    std::vector<std::uint32_t> order{0}, fail(draft.size(), 0), report(draft.size(), kNone);
+    order.reserve(draft.size());
+    auto step = [&](std::uint32_t from, unsigned char b) -> std::uint32_t {
+        for (std::uint32_t f = from;;) {
+            if (f == kDeadDraft) return kDeadDraft;
+            auto it = childOf(draft[f].children, b);
+            if (it != draft[f].children.end() && it->first == b) return it->second;
+            if (f == 0) return 0;
+            f = fail[f];
         }
     };
-    visit(visit, 0, 0, 1, 0);
-    char32_t top = 0;
-    for (auto& [cp, node] : found) top = std::max(top, cp);
-    firstChar_.assign(static_cast<size_t>(top) + 1, 0);
-    for (auto& [cp, node] : found) firstChar_[cp] = node;
+    for (size_t q = 0; q < order.size(); ++q) {
+        const std::uint32_t u = order[q];
+        for (const auto& [b, v] : draft[u].children) {
+            order.push_back(v);
+            if (draft[v].word != kNone) {
+                fail[v] = kDeadDraft;
+                report[v] = draft[v].word;
+                continue;
+            }
+            fail[v] = u == 0 ? 0 : step(fail[u], b);
+            report[v] = fail[v] == kDeadDraft ? kNone : report[fail[v]];
+        }
+    }
+
+    // Layout in breadth-first order, rows for the shallow states while the budget lasts.
+    std::vector<std::uint32_t> id(draft.size(), 0);
+    size_t size = 0, denseUsed = 0;
+    for (std::uint32_t u : order) {
+        const size_t kids = draft[u].children.size();
+        const size_t rowSize = 2 + classCount;
+        const bool dense = u == 0 || kids > kSparseMost || denseUsed + rowSize <= rowSlots;
+        if (dense) {
+            id[u] = static_cast<std::uint32_t>(size + 2);
+            size += rowSize;
+            denseUsed += u == 0 || kids > kSparseMost ? 0 : rowSize;
+        } else {
+            id[u] = static_cast<std::uint32_t>(size + 2) | kSparse;
+            size += 4 + kids;
+        }
+        if (size > kIdMask) throw std::length_error("the word list is too large");
+    }
+    table_.assign(size, 0);
+    auto target = [&](std::uint32_t v) -> std::uint32_t {
+        if (v == kDeadDraft) return kDead;
+        if (draft[v].word != kNone && draft[v].children.empty()) return kMatch | kFinal | draft[v].word;
+        return id[v] | (report[v] != kNone ? kMatch : 0);
+    };
+    for (std::uint32_t u : order) {
+        const std::uint32_t at = id[u] & kIdMask;
+        table_[at - 2] = fail[u] == kDeadDraft || u == 0 ? kDead : id[fail[u]];
+        table_[at - 1] = report[u];
+        const auto& kids = draft[u].children;
+        if (!(id[u] & kSparse)) {
+            // A row answers every class: a missing child is the failure link's answer, read from
+            // its row when it has one (it comes earlier, so the row is filled).
+            const std::uint32_t f = u == 0 ? kDeadDraft : fail[u];
+            const bool fromRow = f != kDeadDraft && !(id[f] & kSparse);
+            for (std::uint32_t c = 0; c < classCount; ++c) table_[at + c] = u == 0 ? target(0) : f == kDeadDraft ? kDead : 0;
+            if (fromRow) std::copy_n(table_.begin() + (id[f] & kIdMask), classCount, table_.begin() + at);
+            else if (u != 0 && f != kDeadDraft)
+                for (std::uint32_t c = 0; c < classCount; ++c)
+                    table_[at + c] = target(step(f, byteOf[c]));
+            for (const auto& [b, v] : kids) table_[at + classes_[b]] = target(v);
+        } else {
+            std::uint64_t keys = 0;
+            for (size_t k = 0; k < kids.size(); ++k) {
+                keys |= std::uint64_t(classes_[kids[k].first]) << (8 * k);
+                table_[at + 2 + k] = target(kids[k].second);
+            }
+            table_[at] = static_cast<std::uint32_t>(keys);
+            table_[at + 1] = static_cast<std::uint32_t>(keys >> 32);
+        }
+    }
+    start_ = id[0];
 }
 
 std::vector<std::string> SensitiveWordIndex::WordsStartingWith(char32_t first) const {
@@ -157,62 +203,186 @@ std::map<std::string, std::vector<std::string>> SensitiveWordIndex::FirstCharact
     return out;
 }
 
-bool SensitiveWordIndex::Mask(std::string_view text, std::string& out) const {
-    if (words_.empty()) return false;
+SensitiveWordIndex::Hit SensitiveWordIndex::Find(std::string_view text, size_t from) const {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    const std::uint32_t* firstChar = firstChar_.data();
-    const size_t chars = firstChar_.size();
-    size_t i = 0, copied = 0;
+    if (start_ == kDead) return {n, kNone};
+    std::uint32_t state = start_, word = kNone;
+    size_t end = 0;
+    for (size_t p = from; p < n; ++p) {
+        std::uint32_t next = Next(state, classes_[s[p]]);
+        if (next & kMatch) {
+            end = p + 1;
+            if (next & kFinal) {
+                word = next & kIdMask;
+                break;
+            }
+            next ^= kMatch;
+            word = table_[(next & kIdMask) - 1];
+        } else if (next == kDead) {
+            break;
+        }
+        state = next;
+    }
+    if (word == kNone) return {n, kNone};
+    return {end - words_[word].bytes, word};
+}
+
+std::uint32_t SensitiveWordIndex::BrokenAt(std::string_view text, size_t at) const {
+    if (broken_.empty()) return kNone;
+    std::uint32_t node = 0, best = kNone;
+    size_t boundary = at;  // the first character end at or after j
+    for (size_t j = at;;) {
+        while (boundary < j) boundary += engine::utf8::Decode(text, boundary).bytes;
+        const std::uint32_t word = broken_[node].word;
+        if (word != kNone && boundary == j && word < best) best = word;
+        if (j >= text.size()) break;
+        const auto b = static_cast<unsigned char>(text[j]);
+        const auto& kids = broken_[node].children;
+        auto it = std::lower_bound(kids.begin(), kids.end(), b, [](const auto& e, unsigned char v) { return e.first < v; });
+        if (it == kids.end() || it->first != b) break;
+        node = it->second;
+        ++j;
+    }
+    return best;
+}
+
+bool SensitiveWordIndex::Mask(std::string_view text, std::string& out) const {
+    if (words_.empty()) return false;
+    // Valid words start on a character and end on one wherever they occur; invalid words occur
+    // only in invalid text.
+    if (!broken_.empty() && !engine::utf8::IsValid(text)) return MaskMixed(text, out);
+    const size_t n = text.size();
+    if (n >= kSideBySideFrom) return MaskSideBySide(text, out);
+    size_t copied = 0;
     bool any = false;
-    while (i < n) {
-        size_t len = 1;
-        std::uint32_t node;
-        if (s[i] < 0x80) {
-            node = s[i] < chars ? firstChar[s[i]] : 0;
-        } else {
-            const engine::utf8::Char c = engine::utf8::Decode(text, i);
-            len = c.bytes;
-            if (c.cp < 0xD800 || (c.cp >= 0xE000 && c.cp < 0x10000)) {
-                node = c.cp < chars ? firstChar[c.cp] : 0;
-            } else {
-                // Beyond the basic plane, surrogates and stray bytes: byte by byte.
-                node = 0;
-                for (size_t k = 0; k < len; ++k)
-                    if (!(node = Child(node, s[i + k]))) break;
-            }
-        }
-        if (!node) {
-            i += len;
-            continue;
-        }
-        std::uint32_t best = kOrderMask;
-        for (size_t j = i + len;;) {
-            const std::uint32_t least = nodes_[node].least;
-            if ((least & kOrderMask) >= best) break;  // nothing here or below comes earlier in the list
-            if (least & kEnds) {
-                const std::uint32_t order = (least & kOwnLeast) ? least & kOrderMask : wordAt_[node];
-                if (order < best && (!(least & kBroken) || EndsOnCharacter(text, i, j))) best = order;
-            }
-            if (j >= n) break;
-            node = Child(node, s[j]);
-            if (!node) break;
-            ++j;
-        }
-        if (best == kOrderMask) {
-            i += len;
-            continue;
-        }
-        const Word* hit = &words_[best];
+    for (size_t i = 0; i < n;) {
+        const Hit hit = Find(text, i);
+        if (hit.word == kNone) break;
         if (!any) {
             out.clear();
             out.reserve(n);
             any = true;
         }
+        const Word& w = words_[hit.word];
+        out.append(text.data() + copied, hit.start - copied);
+        out.append(w.stars, '*');
+        i = copied = hit.start + w.bytes;
+    }
+    if (!any) return false;
+    out.append(text.data() + copied, n - copied);
+    return true;
+}
+
+// No word holds a byte of class 0, so no word spans one: a long text splits after such bytes
+// into parts scanned side by side, each from the start state, so that the memory reads of one
+// overlap those of the others.
+bool SensitiveWordIndex::MaskSideBySide(std::string_view text, std::string& out) const {
+    if (start_ == kDead) return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    struct Scan {
+        size_t p = 0, end = 0, last = 0;
+        std::uint32_t state = kDead, word = kNone;
+        bool alive = false;  // it has bytes to scan
+        std::vector<std::pair<size_t, std::uint32_t>> hits;  // end, word
+    };
+    Scan scans[kScans];
+    size_t cut = 0;
+    for (size_t k = 0; k < kScans; ++k) {
+        size_t next = n;
+        if (k + 1 < kScans) {
+            next = std::max(cut, n / kScans * (k + 1));
+            while (next < n && classes_[s[next]] != 0) ++next;
+            next = next < n ? next + 1 : n;
+        }
+        scans[k].p = cut;
+        scans[k].end = next;
+        scans[k].state = start_;
+        scans[k].alive = cut < next;
+        cut = next;
+    }
+    // One byte of a scan; false once it reached its end with nothing pending.
+    auto step = [&](Scan& sc) -> bool {
+        if (sc.p < sc.end) {
+            std::uint32_t next = Next(sc.state, classes_[s[sc.p++]]);
+            if (next & kMatch) {
+                sc.last = sc.p;
+                if (next & kFinal) {
+                    sc.word = next & kIdMask;
+                    next = kDead;
+                } else {
+                    next ^= kMatch;
+                    sc.word = table_[(next & kIdMask) - 1];
+                }
+            }
+            if (next != kDead) {
+                sc.state = next;
+                return true;
+            }
+        }
+        // The part ended or nothing better can follow: its word stands, the scan goes on after it.
+        if (sc.word == kNone) return sc.p < sc.end;
+        sc.hits.emplace_back(sc.last, sc.word);
+        sc.p = sc.last;
+        sc.state = start_;
+        sc.word = kNone;
+        return sc.p < sc.end;
+    };
+    static_assert(kScans == 4, "the loop below steps four scans");
+    while (scans[0].alive && scans[1].alive && scans[2].alive && scans[3].alive) {
+        scans[0].alive = step(scans[0]);
+        scans[1].alive = step(scans[1]);
+        scans[2].alive = step(scans[2]);
+        scans[3].alive = step(scans[3]);
+    }
+    for (Scan& sc : scans)
+        while (sc.alive) sc.alive = step(sc);
+    bool found = false;
+    for (const Scan& sc : scans) found |= !sc.hits.empty();
+    if (!found) return false;
+    out.clear();
+    out.reserve(n);
+    size_t copied = 0;
+    for (const Scan& sc : scans)
+        for (const auto& [end, word] : sc.hits) {
+            const Word& w = words_[word];
+            out.append(text.data() + copied, end - w.bytes - copied);
+            out.append(w.stars, '*');
+            copied = end;
+        }
+    out.append(text.data() + copied, n - copied);
+    return true;
+}
+
+// Character by character for the invalid words, with the automaton's next valid word looked up
+// once and kept until the walk passes its start.
+bool SensitiveWordIndex::MaskMixed(std::string_view text, std::string& out) const {
+    const size_t n = text.size();
+    size_t copied = 0;
+    bool any = false;
+    Hit next{0, kNone};
+    bool known = false;
+    for (size_t i = 0; i < n;) {
+        if (!known || next.start < i) {
+            next = Find(text, i);
+            known = true;
+        }
+        std::uint32_t word = BrokenAt(text, i);
+        if (i == next.start && next.word != kNone && next.word < word) word = next.word;
+        if (word == kNone) {
+            i += engine::utf8::Decode(text, i).bytes;
+            continue;
+        }
+        if (!any) {
+            out.clear();
+            out.reserve(n);
+            any = true;
+        }
+        const Word& w = words_[word];
         out.append(text.data() + copied, i - copied);
-        out.append(hit->stars, '*');
-        i += hit->bytes;
-        copied = i;
+        out.append(w.stars, '*');
+        i = copied = i + w.bytes;
     }
     if (!any) return false;
     out.append(text.data() + copied, n - copied);

@@ -3,22 +3,25 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-// The words as a byte trie. At each position of a text the walk follows the text's bytes from the
-// root and keeps the first-listed word that ends on the way; it stops once no word below can come
-// earlier in the list, so the cost per position depends on the words' lengths, not on their number.
+// The words as one automaton over byte classes that finds, scanning a text once, the leftmost place
+// where a word starts and there the first-listed word: what trying each text position in turn would
+// give, at a cost per byte that does not grow with the list. Words that are not valid UTF-8 can only
+// occur in text that is not either; they sit in a small trie of their own, walked for such texts.
 class SensitiveWordIndex {
 public:
     void Clear();
-    // Words must be non-empty; their order is the list order.
-    void Build(const std::vector<std::string>& words);
+    // Table slots that rows of every class may take, for the states nearest the start.
+    static constexpr std::size_t kRowSlots = std::size_t(1) << 20;
+    // Words must be non-empty; their order is the list order. `rowSlots` is for tests.
+    void Build(const std::vector<std::string>& words, std::size_t rowSlots = kRowSlots);
     bool empty() const { return words_.empty(); }
     // The words whose first character is `first` (a code point, see engine::utf8::Decode), in order.
     std::vector<std::string> WordsStartingWith(char32_t first) const;
@@ -37,44 +40,50 @@ private:
         bool validUtf8;        // else a match must also end where a character of the text ends
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    // Children of a node are consecutive (breadth-first order). `first` holds the first child in its
-    // low 28 bits and the node's kind in the top 4: up to eight children, whose bytes `keys` keeps
-    // sorted; kDense, where `keys` is the index of a table that gives, per byte, the child's
-    // position + 1; kFull, all 256 bytes in order. `least` is the earliest list position of a word at
-    // or below the node, with flags on the word that ends at the node itself: kEnds (there is one, see
-    // wordAt_), kOwnLeast (it is that earliest one), kBroken (it is not valid UTF-8).
-    struct Node {
-        std::uint64_t keys = 0;
-        std::uint32_t first = 0;
-        std::uint32_t least = kNone;
-    };
-    static constexpr std::uint32_t kIndexMask = 0x0FFFFFFFu, kDense = 9, kFull = 10;
-    static constexpr std::uint32_t kEnds = 0x80000000u, kOwnLeast = 0x40000000u, kBroken = 0x20000000u;
-    static constexpr std::uint32_t kOrderMask = 0x1FFFFFFFu;
-    // The child of `node` along byte `b`; 0 (the root) when there is none.
-    std::uint32_t Child(std::uint32_t node, unsigned char b) const {
-        const Node& nd = nodes_[node];
-        const std::uint32_t kind = nd.first >> 28, first = nd.first & kIndexMask;
-        if (kind <= 8) {
-            // The lowest of the first `kind` bytes of `keys` that equals `b`.
+    // A state is an index into table_: a dense state's row holds the next state per byte class; a
+    // sparse state (kSparse) holds up to eight classes in two slots and their next states, and
+    // falls back along its failure link on a miss. Before each state: its failure link, then the word
+    // it reports (kNone for none). A next state carries kMatch when it reports a word; kDead ends a
+    // search once a word has been seen, as no later start can win then. A word's own state with no
+    // children ends the search too: the next state is then kMatch | kFinal | the word.
+    static constexpr std::uint32_t kDead = 0, kMatch = 0x80000000u, kSparse = 0x40000000u, kFinal = 0x20000000u,
+                                   kIdMask = 0x1FFFFFFFu;
+    std::uint32_t Next(std::uint32_t state, std::uint32_t cls) const {
+        for (;;) {
+            if (!(state & kSparse)) return table_[state + cls];
+            // Up to eight classes in two slots, unused bytes 0 (no child has class 0); the lowest
+            // byte equal to `cls` gives the child.
+            const std::uint32_t* at = table_.data() + (state & kIdMask);
             constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-            const std::uint64_t x = nd.keys ^ (ones * b);
-            std::uint64_t hits = (x - ones) & ~x & highs;
-            if (kind < 8) hits &= (std::uint64_t(1) << (8 * kind)) - 1;
-            return hits ? first + static_cast<std::uint32_t>(__builtin_ctzll(hits) >> 3) : 0;
+            const std::uint64_t x = (std::uint64_t(at[1]) << 32 | at[0]) ^ (ones * cls);
+            const std::uint64_t hits = (x - ones) & ~x & highs;
+            if (hits && cls) return at[2 + (__builtin_ctzll(hits) >> 3)];
+            state = at[-2];
+            if (state == kDead) return kDead;
         }
-        if (kind == kFull) return first + b;
-        const std::uint8_t k = ranks_[(nd.keys << 8) | b];
-        return k ? first + k - 1 : 0;
     }
+    struct Hit {
+        std::size_t start;
+        std::uint32_t word;  // kNone: no word from there on
+    };
+    // The leftmost first-listed valid word at or after `from`.
+    Hit Find(std::string_view text, std::size_t from) const;
+    // The first-listed invalid word at `at` that ends where a character of the text ends, or kNone.
+    std::uint32_t BrokenAt(std::string_view text, std::size_t at) const;
+    bool MaskMixed(std::string_view text, std::string& out) const;
+    bool MaskSideBySide(std::string_view text, std::string& out) const;
 
     std::string pool_;
     std::vector<Word> words_;  // in list order
-    std::vector<Node> nodes_;  // breadth first; 0 is the root
-    std::vector<std::uint8_t> ranks_;    // 256 per dense node
-    std::vector<std::uint32_t> wordAt_;  // per node, the first-listed word that ends there, or kNone
-    // For each basic-plane character, the node reached by its UTF-8 bytes from the root (0: none).
-    std::vector<std::uint32_t> firstChar_;
+    std::uint8_t classes_[256] = {};
+    std::vector<std::uint32_t> table_;
+    std::uint32_t start_ = kDead;
+    // The words that are not valid UTF-8: children sorted by byte; 0 is the root.
+    struct BrokenNode {
+        std::vector<std::pair<unsigned char, std::uint32_t>> children;
+        std::uint32_t word = kNone;
+    };
+    std::vector<BrokenNode> broken_;
 };
 
 class FilterSensitiveWords {

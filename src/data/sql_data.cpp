@@ -58,6 +58,20 @@ public:
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
+    // From a kept statement: its slot and parameter positions.
+    Run(sqlite3* db, const SqliteCommand::Kept& kept) : Run(db, kept.stmt) {}
+    Run& Text(int index, std::string_view v) {
+        Check(sqlite3_bind_text(stmt_, Index(index), v.data(), static_cast<int>(v.size()), SQLITE_STATIC));
+        return *this;
+    }
+    Run& Int(int index, std::int64_t v) {
+        Check(sqlite3_bind_int64(stmt_, Index(index), v));
+        return *this;
+    }
+    Run& Real(int index, double v) {
+        Check(sqlite3_bind_double(stmt_, Index(index), v));
+        return *this;
+    }
     Run& Text(const char* name, std::string_view v) {
         Check(sqlite3_bind_text(stmt_, Index(name), v.data(), static_cast<int>(v.size()), SQLITE_STATIC));
         return *this;
@@ -80,6 +94,10 @@ public:
     sqlite3_stmt* stmt() const { return stmt_; }
 
 private:
+    int Index(int index) {
+        if (index <= 0) throw SqlException("statement lacks a parameter it needs");
+        return index;
+    }
     int Index(const char* name) {
         int i = sqlite3_bind_parameter_index(stmt_, name);
         if (i == 0) throw SqlException(std::string("statement has no parameter ") + name);
@@ -195,6 +213,15 @@ sqlite3_stmt* SqliteCommand::Prepare(const std::string& sql) {
 void SqliteCommand::Dispose() {
     for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
     statements_.clear();
+    for (Kept& k : kept_) k = Kept{};
+}
+
+const SqliteCommand::Kept& SqliteCommand::Keep(std::size_t slot, const std::string& sql) {
+    if (slot >= kKeptSlots) throw SqlException("no statement slot " + std::to_string(slot));
+    sqlite3_stmt* stmt = Prepare(sql);
+    kept_[slot] = {stmt, sqlite3_bind_parameter_index(stmt, "@key"), sqlite3_bind_parameter_index(stmt, "@valueType"),
+                   sqlite3_bind_parameter_index(stmt, "@value")};
+    return kept_[slot];
 }
 
 // --- SqlData ---------------------------------------------------------------------------------
@@ -370,40 +397,72 @@ SqlData::Value SqlData::ReadRow(sqlite3_stmt* stmt, int typeCode) {
     }
 }
 
-void SqlData::SQL_Select(const std::string& key, Value& out, bool& found) {
+const SqliteCommand::Kept& SqlData::Statement(Op op, EDataType type) {
+    const bool write = op == Op::Insert || op == Op::Update || op == Op::InsertIfAbsent;
+    const size_t slot = write ? 3 + (static_cast<size_t>(op) - 3) * 4 + (static_cast<size_t>(type) - 1) : static_cast<size_t>(op);
+    if (const SqliteCommand::Kept* kept = SqlCommand->Find(slot)) return *kept;
+    static const char* const columns[] = {_VALUE_STRING, _VALUE_INT, _VALUE_LONG, _VALUE_FLOAT};
+    const char* column = columns[static_cast<int>(type) - 1];
     std::string& sb = StringUtil::GetShareStringBuilder();
-    sb.append("select * from ").append(tableName).append(" where ").append(_KEY).append("=@key");
-    Run run(SqlConnection, SqlCommand->Prepare(sb));
-    run.Text("@key", key);
+    switch (op) {
+        case Op::Select:
+            sb.append("select * from ").append(tableName).append(" where ").append(_KEY).append("=@key");
+            break;
+        case Op::Has:
+            sb.append("select count(*) from ").append(tableName).append(" where ").append(_KEY).append("=@key");
+            break;
+        case Op::Delete:
+            sb.append("delete from ").append(tableName).append(" where key=@key");
+            break;
+        case Op::Insert:
+            sb.append("insert into ").append(tableName).append(" (").append(_KEY).append(",").append(_VALUE_TYPE);
+            sb.append(",").append(column).append(") values (@key,@valueType,@value)");
+            break;
+        case Op::Update:
+            sb.append("update ").append(tableName).append(" set ").append(column).append("=@value,");
+            sb.append(_VALUE_TYPE).append("=@valueType where ").append(_KEY).append("=@key");
+            break;
+        case Op::InsertIfAbsent:
+            sb.append("insert into ").append(tableName).append(" (").append(_KEY).append(",").append(_VALUE_TYPE);
+            sb.append(",").append(column).append(") select @key,@valueType,@value where not exists (select 1 from ");
+            sb.append(tableName).append(" where ").append(_KEY).append("=@key)");
+            break;
+    }
+    return SqlCommand->Keep(slot, sb);
+}
+
+void SqlData::SQL_Select(const std::string& key, Value& out, bool& found) {
+    const SqliteCommand::Kept& st = Statement(Op::Select);
+    Run run(SqlConnection, st);
+    run.Text(st.key, key);
     found = run.Step();
     if (!found) return;
     out = ReadRow(run.stmt(), static_cast<int>(sqlite3_column_int64(run.stmt(), ordinalDict.at(_VALUE_TYPE))));
 }
 
 bool SqlData::SQL_Has(const std::string& key) {
-    std::string& sb = StringUtil::GetShareStringBuilder();
-    sb.append("select count(*) from ").append(tableName).append(" where ").append(_KEY).append("=@key");
-    Run run(SqlConnection, SqlCommand->Prepare(sb));
-    run.Text("@key", key);
+    const SqliteCommand::Kept& st = Statement(Op::Has);
+    Run run(SqlConnection, st);
+    run.Text(st.key, key);
     return run.Step() && sqlite3_column_int64(run.stmt(), 0) > 0;
 }
 
 namespace {
 
 // `scratch` holds the long value's decimal text (the long column keeps text) until the step.
-void BindValue(Run& run, const SqlData::Value& value, std::string& scratch) {
+void BindValue(Run& run, int index, const SqlData::Value& value, std::string& scratch) {
     std::visit(
         [&](const auto& v) {
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, std::string>) {
-                run.Text("@value", v);
+                run.Text(index, v);
             } else if constexpr (std::is_same_v<V, std::int32_t>) {
-                run.Int("@value", v);
+                run.Int(index, v);
             } else if constexpr (std::is_same_v<V, std::int64_t>) {
                 scratch = std::to_string(v);
-                run.Text("@value", scratch);
+                run.Text(index, scratch);
             } else if constexpr (std::is_same_v<V, float>) {
-                run.Real("@value", static_cast<double>(v));
+                run.Real(index, static_cast<double>(v));
             }
         },
         value);
@@ -411,38 +470,31 @@ void BindValue(Run& run, const SqlData::Value& value, std::string& scratch) {
 
 }  // namespace
 
-void SqlData::SQL_Insert(const std::string& key, const Value& value, const char* typeValue, EDataType eData) {
-    std::string& sb = StringUtil::GetShareStringBuilder();
-    sb.append("insert into ").append(tableName).append(" (").append(_KEY).append(",").append(_VALUE_TYPE);
-    sb.append(",").append(typeValue).append(") values (@key,@valueType,@value)");
+void SqlData::SQL_Insert(const std::string& key, const Value& value, EDataType eData) {
+    const SqliteCommand::Kept& st = Statement(Op::Insert, eData);
     std::string longText;  // declared before the run: it must outlive the step and the reset
-    Run run(SqlConnection, SqlCommand->Prepare(sb));
-    run.Text("@key", key).Int("@valueType", static_cast<int>(eData));
-    BindValue(run, value, longText);
+    Run run(SqlConnection, st);
+    run.Text(st.key, key).Int(st.valueType, static_cast<int>(eData));
+    BindValue(run, st.value, value, longText);
     run.Step();
 }
 
-int SqlData::SQL_Update(const std::string& key, const Value& value, const char* valueType, EDataType eData) {
-    std::string& sb = StringUtil::GetShareStringBuilder();
-    sb.append("update ").append(tableName).append(" set ").append(valueType).append("=@value,");
-    sb.append(_VALUE_TYPE).append("=@valueType where ").append(_KEY).append("=@key");
+int SqlData::SQL_Update(const std::string& key, const Value& value, EDataType eData) {
+    const SqliteCommand::Kept& st = Statement(Op::Update, eData);
     std::string longText;  // declared before the run: it must outlive the step and the reset
-    Run run(SqlConnection, SqlCommand->Prepare(sb));
-    run.Text("@key", key).Int("@valueType", static_cast<int>(eData));
-    BindValue(run, value, longText);
+    Run run(SqlConnection, st);
+    run.Text(st.key, key).Int(st.valueType, static_cast<int>(eData));
+    BindValue(run, st.value, value, longText);
     run.Step();
     return sqlite3_changes(SqlConnection);
 }
 
-bool SqlData::SQL_InsertIfAbsent(const std::string& key, const Value& value, const char* typeValue, EDataType eData) {
-    std::string& sb = StringUtil::GetShareStringBuilder();
-    sb.append("insert into ").append(tableName).append(" (").append(_KEY).append(",").append(_VALUE_TYPE);
-    sb.append(",").append(typeValue).append(") select @key,@valueType,@value where not exists (select 1 from ");
-    sb.append(tableName).append(" where ").append(_KEY).append("=@key)");
+bool SqlData::SQL_InsertIfAbsent(const std::string& key, const Value& value, EDataType eData) {
+    const SqliteCommand::Kept& st = Statement(Op::InsertIfAbsent, eData);
     std::string longText;  // declared before the run: it must outlive the step and the reset
-    Run run(SqlConnection, SqlCommand->Prepare(sb));
-    run.Text("@key", key).Int("@valueType", static_cast<int>(eData));
-    BindValue(run, value, longText);
+    Run run(SqlConnection, st);
+    run.Text(st.key, key).Int(st.valueType, static_cast<int>(eData));
+    BindValue(run, st.value, value, longText);
     run.Step();
     return sqlite3_changes(SqlConnection) > 0;
 }
@@ -460,10 +512,9 @@ void SqlData::LoadKnownKeys() {
 }
 
 void SqlData::SQL_Delete(const std::string& key) {
-    std::string& sb = StringUtil::GetShareStringBuilder();
-    sb.append("delete from ").append(tableName).append(" where key=@key");
-    Run run(SqlConnection, SqlCommand->Prepare(sb));
-    run.Text("@key", key);
+    const SqliteCommand::Kept& st = Statement(Op::Delete);
+    Run run(SqlConnection, st);
+    run.Text(st.key, key);
     run.Step();
 }
 
@@ -488,31 +539,29 @@ bool SqlData::ContainsKey(const std::string& key) {
     return SQL_Has(key);
 }
 
-void SqlData::Write(const std::string& key, Value value, const char* column, EDataType type) {
+void SqlData::Write(const std::string& key, Value value, EDataType type) {
     RequireOpen();
     // One statement in the common case: an update for a key this connection has seen, an insert
     // for one it has not. Either falls back to the other when another connection got there first
     // (a row deleted or added behind our back), so a key never has two rows and no write is lost.
-    if (knownKeys_.count(key)) {
-        if (SQL_Update(key, value, column, type) == 0) SQL_Insert(key, value, column, type);
+    // A key marked known before its write is safe: should the write fail, the next one updates,
+    // finds no row and inserts.
+    if (!knownKeys_.insert(key).second) {
+        if (SQL_Update(key, value, type) == 0) SQL_Insert(key, value, type);
     } else {
-        if (!SQL_InsertIfAbsent(key, value, column, type)) SQL_Update(key, value, column, type);
-        knownKeys_.insert(key);
+        if (!SQL_InsertIfAbsent(key, value, type)) SQL_Update(key, value, type);
     }
-    if (auto it = dataHashTable.find(std::string_view(key)); it != dataHashTable.end())
-        it->second = std::move(value);
-    else
-        dataHashTable.emplace(key, std::move(value));
+    dataHashTable.insert_or_assign(key, std::move(value));
 }
 
 void SqlData::SetValue_String(const std::string& key, const std::string& value) {
-    Write(key, value, _VALUE_STRING, EDataType::String);
+    Write(key, value, EDataType::String);
 }
-void SqlData::SetValue_Int(const std::string& key, int value) { Write(key, value, _VALUE_INT, EDataType::Int); }
+void SqlData::SetValue_Int(const std::string& key, int value) { Write(key, value, EDataType::Int); }
 void SqlData::SetValue_Long(const std::string& key, std::int64_t value) {
-    Write(key, value, _VALUE_LONG, EDataType::Long);
+    Write(key, value, EDataType::Long);
 }
-void SqlData::SetValue_Float(const std::string& key, float value) { Write(key, value, _VALUE_FLOAT, EDataType::Float); }
+void SqlData::SetValue_Float(const std::string& key, float value) { Write(key, value, EDataType::Float); }
 
 SqlData::Value SqlData::GetValue(const std::string& key, Value defaultValue) {
     RequireOpen();

@@ -80,9 +80,21 @@ public:
     sqlite3_stmt* Prepare(const std::string& sql);
     void Dispose();
 
+    // The store's own statements by slot, so a write neither rebuilds nor looks up its text, with
+    // the positions of their @key, @valueType and @value parameters (0: none).
+    struct Kept {
+        sqlite3_stmt* stmt = nullptr;
+        int key = 0, valueType = 0, value = 0;
+    };
+    static constexpr std::size_t kKeptSlots = 16;
+    // Null until Keep filled the slot.
+    const Kept* Find(std::size_t slot) const { return slot < kKeptSlots && kept_[slot].stmt ? &kept_[slot] : nullptr; }
+    const Kept& Keep(std::size_t slot, const std::string& sql);
+
 private:
     sqlite3* db_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    Kept kept_[kKeptSlots];
 };
 
 struct StringHash {
@@ -154,18 +166,21 @@ private:
     void RequireOpen() const;
     Value GetValue(const std::string& key, Value defaultValue);
     void SQL_Select(const std::string& key, Value& out, bool& found);
-    void SQL_Insert(const std::string& key, const Value& value, const char* typeValue, EDataType eData);
+    void SQL_Insert(const std::string& key, const Value& value, EDataType eData);
     // Inserts only when no row has the key; whether it did.
-    bool SQL_InsertIfAbsent(const std::string& key, const Value& value, const char* typeValue, EDataType eData);
+    bool SQL_InsertIfAbsent(const std::string& key, const Value& value, EDataType eData);
     void LoadKnownKeys();
     // The number of rows it changed.
-    int SQL_Update(const std::string& key, const Value& value, const char* valueType, EDataType eData);
+    int SQL_Update(const std::string& key, const Value& value, EDataType eData);
     bool SQL_Has(const std::string& key);
     void SQL_Delete(const std::string& key);
     void CacheOrdinal();
     void CacheAll();
-    void Write(const std::string& key, Value value, const char* column, EDataType type);
+    void Write(const std::string& key, Value value, EDataType type);
     Value ReadRow(sqlite3_stmt* stmt, int typeCode);
+    // The statement of a key operation; the write ones are per value column.
+    enum class Op { Select, Has, Delete, Insert, Update, InsertIfAbsent };
+    const SqliteCommand::Kept& Statement(Op op, EDataType type = EDataType::String);
 
     std::string path_;
     // The keys that have a row, as far as this connection knows: picks the write that usually

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../fuzz/filter_reference.h"
+#include "../../fuzz/filter_trie_reference.h"
 #include "data/filter_sensitive_words.h"
 #include "engine/log.h"
 #include "engine/assets/resources.h"
@@ -152,6 +153,58 @@ TEST_F(FilterTest, AgreesWithThePlainRulesOnRandomLists) {
             for (int k = 0, n = static_cast<int>(rng() % shape.maxWords); k < n; ++k) list += piece(shape.maxLen) + "\n";
             const std::string text = rng() % 8 ? piece(40 * shape.maxLen) : "";
             EXPECT_EQ(Masked(list, text), filter_reference::NaiveFilter(list).Mask(text)) << "list:\n" << list << "text: " << text;
+        }
+    }
+}
+
+// The automaton against the earlier trie walk on any bytes: lists with shadowed, repeated and
+// invalid words, texts built from list words and loose pieces (cut sequences, stray continuation
+// bytes), short and long. Long lists put most states in child lists; the last shape uses every
+// byte value.
+TEST(FilterIndexTest, FindsWhatTheTrieWalkFinds) {
+    struct Shape {
+        std::vector<std::string> alphabet;
+        int maxWords, maxLen, rounds;
+    };
+    std::vector<std::string> everyByte;
+    for (int b = 0; b < 256; ++b) everyByte.emplace_back(1, static_cast<char>(b));
+    const Shape shapes[] = {
+        {{"a", "b", "中", "文", "😀"}, 12, 4, 3000},
+        {{"a", "b", "中", "\xE4", "\xB8", "\xAD", "\x80", "\xF0\x9F", "😀"}, 10, 5, 4000},
+        {{"a", "b", "c", "d", "e", "f", "g", "h", "中", "文", "字", "\xE6", "\x96"}, 4000, 8, 12},
+        {everyByte, 800, 3, 30},
+    };
+    std::mt19937 rng(11);
+    for (const Shape& shape : shapes) {
+        auto piece = [&](int maxLen) {
+            std::string w;
+            for (int k = 0, n = 1 + static_cast<int>(rng() % maxLen); k < n; ++k) w += shape.alphabet[rng() % shape.alphabet.size()];
+            return w;
+        };
+        for (int round = 0; round < shape.rounds; ++round) {
+            std::vector<std::string> words;
+            for (int k = 0, n = static_cast<int>(rng() % shape.maxWords) + 1; k < n; ++k) {
+                // Some words extend or repeat an earlier one.
+                if (!words.empty() && rng() % 3 == 0) words.push_back(words[rng() % words.size()] + (rng() % 2 ? piece(2) : ""));
+                else words.push_back(piece(shape.maxLen));
+            }
+            // Long texts are scanned in parts cut after bytes no word holds ("~" here).
+            std::string text;
+            for (int k = 0, n = static_cast<int>(rng() % (round % 2 ? 60 : 300)); k < n; ++k)
+                text += rng() % 8 == 0 ? std::string("~") : rng() % 2 ? words[rng() % words.size()] : piece(3);
+            filter_reference::TrieWalk walk;
+            walk.Build(words);
+            std::string theirs = "untouched";
+            const bool b = walk.Mask(text, theirs);
+            // Rows for all states, for a few, and for the start alone: child lists and failure links.
+            for (size_t rowSlots : {SensitiveWordIndex::kRowSlots, size_t(300), size_t(0)}) {
+                SensitiveWordIndex index;
+                index.Build(words, rowSlots);
+                std::string ours = "untouched";
+                const bool a = index.Mask(text, ours);
+                ASSERT_EQ(a, b) << "text: " << engine::utf8::Printable(text);
+                ASSERT_EQ(ours, theirs) << "text: " << engine::utf8::Printable(text);
+            }
         }
     }
 }
