@@ -31,12 +31,12 @@ class TweenManager;
 namespace tween_detail {
 // Value tweens the frame step renders without a virtual call; everything else is Other.
 enum class Kind : std::uint8_t { Other, Float, Vector2, Vector3, Vector4, Color };
-template <class T> constexpr Kind KindOf = Kind::Other;
-template <> constexpr Kind KindOf<float> = Kind::Float;
-template <> constexpr Kind KindOf<Vector2> = Kind::Vector2;
-template <> constexpr Kind KindOf<Vector3> = Kind::Vector3;
-template <> constexpr Kind KindOf<Vector4> = Kind::Vector4;
-template <> constexpr Kind KindOf<Color> = Kind::Color;
+template <class T> inline constexpr Kind KindOf = Kind::Other;
+template <> inline constexpr Kind KindOf<float> = Kind::Float;
+template <> inline constexpr Kind KindOf<Vector2> = Kind::Vector2;
+template <> inline constexpr Kind KindOf<Vector3> = Kind::Vector3;
+template <> inline constexpr Kind KindOf<Vector4> = Kind::Vector4;
+template <> inline constexpr Kind KindOf<Color> = Kind::Color;
 }  // namespace tween_detail
 
 class Tween : public std::enable_shared_from_this<Tween> {
