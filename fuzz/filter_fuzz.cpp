@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         // The same lines as the filter keeps them.
         std::vector<std::string> words;
-        for (const std::string& line : data_text::Split(list, "\n")) {
+        for (const std::string& line : data::text::Split(list, "\n")) {
             std::string clean;
             for (char c : line)
                 if (c != '\r') clean.push_back(c);
-            std::string_view word = data_text::Trim(clean);
+            std::string_view word = data::text::Trim(clean);
             if (!word.empty()) words.emplace_back(word);
         }
         filter_reference::TrieWalk walk;

@@ -36,7 +36,7 @@ std::vector<std::string_view> ReadLines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string> Cut(std::string_view line) { return data_text::Split(line, "\t"); }
+std::vector<std::string> Cut(std::string_view line) { return data::text::Split(line, "\t"); }
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
 
@@ -225,7 +225,7 @@ void ConfigManager::FileRows(Type type, Type checked, Type derivedType, const st
             continue;
         }
         std::int64_t id = 0;
-        if (!data_text::ParseInteger(idText, id)) {
+        if (!data::text::ParseInteger(idText, id)) {
             _debug(formatError);
             continue;
         }
@@ -278,7 +278,7 @@ std::shared_ptr<BaseConfig> ConfigManager::ParseRow(Type cls, const std::vector<
         const ConfigFieldInfo* f = cls->FindField(names[i]);
         if (!f) throw ConfigError(cls->fullName() + " has no field '" + names[i] + "'");
         const std::string& cell = cells[i];
-        if (data_text::TrimEnd(cell).empty()) continue;  // the field keeps its initial value
+        if (data::text::TrimEnd(cell).empty()) continue;  // the field keeps its initial value
         if (f->isString && f->asset) rec->Assets().insert(cell);
         const std::string_view typeCell = i < types.size() ? std::string_view(types[i]) : std::string_view();
         if (!f->read(*rec, cell, typeCell, ctx)) {
@@ -327,7 +327,7 @@ std::shared_ptr<BaseConfig> ConfigManager::Get(Type type, std::int64_t id, bool 
 std::shared_ptr<BaseConfig> ConfigResolveRecord(ConfigReadContext& ctx, const ConfigClass* cls, std::string_view cell) {
     if (!cls) return nullptr;
     std::int64_t id = 0;
-    if (!data_text::ParseInteger(cell, id)) {
+    if (!data::text::ParseInteger(cell, id)) {
         ConfigManager::_debug("引用的自定义类型" + cls->name() + "的数据（" + std::string(cell) + "）格式有误，返回空值");
         return nullptr;
     }
@@ -350,13 +350,13 @@ std::shared_ptr<IVaryingNumber> ConfigResolveVarying(ConfigReadContext& ctx, std
         }
         std::int64_t id = 0;
         const ConfigClass* table = ctx.manager->_varyingNumberType;
-        if (!table || !data_text::ParseInteger(rest, id)) return nullptr;
+        if (!table || !data::text::ParseInteger(rest, id)) return nullptr;
         auto number = std::dynamic_pointer_cast<IVaryingNumber>(ctx.manager->Get(table, id, false));
         if (!number) return nullptr;
         return invert ? number->Clone(true) : number;
     }
     double v = 0;
-    if (!data_text::ParseDouble(config_detail::ExponentSigns(t), v)) return nullptr;
+    if (!data::text::ParseDouble(config_detail::ExponentSigns(t), v)) return nullptr;
     return std::make_shared<ConstantVarNumber>(v);
 }
 
@@ -643,7 +643,7 @@ std::string ConfigManager::InfoToStr(const std::vector<engine::Variant>& objs) {
         const engine::Variant& v = objs[i];
         if (auto* b = std::get_if<bool>(&v)) sb += *b ? "True" : "False";
         else if (auto* n = std::get_if<std::int64_t>(&v)) sb += std::to_string(*n);
-        else if (auto* d = std::get_if<double>(&v)) sb += data_text::FormatDouble(*d);
+        else if (auto* d = std::get_if<double>(&v)) sb += data::text::FormatDouble(*d);
         else if (auto* s = std::get_if<std::string>(&v)) sb += *s;
         else if (auto* r = std::get_if<engine::Ref<engine::Object>>(&v)) sb += r->get() ? r->get()->name() : "null";
     }

@@ -198,7 +198,7 @@ bool ReadEnum(std::string_view cell, E& out) {
         }
     using U = std::underlying_type_t<E>;
     U v{};
-    if (!data_text::ParseInteger(cell, v)) return false;
+    if (!data::text::ParseInteger(cell, v)) return false;
     out = static_cast<E>(v);
     return true;
 }
@@ -266,12 +266,12 @@ bool ReadScalar(std::string_view cell, V& out, ConfigReadContext& ctx) {
             out = static_cast<char16_t>(c.cp);
             return true;
         } else if constexpr (kIsInteger<V>) {
-            if constexpr (sizeof(V) == 1) return data_text::ParseInteger(cell, out);
-            else return data_text::ParseInteger(Underscores(cell), out);
+            if constexpr (sizeof(V) == 1) return data::text::ParseInteger(cell, out);
+            else return data::text::ParseInteger(Underscores(cell), out);
         } else if constexpr (std::is_same_v<V, float>) {
-            return data_text::ParseFloat(Underscores(cell), out);
+            return data::text::ParseFloat(Underscores(cell), out);
         } else if constexpr (std::is_same_v<V, double>) {
-            return data_text::ParseDouble(ExponentSigns(Underscores(cell)), out);
+            return data::text::ParseDouble(ExponentSigns(Underscores(cell)), out);
         } else if constexpr (std::is_enum_v<V>) {
             return ReadEnum(cell, out);
         } else {
@@ -288,7 +288,7 @@ bool ReadArray(std::string_view cell, std::string_view sep, V& out, ConfigReadCo
     static_assert(depth <= 3, "arrays nest three levels deep at most");
     out.clear();
     if constexpr (depth == 1) {
-        for (const std::string& part : data_text::Split(cell, sep)) {
+        for (const std::string& part : data::text::Split(cell, sep)) {
             X x{};
             if constexpr (std::is_enum_v<X>) {
                 if (!ReadEnum(part, x)) throw ConfigError("'" + part + "' is not a member of the enumeration");
@@ -298,7 +298,7 @@ bool ReadArray(std::string_view cell, std::string_view sep, V& out, ConfigReadCo
             out.push_back(std::move(x));
         }
     } else {
-        for (const std::string& part : data_text::Split(cell, depth == 3 ? "`" : "|")) {
+        for (const std::string& part : data::text::Split(cell, depth == 3 ? "`" : "|")) {
             X inner;
             if (!ReadArray(part, sep, inner, ctx)) return false;
             out.push_back(std::move(inner));
@@ -312,8 +312,8 @@ void WriteScalar(const V& v, std::string& out) {
     if constexpr (std::is_same_v<V, bool>) out += v ? "1" : "0";
     else if constexpr (std::is_same_v<V, char16_t>) engine::utf8::AppendUnchecked(out, v);
     else if constexpr (kIsInteger<V>) out += std::to_string(v);
-    else if constexpr (std::is_same_v<V, float>) out += NumberText(data_text::FormatFloat(v));
-    else if constexpr (std::is_same_v<V, double>) out += NumberText(data_text::FormatDouble(v));
+    else if constexpr (std::is_same_v<V, float>) out += NumberText(data::text::FormatFloat(v));
+    else if constexpr (std::is_same_v<V, double>) out += NumberText(data::text::FormatDouble(v));
     else if constexpr (std::is_same_v<V, std::string>) {
         // Line breaks would end the row; write them as the escapes the import reads back.
         for (char c : v) {
@@ -327,8 +327,8 @@ void WriteScalar(const V& v, std::string& out) {
     } else if constexpr (kIsVarying<V>) {
         if (!v) return;
         if (auto* rec = dynamic_cast<const BaseConfig*>(v.get())) out += "@Varying:" + std::to_string(rec->id);
-        else if (auto* c = dynamic_cast<const ConstantVarNumber*>(v.get())) out += NumberText(data_text::FormatDouble(c->Value));
-        else out += NumberText(data_text::FormatDouble(v->GetValue(VaryingExtension::DefaultEx())));
+        else if (auto* c = dynamic_cast<const ConstantVarNumber*>(v.get())) out += NumberText(data::text::FormatDouble(c->Value));
+        else out += NumberText(data::text::FormatDouble(v->GetValue(VaryingExtension::DefaultEx())));
     }
 }
 

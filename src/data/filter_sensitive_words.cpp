@@ -401,7 +401,7 @@ void FilterSensitiveWords::Build(std::string_view listText) {
         keyDict.Clear();
         return;
     }
-    std::vector<std::string> lines = data_text::Split(listText, "\n");
+    std::vector<std::string> lines = data::text::Split(listText, "\n");
     std::vector<std::string> words;
     words.reserve(lines.size());
     for (const std::string& line : lines) {
@@ -409,7 +409,7 @@ void FilterSensitiveWords::Build(std::string_view listText) {
         clean.reserve(line.size());
         for (char c : line)
             if (c != '\r') clean.push_back(c);
-        std::string_view word = data_text::Trim(clean);
+        std::string_view word = data::text::Trim(clean);
         if (!word.empty()) words.emplace_back(word);
     }
     keyDict.Build(words);

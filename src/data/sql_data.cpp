@@ -166,7 +166,7 @@ std::int64_t SqlDataReader::GetInt64(int i) const {
     if (sqlite3_column_type(stmt_, i) == SQLITE_INTEGER) return sqlite3_column_int64(stmt_, i);
     // Long values are kept as decimal text; anything else must read as a whole integer too.
     std::int64_t v = 0;
-    if (!data_text::ParseInteger(GetString(i), v))
+    if (!data::text::ParseInteger(GetString(i), v))
         throw SqlException("column '" + GetName(i) + "' does not hold a 64-bit integer");
     return v;
 }
@@ -183,7 +183,7 @@ float SqlDataReader::GetFloat(int i) const {
     int t = sqlite3_column_type(stmt_, i);
     if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) return static_cast<float>(sqlite3_column_double(stmt_, i));
     float v = 0;
-    if (!data_text::ParseFloat(GetString(i), v)) throw SqlException("column '" + GetName(i) + "' does not hold a number");
+    if (!data::text::ParseFloat(GetString(i), v)) throw SqlException("column '" + GetName(i) + "' does not hold a number");
     return v;
 }
 
@@ -381,7 +381,7 @@ SqlData::Value SqlData::ReadRow(sqlite3_stmt* stmt, int typeCode) {
             if (sqlite3_column_type(stmt, i) == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
             std::int64_t v = 0;
-            if (!data_text::ParseInteger(std::string_view(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, i))), v))
+            if (!data::text::ParseInteger(std::string_view(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, i))), v))
                 throw SqlException("column 'valueLong' does not hold a 64-bit integer");
             return v;
         }
@@ -592,12 +592,12 @@ std::int32_t SqlData::ToInt32(const Value& v) {
     if (auto* f = std::get_if<float>(&v)) {
         double d = *f;
         if (!(d >= kInt32Low && d < kInt32High))
-            throw SqlException("the value " + data_text::FormatFloat(*f) + " does not fit a 32-bit integer");
+            throw SqlException("the value " + data::text::FormatFloat(*f) + " does not fit a 32-bit integer");
         return static_cast<std::int32_t>(std::nearbyint(d));  // halves to even
     }
     if (auto* s = std::get_if<std::string>(&v)) {
         std::int32_t out = 0;
-        if (!data_text::ParseInteger(*s, out)) throw SqlException("the text '" + *s + "' is not a 32-bit integer");
+        if (!data::text::ParseInteger(*s, out)) throw SqlException("the text '" + *s + "' is not a 32-bit integer");
         return out;
     }
     return 0;
@@ -609,12 +609,12 @@ std::int64_t SqlData::ToInt64(const Value& v) {
     if (auto* f = std::get_if<float>(&v)) {
         double r = std::nearbyint(static_cast<double>(*f));
         if (!(r >= -kTwo63 && r < kTwo63))
-            throw SqlException("the value " + data_text::FormatFloat(*f) + " does not fit a 64-bit integer");
+            throw SqlException("the value " + data::text::FormatFloat(*f) + " does not fit a 64-bit integer");
         return static_cast<std::int64_t>(r);
     }
     if (auto* s = std::get_if<std::string>(&v)) {
         std::int64_t out = 0;
-        if (!data_text::ParseInteger(*s, out)) throw SqlException("the text '" + *s + "' is not a 64-bit integer");
+        if (!data::text::ParseInteger(*s, out)) throw SqlException("the text '" + *s + "' is not a 64-bit integer");
         return out;
     }
     return 0;
@@ -626,7 +626,7 @@ float SqlData::ToFloat(const Value& v) {
     if (auto* l = std::get_if<std::int64_t>(&v)) return static_cast<float>(*l);
     if (auto* s = std::get_if<std::string>(&v)) {
         float out = 0;
-        if (!data_text::ParseFloat(*s, out)) throw SqlException("the text '" + *s + "' is not a number");
+        if (!data::text::ParseFloat(*s, out)) throw SqlException("the text '" + *s + "' is not a number");
         return out;
     }
     return 0;
@@ -636,7 +636,7 @@ std::string SqlData::ToString(const Value& v) {
     if (auto* s = std::get_if<std::string>(&v)) return *s;
     if (auto* i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
     if (auto* l = std::get_if<std::int64_t>(&v)) return std::to_string(*l);
-    if (auto* f = std::get_if<float>(&v)) return data_text::FormatFloat(*f);
+    if (auto* f = std::get_if<float>(&v)) return data::text::FormatFloat(*f);
     return {};
 }
 

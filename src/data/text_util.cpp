@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace data_text {
+namespace data::text {
 
 std::string_view Trim(std::string_view s) {
     size_t b = 0;
@@ -239,4 +239,4 @@ bool ParseFloat(std::string_view s, float& out) { return ParseFloating(s, out); 
 std::string FormatDouble(double v) { return FormatFloating(v, 15); }
 std::string FormatFloat(float v) { return FormatFloating(v, 7); }
 
-}  // namespace data_text
+}  // namespace data::text

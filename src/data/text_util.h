@@ -12,7 +12,7 @@
 
 #include "engine/utf8.h"
 
-namespace data_text {
+namespace data::text {
 
 std::string_view Trim(std::string_view s);
 std::string_view TrimEnd(std::string_view s);
@@ -54,4 +54,4 @@ bool ParseFloat(std::string_view s, float& out);
 std::string FormatDouble(double v);
 std::string FormatFloat(float v);
 
-}  // namespace data_text
+}  // namespace data::text

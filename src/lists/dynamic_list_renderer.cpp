@@ -103,7 +103,7 @@ ENGINE_REGISTER_TYPE(DynamicListRenderer, "DynamicListRenderer") {
 // --- DynamicRect -------------------------------------------------------------------------------
 
 std::string DynamicRect::ToString() const {
-    using data_text::FormatFloat;
+    using data::text::FormatFloat;
     return "index:" + std::to_string(Index) + ",x:" + FormatFloat(mRect.x) + ",y:" + FormatFloat(mRect.y) +
            ",w:" + FormatFloat(mRect.width) + ",h:" + FormatFloat(mRect.height);
 }

@@ -109,7 +109,7 @@ std::string ListItem::DataText(const std::any& data) {
     if (const auto* s = std::any_cast<std::string>(&data)) return *s;
     if (const auto* i = std::any_cast<std::int64_t>(&data)) return std::to_string(*i);
     if (const auto* i = std::any_cast<int>(&data)) return std::to_string(*i);
-    if (const auto* d = std::any_cast<double>(&data)) return data_text::FormatDouble(*d);
+    if (const auto* d = std::any_cast<double>(&data)) return data::text::FormatDouble(*d);
     if (const auto* b = std::any_cast<bool>(&data)) return *b ? "True" : "False";
     if (const auto* o = std::any_cast<Ref<engine::Object>>(&data)) return o->get() ? o->get()->name() : "null";
     if (!data.has_value()) throw std::runtime_error("the item has no data");

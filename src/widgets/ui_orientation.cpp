@@ -23,7 +23,7 @@ bool Landscape(ScreenOrientation o) {
     return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
 }
 
-std::string F(float v) { return data_text::FormatFloat(v); }
+std::string F(float v) { return data::text::FormatFloat(v); }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 #include "data/text_util.h"
 
-using namespace data_text;
+using namespace data::text;
 
 TEST(TextUtilTest, NumbersFormatLikeTheScriptsRuntime) {
     const std::pair<double, const char*> doubles[] = {
