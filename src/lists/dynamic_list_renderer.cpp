@@ -22,14 +22,6 @@ using engine::Vector2;
 
 namespace {
 bool Finite(float v) { return std::isfinite(v); }
-
-// Ref::get without the lock's reference-count round trip: scene objects live and die on the main
-// thread only, so a handle that has not expired stays valid while the caller uses it.
-template <class T>
-T* Live(const Ref<T>& r) {
-    T* raw = r.raw();
-    return raw && !r.weak().expired() && !static_cast<const engine::Object*>(raw)->IsDestroyed() ? raw : nullptr;
-}
 }  // namespace
 
 ENGINE_REGISTER_ENUM(AutoSizeType, "AutoSizeType") {
@@ -126,7 +118,7 @@ void IDynamicItem::set_DRect(const std::shared_ptr<DynamicRect>& rect) {
 }
 
 void IDynamicItem::OnRenderer() {
-    DynamicListRenderer* list = Live(dynamicList);
+    DynamicListRenderer* list = dynamicList.get();
     if (!list) return;
     // The delegate keeps its target alive through the call, even when the call reassigns it.
     if (const auto& call = list->itemRenderer) call(Index(), gameObject());
@@ -348,7 +340,7 @@ void DynamicListRenderer::UpdateRender() {
         pendingUpdate_ = true;
         return;
     }
-    RectTransform* c = Live(content);
+    RectTransform* c = content.get();
     if (!c) return;
     // Kept through the pass: a script renderer may destroy the list.
     auto keep = shared_from_this();
@@ -359,7 +351,7 @@ void DynamicListRenderer::UpdateRender() {
 
     reserveItems.clear();
     for (const auto& r : mList_items) {
-        IDynamicItem* item = Live(r);
+        IDynamicItem* item = r.get();
         if (!item) continue;
         if (item->mDRect && !InOverlaps(item->mDRect->Index)) item->set_DRect(nullptr);
         if (!item->mDRect) reserveItems.push_back(r);
@@ -369,14 +361,14 @@ void DynamicListRenderer::UpdateRender() {
     std::vector<int>& cells = passCells_;
     cells.clear();
     for (int i : inOverlaps)
-        if (!Live(itemsRect[static_cast<size_t>(i)]->item)) cells.push_back(i);
+        if (!itemsRect[static_cast<size_t>(i)]->item.get()) cells.push_back(i);
     rendering_ = true;
     bool warned = false;
     for (int i : cells) {
         const std::shared_ptr<DynamicRect>& cell = itemsRect[static_cast<size_t>(i)];
         IDynamicItem* item = nullptr;
         while (!reserveItems.empty() && !item) {
-            item = Live(reserveItems.back());
+            item = reserveItems.back().get();
             reserveItems.pop_back();
         }
         if (!item) {
@@ -402,7 +394,7 @@ void DynamicListRenderer::UpdateRender() {
     cells.clear();
     rendering_ = false;
     // Items a renderer destroyed leave the free list.
-    std::erase_if(reserveItems, [](const Ref<IDynamicItem>& r) { return !Live(r); });
+    std::erase_if(reserveItems, [](const Ref<IDynamicItem>& r) { return !r.get(); });
     if (!IsDestroyed()) RunPending();
 }
 

@@ -109,10 +109,7 @@ protected:
     // Kills without any callback.
     virtual void KillQuiet();
 
-    // Without locking the handle: this runs for every targeted tween on every frame.
-    bool TargetGone() const {
-        return target_.HasTarget() && (target_.weak().expired() || target_.raw()->IsDestroyed());
-    }
+    bool TargetGone() const { return target_.HasTarget() && !target_.get(); }
     long long EffectiveLoops() const { return nested_ && loops_ < 0 ? 1 : loops_; }
     double FullDuration() const;
     double FullPosition() const { return static_cast<double>(completedLoops_) * duration_ + PositionNow(); }
