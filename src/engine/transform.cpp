@@ -341,13 +341,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 namespace {
 
-// Calls `f` on each transform from the root down to `t`, without recursion (chains may be deep).
-template <class F>
-void FromRoot(const Transform* t, F&& f) {
+// Calls f from the topmost ancestor down to t, stopping the climb at the first ancestor `known`
+// accepts (that one is not visited); without recursion, since chains may be deep.
+template <class Known, class F>
+void DownFrom(const Transform* t, Known&& known, F&& f) {
     const Transform* small[32];
     std::vector<const Transform*> large;
     int depth = 0;
-    for (const Transform* x = t; x; x = x->parent()) {
+    for (const Transform* x = t; x && !known(x); x = x->parent()) {
         if (depth < 32)
             small[depth] = x;
         else {
@@ -357,6 +358,11 @@ void FromRoot(const Transform* t, F&& f) {
         ++depth;
     }
     for (int i = depth - 1; i >= 0; --i) f(depth <= 32 ? small[i] : large[i]);
+}
+
+template <class F>
+void FromRoot(const Transform* t, F&& f) {
+    DownFrom(t, [](const Transform*) { return false; }, f);
 }
 
 }  // namespace
@@ -417,34 +423,23 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
 const Transform::WorldPlacement& Transform::World() const {
     const std::uint64_t now = placementVersion_;
     if (world_ && world_->version == now) return *world_;
-    // Down from the nearest ancestor still known, without recursion (chains may be deep); each step
-    // composes in the order a walk from the root does, so the results are the same to the bit.
-    const Transform* small[32];
-    std::vector<const Transform*> large;
-    int depth = 0;
-    for (const Transform* x = this; x && !(x->world_ && x->world_->version == now); x = x->parent_) {
-        if (depth < 32)
-            small[depth] = x;
-        else {
-            if (large.empty()) large.assign(small, small + 32);
-            large.push_back(x);
-        }
-        ++depth;
-    }
-    for (int i = depth - 1; i >= 0; --i) {
-        const Transform* t = depth <= 32 ? small[i] : large[i];
-        if (!t->world_) t->world_ = std::make_unique<WorldPlacement>();
-        WorldPlacement& w = *t->world_;
-        Matrix4x4 local = Matrix4x4::TRS(t->localPosition_, t->localRotation_, t->localScale_);
-        if (const Transform* p = t->parent_) {
-            w.matrix = p->world_->matrix * local;
-            w.rotation = p->world_->rotation * t->localRotation_;
-        } else {
-            w.matrix = local;
-            w.rotation = t->localRotation_;
-        }
-        w.version = now;
-    }
+    // Down from the nearest ancestor still known; each step composes in the order a walk from the
+    // root does, so the results are the same to the bit.
+    DownFrom(
+        this, [now](const Transform* x) { return x->world_ && x->world_->version == now; },
+        [now](const Transform* t) {
+            if (!t->world_) t->world_ = std::make_unique<WorldPlacement>();
+            WorldPlacement& w = *t->world_;
+            Matrix4x4 local = Matrix4x4::TRS(t->localPosition_, t->localRotation_, t->localScale_);
+            if (const Transform* p = t->parent_) {
+                w.matrix = p->world_->matrix * local;
+                w.rotation = p->world_->rotation * t->localRotation_;
+            } else {
+                w.matrix = local;
+                w.rotation = t->localRotation_;
+            }
+            w.version = now;
+        });
     return *world_;
 }
 
