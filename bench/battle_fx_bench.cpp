@@ -127,7 +127,9 @@ void BM_BareFxLoop(benchmark::State& state) {
     const engine::Ease ease = engine::DOTween::defaultEaseType();
     double now = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(now += dt);
+        // A plain running time: passed through DoNotOptimize, GCC kept a garbage value in its place and
+        // the wobble ran at a time near zero (sines of denormals). The stored results keep the work.
+        now += dt;
         for (auto& p : popups) {
             p.elapsed += dt;
             const float rise = p.crit ? 0.5f : 0.6f;

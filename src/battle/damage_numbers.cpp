@@ -1,5 +1,6 @@
 #include "battle/damage_numbers.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "boot/lua_manager.h"
@@ -83,6 +84,28 @@ Delegate<void()> DisposeHandlerOf(C* c) {
     return Delegate<void()>([self] {
         if (C* live = self.get()) live->OnLuaDeleteDelegate();
     });
+}
+
+
+// The pop-up's own tweens of its transform, targeted at it: a tween never reads or writes once its
+// target is gone, so the accessors hold the bare transform and fit inside std::function itself
+// (no closure elsewhere on the heap to fetch at every frame).
+std::shared_ptr<engine::Tweener> PopScale(engine::Transform* t, Vector3 end, float duration) {
+    auto tw = engine::DOTween::To(std::function<Vector3()>([t] { return t->localScale(); }),
+                                  std::function<void(Vector3)>([t](Vector3 v) { t->set_localScale(v); }), end, duration);
+    tw->SetTarget(t);
+    return tw;
+}
+std::shared_ptr<engine::Tweener> PopLocalMoveY(engine::Transform* t, float end, float duration) {
+    auto tw = engine::DOTween::To(std::function<float()>([t] { return t->localPosition().y; }),
+                                  std::function<void(float)>([t](float y) {
+                                      Vector3 p = t->localPosition();
+                                      p.y = y;
+                                      t->set_localPosition(p);
+                                  }),
+                                  end, duration);
+    tw->SetTarget(t);
+    return tw;
 }
 }  // namespace
 
@@ -226,10 +249,10 @@ void BattleNumEffect::Finish(bool resetPosition) {
 void BattleNumEffect::BigBan() {
     engine::Transform* t = transform();
     t->set_localScale({6, 6, 6});
-    tweens_.push_back(engine::TransformTweens::DOScale(t, Vector3{1, 1, 1}, 0.3f));
+    tweens_.push_back(PopScale(t, Vector3{1, 1, 1}, 0.3f));
     t->set_position(setPos);
     engine::Ref<BattleNumEffect> self(this);
-    auto rise = engine::TransformTweens::DOLocalMoveY(t, t->localPosition().y + 80, 0.5f);
+    auto rise = PopLocalMoveY(t, t->localPosition().y + 80, 0.5f);
     rise->OnComplete([self] {
         if (BattleNumEffect* me = self.get()) me->Finish(true);
     });
@@ -241,7 +264,7 @@ void BattleNumEffect::Normal() {
     t->set_localScale({1, 1, 1});
     t->set_position(setPos);
     engine::Ref<BattleNumEffect> self(this);
-    auto rise = engine::TransformTweens::DOLocalMoveY(t, t->localPosition().y + 60, 0.6f);
+    auto rise = PopLocalMoveY(t, t->localPosition().y + 60, 0.6f);
     rise->OnComplete([self] {
         if (BattleNumEffect* me = self.get()) me->Finish(false);
     });

@@ -144,7 +144,8 @@ ENGINE_REGISTER_TYPE(EffectScript_ImageUvAnimDrive, "EffectScript_ImageUvAnimDri
 
 namespace {
 
-constexpr const char* kMainTex = "_MainTex";
+// A string once, not one built from a literal at every frame's property lookup.
+const std::string kMainTex = "_MainTex";
 
 bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -154,11 +155,16 @@ engine::Material* MaterialOf(engine::Renderer* r) {
     return engine::Application::isPlaying() ? r->material() : r->sharedMaterial();
 }
 
-Vector3 MoveTowards(Vector3 from, Vector3 to, float maxStep) {
-    Vector3 d = to - from;
-    float len = d.magnitude();
+// `len` is the distance from `from` to `to`, which the caller has at hand.
+Vector3 MoveTowards(Vector3 from, Vector3 to, float len, float maxStep) {
     if (len <= maxStep || len == 0) return to;
-    return from + d / len * maxStep;
+    return from + (to - from) / len * maxStep;
+}
+
+// floor(x) mod n for x >= 0 as fmod gives it, in integers while floor(x) fits one exactly.
+int FrameIndex(double x, double frames) {
+    if (x < 9.0e15) return static_cast<int>(static_cast<long long>(x) % static_cast<long long>(frames));
+    return static_cast<int>(std::fmod(std::floor(x), frames));
 }
 
 }  // namespace
@@ -326,14 +332,15 @@ void EffectRandomMove::Move(float stepTime) {
         pace = AcceleraionTime > 0 ? Acceleration.Evaluate((engine::Time::time() - startTime) / AcceleraionTime)
                                    : Acceleration.keys().back().value;
     }
-    Vector3 p = MoveTowards(pos, target, pace * MoveSpeed * stepTime);
+    // |target - pos| is |pos - target| exactly: the distance serves both.
+    Vector3 p = MoveTowards(pos, target, distance, pace * MoveSpeed * stepTime);
     const float reduce = ReduceDistance > 0 ? std::min(distance / ReduceDistance, 1.0f) : 1.0f;
     Vector3 next = p + wobble * reduce;
     // Settings that overflow leave the effect where it was rather than at a NaN position.
     if (Finite(next)) t->set_position(next);
     else next = pos;
     oldSmootRandomPos = smootRandomPos;
-    if ((next - target).magnitude() < 1e-5f && endEvent) {
+    if (endEvent && (next - target).magnitude() < 1e-5f) {
         auto report = endEvent;
         report();
     }
@@ -445,7 +452,7 @@ void EffectScript_TextureLoop::Process(float time) {
     if (Count > 0 && _count > Count) return;
     if (!std::isfinite(time) || offsetArray.empty()) return;
     const double frames = static_cast<double>(offsetArray.size());
-    const int index = static_cast<int>(std::fmod(std::floor(std::max(0.0, static_cast<double>(time) / secPerFrame)), frames));
+    const int index = FrameIndex(std::max(0.0, static_cast<double>(time) / secPerFrame), frames);
     if (index == oldindex) return;
     oldindex = index;
     _currentIndex = index;

@@ -19,7 +19,9 @@
 #include "engine/tween/dotween.h"
 #include "engine/type_registry.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text_mesh_pro_ugui.h"
+#include "lists/scroll_helpers.h"
 #include "services/transform_extends.h"
 #include "sound/audio_play_manager.h"
 #include "widgets/guide_height_light_component.h"
@@ -99,6 +101,8 @@ ENGINE_REGISTER_TYPE(GoHelp, "GoHelp") {
         .StaticMethod("DoCombinesCardMove", &G::DoCombinesCardMove)
         .StaticMethod("TextDOValue", &G::TextDOValue)
         .StaticMethod("TextDOValueLong", &G::TextDOValueLong)
+        .StaticMethod("MoveScrollViewToTarget", &G::MoveScrollViewToTarget)
+        .StaticMethod("SliderDOValue", &G::SliderDOValue)
         .StaticMethod("CanvasAlphaDOValue", &G::CanvasAlphaDOValue)
         .StaticMethod("RotationDO", &G::RotationDO)
         .StaticMethod("UIFly", &G::UIFly)
@@ -423,6 +427,26 @@ void GoHelp::TextDOValue(GameObject* obj, const std::string& prefix, int now, in
 void GoHelp::TextDOValueLong(GameObject* obj, const std::string& prefix, int now, int end, float time, CallBack<> callback) {
     CountingLabel(obj, "GoHelp.TextDOValueLong", prefix, now, end, time, callback,
                   [](int v) { return Permil2(v, std::nullopt); });
+}
+
+void GoHelp::MoveScrollViewToTarget(engine::RectTransform* item, float time) {
+    Need(item, "GoHelp.MoveScrollViewToTarget", "item");
+    Need(ScrollViewNevigation::instance.get(), "GoHelp.MoveScrollViewToTarget", "scroll-view navigator")->Nevigate(item, time);
+}
+
+void GoHelp::SliderDOValue(GameObject* obj, float start, float end, float time, CallBack<> callback) {
+    auto* slider =
+        Need(battle_detail::FirstIn<engine::Slider>(Need(obj, "GoHelp.SliderDOValue", "object")), "GoHelp.SliderDOValue", "slider");
+    // The slider refuses NaN at every update; fail once, here.
+    if (!std::isfinite(start) || !std::isfinite(end))
+        throw std::runtime_error("GoHelp.SliderDOValue: the values run from " + std::to_string(start) + " to " +
+                                 std::to_string(end) + "; both must be finite");
+    engine::Ref<engine::Slider> ref(slider);
+    auto tw = ValueTween<float>(start, end, time, [ref](float v) {
+        if (auto* live = ref.get()) live->set_value(v);
+    });
+    tw->SetTarget(slider);
+    OnDone(tw, callback);
 }
 
 void GoHelp::CanvasAlphaDOValue(GameObject* obj, float start, float end, float time, CallBack<> callback) {

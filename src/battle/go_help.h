@@ -85,6 +85,10 @@ public:
                             CallBack<> callback);
     static void TextDOValueLong(engine::GameObject* obj, const std::string& prefix, int now, int end, float time,
                                 CallBack<> callback);
+    // Brings the item into view through the navigator that woke last.
+    static void MoveScrollViewToTarget(engine::RectTransform* item, float time);
+    // A non-finite start or end fails before any tween exists.
+    static void SliderDOValue(engine::GameObject* obj, float start, float end, float time, CallBack<> callback);
     static void CanvasAlphaDOValue(engine::GameObject* obj, float start, float end, float time, CallBack<> callback);
     static void RotationDO(engine::GameObject* obj, float targetAngle, float time, CallBack<> callback);
     static void UIFly(engine::Transform* start, engine::Transform* end, float time, float offset, int segment,

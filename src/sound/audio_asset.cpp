@@ -44,23 +44,38 @@ void AudioAsset::Report(AudioStopEvent event, const std::string& name, int chann
     if (tell) tell(event, name, channel, flag);
 }
 
-void AudioAsset::CheckState() {
+engine::AudioSource::PlayState* AudioAsset::ResolveSource() {
+    stateEpoch_ = 0;
+    engine::AudioSource* src = LiveOf(audioSource);
+    if (!src) return nullptr;
+    handleOf_ = src;
+    sourceHandle_ = src->handle();
+    if (engine::AudioSource::PlayState* st = engine::AudioSource::StateOf(sourceHandle_)) {
+        stateAt_ = st;
+        stateEpoch_ = engine::AudioSource::Epoch();
+    }
+    return &src->state();
+}
+
+void AudioAsset::CheckStateSlow() {
     if (playState == AudioPlayState::Stop) return;
     // Held only around what can run callbacks (they may drop the last owner): most frames run none.
     std::shared_ptr<AudioAsset> hold;
-    engine::AudioSource* src = LiveOf(audioSource);
-    if (src) {
-        if (!src->clip()) return;
-        float length = src->clipLength();
-        if (length > 1 && src->time() >= length - 1 && !isCallPreStop) {
+    engine::AudioSource::PlayState* st = SourceState();
+    if (st) {
+        if (!st->ClipLive()) return;
+        float length = st->length;
+        if (length > 1 && st->time >= length - 1 && !isCallPreStop) {
             hold = weak_from_this().lock();
             isCallPreStop = true;
             const std::string name = AssetName(), tag = flag;
             Report(AudioStopEvent::MusicPreStop, name, musicChannel, tag);
-            src = LiveOf(audioSource);  // the callback may have destroyed it
+            st = SourceState();  // the callback may have destroyed the source
+        } else if (st->playing || playState == AudioPlayState::Pause) {
+            return;  // the common frame: nothing to report
         }
     }
-    if (!src || (!src->isPlaying() && playState != AudioPlayState::Pause)) {
+    if (!st || (!st->playing && playState != AudioPlayState::Pause)) {
         if (!hold) hold = weak_from_this().lock();
         Stop();
     }

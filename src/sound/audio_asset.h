@@ -2,6 +2,7 @@
 // state. An asset whose source was destroyed is inert and stops at its next state check.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,15 +20,26 @@ using AudioStopCallback =
 
 class AudioAsset : public std::enable_shared_from_this<AudioAsset> {
 public:
+    // What the per-frame state check and fades read come first, in one cache line.
     engine::Ref<engine::AudioSource> audioSource;
     AudioSourceType sourceType = AudioSourceType::Music;
-    std::string flag;
-    std::string assetName;
     int musicChannel = 0;
     float totleVolume = 1;
     float volumeScale = 1;
     AudioPlayState playState = AudioPlayState::Stop;
     bool isCallPreStop = false;
+
+private:
+    // The handle of the source last resolved, so the per-frame paths reach its play state directly.
+    engine::AudioSource::Handle sourceHandle_;
+    const engine::AudioSource* handleOf_ = nullptr;
+    // Where that source's play state was while the list's epoch was `stateEpoch_` (0: not known).
+    engine::AudioSource::PlayState* stateAt_ = nullptr;
+    std::uint64_t stateEpoch_ = 0;
+
+public:
+    std::string flag;
+    std::string assetName;
     // The object the asset was made for; pooled 3D assets go back only to it.
     engine::Ref<engine::GameObject> owner;
     // How the asset tells its player that it stopped; the player that makes it sets it.
@@ -40,7 +52,17 @@ public:
     void Pause();
     // Reports the stop through `stopped`.
     void Stop();
-    void CheckState();
+    void CheckState() {
+        // Inline for the per-frame walks: most frames find nothing to report.
+        if (playState == AudioPlayState::Stop) return;
+        if (const engine::AudioSource::PlayState* st = SourceState()) {
+            if (!st->ClipLive()) return;
+            float length = st->length;
+            bool preStop = length > 1 && st->time >= length - 1 && !isCallPreStop;
+            if (!preStop && (st->playing || playState == AudioPlayState::Pause)) return;
+        }
+        CheckStateSlow();
+    }
 
     float Volume() const;
     void SetVolume(float v);
@@ -54,7 +76,24 @@ public:
     std::string AssetName();
     void SetAssetName(std::string n) { assetName = std::move(n); }
     void ResetData();
+    // The play state of the live source, or null; valid until a source is enabled.
+    engine::AudioSource::PlayState* SourceState() {
+        // A handle that still names an enabling is of a source that is live; while no source joins or
+        // leaves the list, its play state stays where it was found.
+        if (engine::AudioSource* raw = audioSource.raw(); raw && raw == handleOf_) {
+            const std::uint64_t epoch = engine::AudioSource::Epoch();
+            if (stateEpoch_ == epoch) return stateAt_;
+            if (engine::AudioSource::PlayState* st = engine::AudioSource::StateOf(sourceHandle_)) {
+                stateAt_ = st;
+                stateEpoch_ = epoch;
+                return st;
+            }
+        }
+        return ResolveSource();
+    }
 
 private:
+    engine::AudioSource::PlayState* ResolveSource();
+    void CheckStateSlow();
     void Report(AudioStopEvent event, const std::string& name, int channel, const std::string& flag);
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sound/audio_asset.h"
+#include "sound/channel_map.h"
 #include "services/callback.h"
 #include "engine/asset_types.h"
 
@@ -21,16 +22,22 @@ enum class VolumeFadeStateType { FadeIn = 0, FadeOut = 1, Delay = 2, Complete = 
 
 using FadeCallBack = CallBack<std::shared_ptr<AudioAsset>>;
 
+// A running fade's per-frame state; its callbacks and the hold on its asset sit apart (FadeHold), so
+// the frame's fade pass walks small contiguous records.
 struct VolumeFadeData {
-    std::shared_ptr<AudioAsset> au;
+    AudioAsset* au = nullptr;  // null once the fade ended (the record leaves at the pass's end)
     float fadeTime = 0.000001f;
     float tempVolume = 0;
     float delayTime = 0;
     VolumeFadeType fadeType = VolumeFadeType::FadeIn;
     VolumeFadeStateType fadeState = VolumeFadeStateType::FadeIn;
+    bool finished = false;  // its step reported the end in this frame
+};
+
+struct FadeHold {
+    std::shared_ptr<AudioAsset> au;
     FadeCallBack fadeCompleteCallBack;
     FadeCallBack fadeOutCompleteCallBack;
-    bool finished = false;  // its step reported the end in this frame
 };
 
 class AudioPlayerBase {
@@ -43,7 +50,6 @@ public:
     std::deque<std::shared_ptr<AudioAsset>> audioAssetsPool;
     float sfxVolume = 1;
     std::vector<std::shared_ptr<AudioAsset>> deleteAssets;
-    std::deque<std::shared_ptr<VolumeFadeData>> catcheData;
 
     // What this player's assets report when they stop; the facade sets it.
     AudioStopCallback assetStopped;
@@ -70,26 +76,34 @@ public:
                  FadeCallBack fadeOutComplete = nullptr);
     void UpdateFade();
 
-    // The running fade of an asset, or null.
-    VolumeFadeData* FindFade(const AudioAsset* au) const;
-    size_t FadeCount() const { return fadeList_.size(); }
+    // The running fade of an asset, or null; valid until the next fade starts or a fade pass ends.
+    VolumeFadeData* FindFade(const AudioAsset* au);
+    size_t FadeCount() const { return fadeIndex_.size(); }
 
 protected:
     bool FadeIn(VolumeFadeData& d, float dt);
     bool FadeOut(VolumeFadeData& d, float dt);
-    bool FadeOut2In(VolumeFadeData& d, float dt);
+    // May run a callback, which may start fades: `i` is the record's index, stable within a pass.
+    bool FadeOut2In(size_t i, float dt);
 
 private:
-    // Running fades in the order they started, with a lookup by asset.
-    std::vector<std::shared_ptr<VolumeFadeData>> fadeList_;
-    std::unordered_map<const AudioAsset*, std::shared_ptr<VolumeFadeData>> fadeData_;
+    // Drops the ended records, keeping the others in the order they started.
+    void CompactFades();
+
+    // Running fades in the order they started (ended ones until the pass's end), the holds at the
+    // same index, and each running fade's index by asset.
+    std::vector<VolumeFadeData> fades_;
+    std::vector<FadeHold> holds_;
+    std::unordered_map<const AudioAsset*, size_t> fadeIndex_;
+    int fadePasses_ = 0;  // running fade passes: records move only when none runs
+    size_t endedFades_ = 0;  // ended records not yet dropped
 };
 
 class Audio2DPlayer : public AudioPlayerBase {
 public:
     using AudioPlayerBase::AudioPlayerBase;
 
-    std::map<int, std::shared_ptr<AudioAsset>> bgMusicDic;
+    ChannelMap bgMusicDic;
     std::vector<std::shared_ptr<AudioAsset>> sfxList;
     std::vector<std::shared_ptr<AudioAsset>> clearList;
 

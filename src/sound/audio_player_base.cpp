@@ -131,9 +131,9 @@ void AudioPlayerBase::StopMusicControl(const std::shared_ptr<AudioAsset>& au, fl
     au->SetPlayState(AudioPlayState::Stoping);
 }
 
-VolumeFadeData* AudioPlayerBase::FindFade(const AudioAsset* au) const {
-    auto it = fadeData_.find(au);
-    return it == fadeData_.end() ? nullptr : it->second.get();
+VolumeFadeData* AudioPlayerBase::FindFade(const AudioAsset* au) {
+    auto it = fadeIndex_.find(au);
+    return it == fadeIndex_.end() ? nullptr : &fades_[it->second];
 }
 
 void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeType type, float fadeTime, float delay,
@@ -144,100 +144,103 @@ void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeT
         if (!std::isfinite(fadeTime)) fadeTime = 0;
         if (!std::isfinite(delay)) delay = 0;
     }
-    std::shared_ptr<VolumeFadeData> d;
-    if (auto it = fadeData_.find(au.get()); it != fadeData_.end()) {
-        d = it->second;
+    auto found = fadeIndex_.find(au.get());
+    if (found != fadeIndex_.end()) {
+        FadeHold& h = holds_[found->second];
         // The replaced fade's callbacks are taken out first, so one that starts another fade on this
         // asset finds them gone.
-        FadeCallBack oldOut = std::move(d->fadeOutCompleteCallBack), oldDone = std::move(d->fadeCompleteCallBack);
-        d->fadeOutCompleteCallBack = nullptr;
-        d->fadeCompleteCallBack = nullptr;
+        FadeCallBack oldOut = std::move(h.fadeOutCompleteCallBack), oldDone = std::move(h.fadeCompleteCallBack);
+        h.fadeOutCompleteCallBack = nullptr;
+        h.fadeCompleteCallBack = nullptr;
         if (oldOut) engine::Player::Guarded([&] { oldOut(au); });
         if (oldDone) engine::Player::Guarded([&] { oldDone(au); });
-        // A callback may have finished or replaced the record.
-        auto again = fadeData_.find(au.get());
-        if (again == fadeData_.end()) d = nullptr;
-        else d = again->second;
+        // A callback may have finished, replaced or moved the record.
+        found = fadeIndex_.find(au.get());
     }
-    if (!d) {
-        if (!catcheData.empty()) {
-            d = catcheData.front();
-            catcheData.pop_front();
-        } else {
-            d = std::make_shared<VolumeFadeData>();
-        }
-        fadeData_[au.get()] = d;
-        fadeList_.push_back(d);
+    size_t i;
+    if (found != fadeIndex_.end()) {
+        i = found->second;
+    } else {
+        i = fades_.size();
+        fades_.emplace_back();
+        holds_.emplace_back();
+        fadeIndex_[au.get()] = i;
     }
-    d->au = au;
+    VolumeFadeData& d = fades_[i];
+    FadeHold& h = holds_[i];
+    d.au = au.get();
+    h.au = au;
     if (flag) au->flag = *flag;
-    d->fadeCompleteCallBack = std::move(complete);
-    d->fadeOutCompleteCallBack = std::move(fadeOutComplete);
-    d->fadeTime = fadeTime > 0 ? fadeTime : 0.000001f;
-    d->fadeType = type;
-    d->finished = false;
+    h.fadeCompleteCallBack = std::move(complete);
+    h.fadeOutCompleteCallBack = std::move(fadeOutComplete);
+    d.fadeTime = fadeTime > 0 ? fadeTime : 0.000001f;
+    d.fadeType = type;
+    d.finished = false;
     if (type == VolumeFadeType::FadeIn) {
         au->SetVolume(0);
-        d->fadeState = VolumeFadeStateType::FadeIn;
+        d.fadeState = VolumeFadeStateType::FadeIn;
     } else {
-        d->fadeState = VolumeFadeStateType::FadeOut;
+        d.fadeState = VolumeFadeStateType::FadeOut;
         au->SetVolume(au->GetMaxRealVolume());
     }
-    d->tempVolume = au->Volume();
-    d->delayTime = delay;
+    d.tempVolume = au->Volume();
+    d.delayTime = delay;
 }
 
 bool AudioPlayerBase::FadeIn(VolumeFadeData& d, float dt) {
     AudioAsset& au = *d.au;
-    engine::AudioSource* src = LiveOf(au.audioSource);
-    if (!src) return true;
+    engine::AudioSource::PlayState* st = au.SourceState();
+    if (!st) return true;
     float max = au.GetMaxRealVolume();
-    if (!src->clip()) {
+    if (!st->ClipLive()) {
         au.SetVolume(max);
         d.tempVolume = 1;
         return true;
     }
     float v = d.tempVolume + dt * 2 * max / d.fadeTime;
-    src->set_volume(v);
     d.tempVolume = v;
     if (v >= max) {
-        src->set_volume(max);
+        st->SetVolume(max);
         return true;
     }
+    st->SetVolume(v);
     return false;
 }
 
 bool AudioPlayerBase::FadeOut(VolumeFadeData& d, float dt) {
     AudioAsset& au = *d.au;
-    engine::AudioSource* src = LiveOf(au.audioSource);
-    if (!src) return true;
-    if (!src->clip()) {
-        src->set_volume(0);
+    engine::AudioSource::PlayState* st = au.SourceState();
+    if (!st) return true;
+    if (!st->ClipLive()) {
+        st->SetVolume(0);
         d.tempVolume = 0;
         return true;
     }
     float v = d.tempVolume - dt * au.GetMaxRealVolume() / d.fadeTime;
-    src->set_volume(v);
     d.tempVolume = v;
-    if (v <= 0) {
-        src->set_volume(0);
-        return true;
-    }
-    return false;
+    st->SetVolume(v <= 0 ? 0 : v);
+    return v <= 0;
 }
 
-bool AudioPlayerBase::FadeOut2In(VolumeFadeData& d, float dt) {
+bool AudioPlayerBase::FadeOut2In(size_t i, float dt) {
+    VolumeFadeData& d = fades_[i];
     switch (d.fadeState) {
     case VolumeFadeStateType::FadeOut:
         if (FadeOut(d, dt)) {
             d.fadeState = VolumeFadeStateType::Delay;
-            FadeCallBack out = std::move(d.fadeOutCompleteCallBack);
-            d.fadeOutCompleteCallBack = nullptr;
-            std::shared_ptr<AudioAsset> au = d.au;
+            FadeCallBack out = std::move(holds_[i].fadeOutCompleteCallBack);
+            holds_[i].fadeOutCompleteCallBack = nullptr;
+            std::shared_ptr<AudioAsset> au = holds_[i].au;
             if (out) engine::Player::Guarded([&] { out(au); });
-            // The new clip starts silent and rises in the fade-in stage.
-            au->SetVolume(0);
-            d.tempVolume = 0;
+            // The new clip starts silent and rises in the fade-in stage, unless the callback
+            // replaced or ended this fade (then its volume is that fade's). Records stay put
+            // within a pass, so index `i` is still this asset's or an ended one.
+            VolumeFadeData& now = fades_[i];
+            if (now.au == au.get() && !now.finished && now.fadeType == VolumeFadeType::FadeOut2In &&
+                now.fadeState == VolumeFadeStateType::Delay) {
+                au->SetVolume(0);
+                now.tempVolume = 0;
+            }
         }
         return false;
     case VolumeFadeStateType::Delay:
@@ -256,37 +259,57 @@ bool AudioPlayerBase::FadeOut2In(VolumeFadeData& d, float dt) {
     return true;
 }
 
+void AudioPlayerBase::CompactFades() {
+    size_t out = 0;
+    for (size_t i = 0; i < fades_.size(); ++i) {
+        if (!fades_[i].au) continue;
+        if (out != i) {
+            fades_[out] = fades_[i];
+            holds_[out] = std::move(holds_[i]);
+            fadeIndex_[fades_[out].au] = out;
+        }
+        ++out;
+    }
+    fades_.resize(out);
+    holds_.resize(out);
+    endedFades_ = 0;
+}
+
 void AudioPlayerBase::UpdateFade() {
     const float dt = engine::Time::unscaledDeltaTime();
-    // Callbacks may append fades; none is removed before the second pass.
-    for (size_t i = 0, n = fadeList_.size(); i < n; ++i) {
-        VolumeFadeData* d = fadeList_[i].get();
-        if (d->finished) continue;
+    struct Pass {
+        AudioPlayerBase& p;
+        explicit Pass(AudioPlayerBase& player) : p(player) { ++p.fadePasses_; }
+        ~Pass() {
+            if (--p.fadePasses_ == 0 && p.endedFades_) p.CompactFades();
+        }
+    } pass(*this);
+    // Callbacks may append fades (stepped from the next pass); none moves before the pass's end.
+    for (size_t i = 0, n = fades_.size(); i < n; ++i) {
+        VolumeFadeData& d = fades_[i];
+        if (!d.au || d.finished) continue;
         bool end = false;
-        switch (d->fadeType) {
-        case VolumeFadeType::FadeIn: end = FadeIn(*d, dt); break;
-        case VolumeFadeType::FadeOut: end = FadeOut(*d, dt); break;
-        case VolumeFadeType::FadeOut2In: end = FadeOut2In(*d, dt); break;
+        switch (d.fadeType) {
+        case VolumeFadeType::FadeIn: end = FadeIn(d, dt); break;
+        case VolumeFadeType::FadeOut: end = FadeOut(d, dt); break;
+        case VolumeFadeType::FadeOut2In: end = FadeOut2In(i, dt); break;
         }
         if (end) {
-            d->finished = true;
-            deleteAssets.push_back(d->au);
+            fades_[i].finished = true;
+            deleteAssets.push_back(holds_[i].au);
         }
     }
     std::vector<std::shared_ptr<AudioAsset>> done;
     done.swap(deleteAssets);
     for (auto& au : done) {
-        auto it = fadeData_.find(au.get());
-        if (it == fadeData_.end() || !it->second->finished) continue;  // restarted by an earlier callback
-        std::shared_ptr<VolumeFadeData> d = it->second;
-        fadeData_.erase(it);
-        fadeList_.erase(std::find(fadeList_.begin(), fadeList_.end(), d));
-        FadeCallBack callBack = std::move(d->fadeCompleteCallBack);
-        d->fadeCompleteCallBack = nullptr;
-        d->fadeOutCompleteCallBack = nullptr;
-        d->au = nullptr;
-        d->finished = false;
-        catcheData.push_back(d);
+        auto it = fadeIndex_.find(au.get());
+        if (it == fadeIndex_.end() || !fades_[it->second].finished) continue;  // restarted by an earlier callback
+        const size_t i = it->second;
+        fadeIndex_.erase(it);
+        FadeCallBack callBack = std::move(holds_[i].fadeCompleteCallBack);
+        holds_[i] = FadeHold{};
+        fades_[i] = VolumeFadeData{};
+        ++endedFades_;
         if (callBack) engine::Player::Guarded([&] { callBack(au); });
     }
 }

@@ -92,8 +92,19 @@ void Audio2DPlayer::ClearMoreAudioAsset() {
         DestroyAudioAssetByPool(au);
     }
     clearList.clear();
-    // Channels are never removed, and adding one keeps the map's iterators valid.
-    for (auto& [channel, au] : bgMusicDic) au->CheckState();
+    // In key order over the dense list; a callback that adds or removes channels sends the walk on
+    // from the first key after the one just checked, as a walk of the tree would go on.
+    const auto& dense = bgMusicDic.Dense();
+    for (size_t i = 0; i < dense.size();) {
+        // The entries are contiguous but the values they point at are not: ask for those ahead.
+        if (i + 8 < dense.size()) __builtin_prefetch(dense[i + 8].value);
+        if (i + 4 < dense.size())
+            if (AudioAsset* ahead = dense[i + 4].value->get()) __builtin_prefetch(ahead);
+        const int key = dense[i].key;
+        const std::uint64_t version = bgMusicDic.Version();
+        if (AudioAsset* au = dense[i].value->get()) au->CheckState();
+        i = bgMusicDic.Version() == version ? i + 1 : bgMusicDic.IndexAfter(key);
+    }
 }
 
 void Audio2DPlayer::SetMusicVolume(float level) {

@@ -97,6 +97,21 @@ TEST_F(DamageNumbers, ManyBindsOneShutdownSubscription) {
     EXPECT_EQ(LuaManager::OnLuaEvnDispose().targetCount(), before);
 }
 
+TEST_F(DamageNumbers, PopUpDestroyedMidFlightEndsItsTweensQuietly) {
+    // Its tweens write its transform directly: they must stop before touching it once it is gone.
+    int reports = 0;
+    for (auto type : {BattleNumEffect::eShowType::cirtDamge, BattleNumEffect::eShowType::phyDamge}) {
+        BattleNumEffect* e = PopUp(type);
+        e->BindEvent(BattleNumEffect::BattleNumDelegate([&](GameObject*) { ++reports; }), {0, 10, 0});
+        Steps(2, 0.1);
+        ASSERT_GT(engine::DOTween::TotalPlayingTweens(), 0);
+        engine::Object::DestroyImmediate(e->transform()->parent()->gameObject());
+        Steps(8, 0.1);
+        EXPECT_EQ(engine::DOTween::TotalPlayingTweens(), 0);
+    }
+    EXPECT_EQ(reports, 0);
+}
+
 struct DamageText : DamageNumbers {
     // A component with four presets (label "Label") and two camp colours.
     DamageTextAnim* Anim() {

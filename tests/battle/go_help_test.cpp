@@ -16,7 +16,11 @@
 #include "engine/tween/dotween.h"
 #include "engine/type_registry.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text_mesh_pro_ugui.h"
+#include "lists/scroll_helpers.h"
+#include "support/ui_scene.h"
 
 namespace {
 
@@ -133,6 +137,107 @@ TEST_F(Go, RotationTurnsThroughEveryAngle) {
     EXPECT_THROW(GoHelp::SetRotation(g->transform(), 0, 0, 0, 0), std::runtime_error);
     EXPECT_THROW(GoHelp::SetRotation(g->transform(), NAN, 0, 0, 1), std::runtime_error);
     EXPECT_NEAR(g->transform()->rotation().eulerAngles().z, 270, 1e-2f);
+}
+
+TEST_F(Go, SliderFollowsItsTween) {
+    // The slider sits on a child: the first one found under the object is driven.
+    GameObject* bar = GameObject::Create<engine::RectTransform>("bar");
+    GameObject* child = GameObject::Create<engine::RectTransform>("fill");
+    child->transform()->SetParent(bar->transform(), false);
+    auto* slider = child->AddComponent<engine::Slider>();
+    slider->set_maxValue(10);
+    std::vector<float> changes;
+    slider->onValueChanged = std::make_shared<engine::Slider::SliderEvent>();
+    slider->onValueChanged->AddListener(Delegate<void(float)>([&](float v) { changes.push_back(v); }));
+    int done = 0;
+    GoHelp::SliderDOValue(bar, 2, 10, 1, CallBack<>([&] { ++done; }));
+    Steps(5, 0.1);
+    EXPECT_NEAR(slider->value(), 2 + 8 * 0.75f, 1e-3f);  // the default ease (OutQuad) half way
+    EXPECT_EQ(done, 0);
+    Steps(6, 0.1);
+    EXPECT_FLOAT_EQ(slider->value(), 10);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(changes.empty());
+    // No time: the end value at the next frame.
+    GoHelp::SliderDOValue(bar, 10, 4, 0, {});
+    player.Step(0.1);
+    EXPECT_FLOAT_EQ(slider->value(), 4);
+
+    // Bad input fails before any tween exists and leaves the value.
+    const int before = engine::DOTween::TotalPlayingTweens();
+    EXPECT_THROW(GoHelp::SliderDOValue(bar, NAN, 1, 1, {}), std::runtime_error);
+    EXPECT_THROW(GoHelp::SliderDOValue(bar, 0, INFINITY, 1, {}), std::runtime_error);
+    EXPECT_THROW(GoHelp::SliderDOValue(GameObject::Create("no slider"), 0, 1, 1, {}), std::runtime_error);
+    EXPECT_THROW(GoHelp::SliderDOValue(nullptr, 0, 1, 1, {}), std::runtime_error);
+    EXPECT_EQ(engine::DOTween::TotalPlayingTweens(), before);
+    player.Step(0.1);
+    EXPECT_FLOAT_EQ(slider->value(), 4);
+
+    // A slider destroyed while its tween runs ends the tween without its callback.
+    GoHelp::SliderDOValue(bar, 0, 10, 1, CallBack<>([&] { ++done; }));
+    player.Step(0.1);
+    engine::Object::Destroy(slider);
+    Steps(12, 0.1);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(engine::DOTween::TotalPlayingTweens(), 0);
+    EXPECT_THROW(GoHelp::SliderDOValue(bar, 0, 1, 1, {}), std::runtime_error);
+}
+
+TEST(GoScroll, NavigatorBringsTheItemIntoView) {
+    engine::DOTween::Clear();
+    testui::UiScene ui;
+    engine::RectTransform* item = ui.Rect("Item", {100, 100});
+    // No navigator has woken yet.
+    EXPECT_THROW(GoHelp::MoveScrollViewToTarget(item, 0.2f), std::runtime_error);
+
+    engine::RectTransform* root = ui.Rect("Nav", {500, 500});
+    auto* scroll = root->gameObject()->AddComponent<engine::ScrollRect>();
+    scroll->movementType = engine::ScrollRect::MovementType::Clamped;
+    scroll->inertia = false;
+    engine::RectTransform* viewport = ui.Rect("Viewport", {500, 500}, {}, root);
+    engine::RectTransform* content = ui.Rect("_Content", {1000, 500}, {}, viewport);
+    scroll->set_viewport(viewport);
+    scroll->set_content(content);
+    root->gameObject()->AddComponent<ScrollViewNevigation>();
+    ui.Idle();
+    scroll->set_horizontalNormalizedPosition(0.5f);
+    const float y = scroll->verticalNormalizedPosition();
+    item->SetParent(viewport, false);
+    item->set_anchoredPosition({100, 0});
+    GoHelp::MoveScrollViewToTarget(item, 0.2f);
+    ui.Idle(10);
+    EXPECT_NEAR(scroll->horizontalNormalizedPosition(), 0.7f, 1e-3f);
+    EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), y);  // the content is as high as the viewport
+
+    // A time that is not a number moves at once; nothing becomes NaN.
+    item->set_anchoredPosition({-400, 0});
+    {
+        engine::LogCapture log;
+        GoHelp::MoveScrollViewToTarget(item, NAN);
+        ui.Idle(2);
+    }
+    EXPECT_NEAR(scroll->horizontalNormalizedPosition(), 0, 1e-3f);
+
+    // A content no wider than its viewport, or of no size at all, keeps its place (no division by zero).
+    for (engine::Vector2 size : {engine::Vector2{500, 500}, engine::Vector2{0, 0}}) {
+        content->set_sizeDelta(size);
+        ui.Idle();
+        const engine::Vector2 before = scroll->normalizedPosition();
+        GoHelp::MoveScrollViewToTarget(item, 0.1f);
+        ui.Idle(5);
+        EXPECT_EQ(scroll->normalizedPosition(), before);
+        EXPECT_TRUE(std::isfinite(scroll->normalizedPosition().x));
+    }
+
+    // A destroyed item, then a destroyed navigator (each held, so only its destroyed flag is read).
+    GameObject* gone = GameObject::Create<engine::RectTransform>("gone");
+    auto* goneRect = static_cast<engine::RectTransform*>(gone->transform());
+    const auto keepItem = goneRect->shared_from_this();
+    engine::Object::DestroyImmediate(gone);
+    EXPECT_THROW(GoHelp::MoveScrollViewToTarget(goneRect, 0.2f), std::runtime_error);
+    engine::Object::DestroyImmediate(root->gameObject());
+    EXPECT_THROW(GoHelp::MoveScrollViewToTarget(item, 0.2f), std::runtime_error);
+    engine::DOTween::Clear();
 }
 
 TEST_F(Go, FlightsEndWhereTheyAim) {

@@ -54,6 +54,15 @@ local rows = {
   { lua = [[local ok = pcall(Host.GoHelp.SetRotation, Host.GoHelp.CreateGo("surface-rot", nil).transform, 0, 0, 0, 0)
     return not ok]] },
   { lua = [[local st = Host.StopTime("surface"); st:Dispose(); return true]] },
+  { lua = [[local go = Host.GoHelp.CreateGo("surface-slider", nil)
+    local bad = pcall(Host.GoHelp.SliderDOValue, go, 0, 1, 0.1, nil)
+    local slider = Host.GoHelp.MustGetComponent(go, Host.Slider)
+    local nan = pcall(Host.GoHelp.SliderDOValue, go, 0 / 0, 1, 0.1, nil)
+    Host.GoHelp.SliderDOValue(go, 0, 1, 0.1, nil)
+    Host.CombatHelp.Destroy(go)
+    return not bad and not nan and slider ~= nil]] },
+  { lua = [[local ok, e = pcall(Host.GoHelp.MoveScrollViewToTarget, nil, 0.2)
+    return not ok and tostring(e):find("MoveScrollViewToTarget") ~= nil]] },
   { lua = [[local c = Host.AnimationCurve(); c:AddKey(0, 1); c:AddKey(1, 3); return c:Evaluate(2) == 3 and c.length == 2]] },
 }
 
@@ -107,7 +116,7 @@ for _, name in ipairs({ "SetRectWidthAndHeight", "ResetAnchors", "SetPosition", 
     "DeepFindType", "DeepFindTypes", "DestroyAllChild", "SetLayer", "StaticCombine", "CrossAnimator", "BeginSolo",
     "StopSolo", "AddGuideHeightLightComponent", "DelGuideHeightLightComponent", "ShowDebugger", "AddScene",
     "RemoveScene", "PlayMusic", "GetIp", "DoMove", "DoLocalMove", "DoScale", "DoCombinesCardMove", "TextDOValue",
-    "TextDOValueLong", "CanvasAlphaDOValue", "RotationDO", "UIFly", "UIBoomFly", "UIBoomPosFly" }) do
+    "TextDOValueLong", "SliderDOValue", "MoveScrollViewToTarget", "CanvasAlphaDOValue", "RotationDO", "UIFly", "UIBoomFly", "UIBoomPosFly" }) do
   rows[#rows + 1] = { "Host.GoHelp", name, "function" }
 end
 return rows

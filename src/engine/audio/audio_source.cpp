@@ -26,30 +26,38 @@ ENGINE_REGISTER_TYPE(AudioSource, "AudioSource") {
 }
 
 namespace {
-struct AudioWing {
-    std::vector<AudioSource*> live;
-    // Owned by the Audio phase hook: expires with the player that runs it.
-    std::weak_ptr<int> hook;
-};
-// Never freed: players destroyed during static destruction still unlist their sources.
-AudioWing& Wing() {
-    static AudioWing* w = new AudioWing;
-    return *w;
+// Owned by the Audio phase hook: expires with the player that runs it.
+std::weak_ptr<int>& Hook() {
+    static auto* hook = new std::weak_ptr<int>;
+    return *hook;
 }
 }  // namespace
 
 AudioSource::~AudioSource() { Unlist(); }
 
 void AudioSource::OnEnable() {
-    AudioWing& w = Wing();
     if (liveIndex_ < 0) {
-        liveIndex_ = static_cast<int>(w.live.size());
-        w.live.push_back(this);
+        if (!listed_) listed_ = new Live;
+        Live& live = *listed_;
+        std::uint32_t slot;
+        if (!live.freeSlots.empty()) {
+            slot = live.freeSlots.back();
+            live.freeSlots.pop_back();
+        } else {
+            slot = static_cast<std::uint32_t>(live.slots.size());
+            live.slots.emplace_back();
+        }
+        liveIndex_ = static_cast<int>(live.sources.size());
+        live.slots[slot].index = liveIndex_;
+        live.sources.push_back(this);
+        live.states.push_back(std::move(own_));
+        live.slotOf.push_back(slot);
+        ++live.epoch;
     }
-    if (w.hook.expired())
+    if (Hook().expired())
         if (Player* p = Player::Current()) {
             auto token = std::make_shared<int>(0);
-            if (p->AddPhaseHook(Phase::Audio, [token] { StepAll(Time::unscaledDeltaTime()); })) w.hook = token;
+            if (p->AddPhaseHook(Phase::Audio, [token] { StepAll(Time::unscaledDeltaTime()); })) Hook() = token;
         }
 }
 
@@ -58,33 +66,57 @@ void AudioSource::OnDestroy() { Unlist(); }
 
 void AudioSource::Unlist() {
     if (liveIndex_ < 0) return;
-    auto& live = Wing().live;
-    AudioSource* last = live.back();
-    live[liveIndex_] = last;
-    last->liveIndex_ = liveIndex_;
-    live.pop_back();
+    Live& live = *listed_;
+    ++live.epoch;
+    const auto at = static_cast<size_t>(liveIndex_);
+    Slot& mine = live.slots[live.slotOf[at]];
+    ++mine.generation;  // the handles of this enabling read as none from now on
+    mine.index = -1;
+    live.freeSlots.push_back(live.slotOf[at]);
+    own_ = std::move(live.states[at]);
+    if (at + 1 != live.sources.size()) {
+        live.states[at] = std::move(live.states.back());
+        live.sources[at] = live.sources.back();
+        live.slotOf[at] = live.slotOf.back();
+        live.sources[at]->liveIndex_ = liveIndex_;
+        live.slots[live.slotOf[at]].index = liveIndex_;
+    }
+    live.states.pop_back();
+    live.sources.pop_back();
+    live.slotOf.pop_back();
     liveIndex_ = -1;
 }
 
 void AudioSource::StepAll(float dt) {
     // Stepping calls nothing that could enable, disable or destroy a source.
-    for (AudioSource* s : Wing().live)
-        if (s->playing_ && s->started()) s->Step(dt);
+    if (!listed_) return;
+    Live& live = *listed_;
+    PlayState* states = live.states.data();
+    for (size_t i = 0, n = live.states.size(); i < n; ++i) {
+        PlayState& st = states[i];
+        if (!st.playing) continue;
+        if (!st.started) {
+            if (!live.sources[i]->started()) continue;
+            st.started = true;
+        }
+        st.Step(dt);
+    }
 }
 
 void AudioSource::set_clip(Asset* c) {
-    clip_ = Ref<Asset>(c);
-    clipLength_ = 0;
+    PlayState& st = S();
+    st.clip = Ref<Asset>(c);
+    st.length = 0;
     if (!c || !c->GetTypeInfo()) return;
     if (const PropertyInfo* p = c->GetTypeInfo()->FindProperty("length"); p && p->get) {
         Variant v = p->get(c);
-        if (auto* d = std::get_if<double>(&v)) clipLength_ = *d > 0 ? static_cast<float>(*d) : 0;
+        if (auto* d = std::get_if<double>(&v)) st.length = *d > 0 ? static_cast<float>(*d) : 0;
     }
 }
 
 void AudioSource::set_time(float t) {
     float length = clipLength();
-    time_ = !(t > 0) ? 0 : (t > length ? length : t);
+    S().time = !(t > 0) ? 0 : (t > length ? length : t);
 }
 
 void AudioSource::set_pitch(float p) {
@@ -92,38 +124,38 @@ void AudioSource::set_pitch(float p) {
         Debug::LogWarning("AudioSource.pitch: " + std::to_string(p) + " is not a finite number; refused");
         return;
     }
-    pitch_ = p;
+    S().pitch = p;
 }
 
 void AudioSource::Play() { PlayDelayed(0); }
 
 void AudioSource::PlayDelayed(float delay) {
-    if (!clip_) return;
+    PlayState& st = S();
+    if (!st.clip) return;
     if (std::isinf(delay)) {
         Debug::LogWarning("AudioSource.PlayDelayed: an infinite delay never starts; refused");
         return;
     }
-    delay_ = delay > 0 ? delay : 0;
-    playing_ = true;
-    paused_ = false;
+    st.delay = delay > 0 ? delay : 0;
+    st.playing = true;
+    st.paused = false;
 }
 
 void AudioSource::Pause() {
-    if (!playing_) return;
-    playing_ = false;
-    paused_ = true;
+    PlayState& st = S();
+    if (!st.playing) return;
+    st.playing = false;
+    st.paused = true;
 }
 
 void AudioSource::UnPause() {
-    if (!paused_) return;
-    paused_ = false;
-    playing_ = true;
+    PlayState& st = S();
+    if (!st.paused) return;
+    st.paused = false;
+    st.playing = true;
 }
 
-void AudioSource::Stop() {
-    playing_ = paused_ = false;
-    time_ = delay_ = 0;
-}
+void AudioSource::Stop() { S().Stop(); }
 
 void AudioSource::PlayClipAtPoint(Asset* clip, Vector3 position, float volume) {
     if (!clip) return;
@@ -135,31 +167,30 @@ std::vector<AudioSource::PointPlay>& AudioSource::PlayedAtPoint() {
     return played;
 }
 
-void AudioSource::Step(float dt) {
-    if (!clip()) {
+void AudioSource::PlayState::Step(float dt) {
+    if (!ClipLive()) {
         Stop();
         return;
     }
-    if (delay_ > 0) {
+    if (delay > 0) {
         // The rest of a frame that ends the wait already plays.
-        delay_ -= dt;
-        if (delay_ > 0) return;
-        dt = -delay_;
-        delay_ = 0;
+        delay -= dt;
+        if (delay > 0) return;
+        dt = -delay;
+        delay = 0;
     }
-    time_ += dt * pitch_;
-    float length = clipLength_;
+    time += dt * pitch;
     // Played backwards, a clip ends at its start.
-    if (time_ < 0) {
-        if (loop_ && length > 0)
-            time_ = length + std::fmod(time_, length);
+    if (time < 0) {
+        if (loop && length > 0)
+            time = length + std::fmod(time, length);
         else
             Stop();
         return;
     }
-    if (time_ >= length) {
-        if (loop_ && length > 0)
-            time_ = std::fmod(time_, length);
+    if (time >= length) {
+        if (loop && length > 0)
+            time = std::fmod(time, length);
         else
             Stop();
     }

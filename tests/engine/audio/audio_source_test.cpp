@@ -2,6 +2,8 @@
 // disturb the others' steps, and a new player steps its own sources.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "engine/asset_types.h"
@@ -63,6 +65,53 @@ TEST(AudioSourceStep, ASecondPlayerStepsItsOwnSources) {
         player.Step(0.5);
         EXPECT_FLOAT_EQ(s.src[0]->time(), 0.25f) << "round " << round;
     }
+}
+
+// A handle reaches its source's play state only for the enabling it was taken in: a disabled,
+// destroyed or re-enabled source never lends its old handle to another source's state, whichever
+// source takes over its place in the dense list.
+TEST(AudioSourceStep, HandlesNameOneEnablingAndSurviveTheOthersLeaving) {
+    engine::Player player;
+    Sources s(4);
+    player.Step(0.5);
+    std::vector<AudioSource::Handle> h;
+    for (auto* src : s.src) h.push_back(src->handle());
+    for (int i = 0; i < 4; ++i) {
+        AudioSource::PlayState* st = AudioSource::StateOf(h[i]);
+        ASSERT_NE(st, nullptr) << i;
+        EXPECT_FLOAT_EQ(st->time, s.src[i]->time()) << i;
+    }
+
+    const std::uint64_t epoch = AudioSource::Epoch();
+    AudioSource::PlayState* before = AudioSource::StateOf(h[3]);
+    player.Step(0.5);
+    s.src[3]->Pause();
+    EXPECT_EQ(AudioSource::Epoch(), epoch) << "stepping and playing move no state";
+    EXPECT_EQ(AudioSource::StateOf(h[3]), before);
+
+    s.src[0]->set_enabled(false);  // the last one moves into its place
+    EXPECT_NE(AudioSource::Epoch(), epoch);
+    engine::Object::DestroyImmediate(s.src[1]);
+    EXPECT_EQ(AudioSource::StateOf(h[0]), nullptr);
+    EXPECT_EQ(AudioSource::StateOf(h[1]), nullptr);
+    for (int i : {2, 3}) {
+        AudioSource::PlayState* st = AudioSource::StateOf(h[i]);
+        ASSERT_NE(st, nullptr) << i;
+        st->SetVolume(0.25f * i);
+        EXPECT_FLOAT_EQ(s.src[i]->volume(), 0.25f * i) << i;
+    }
+
+    // New sources reuse the freed slots under new generations.
+    auto* fresh = GameObject::Create("fresh")->AddComponent<AudioSource>();
+    s.src[0]->set_enabled(true);
+    EXPECT_EQ(AudioSource::StateOf(h[0]), nullptr) << "a re-enabled source has a new handle";
+    EXPECT_EQ(AudioSource::StateOf(h[1]), nullptr);
+    ASSERT_NE(AudioSource::StateOf(s.src[0]->handle()), nullptr);
+    EXPECT_FLOAT_EQ(AudioSource::StateOf(s.src[0]->handle())->time, 1.0f) << "the state came back with it";
+    AudioSource::StateOf(fresh->handle())->SetVolume(std::nanf(""));
+    EXPECT_EQ(fresh->volume(), 0) << "NaN reads as silence";
+    EXPECT_EQ(AudioSource::StateOf(AudioSource::Handle{}), nullptr);
+    EXPECT_EQ(AudioSource::StateOf({1u << 30, 1}), nullptr);
 }
 
 }  // namespace
