@@ -258,17 +258,44 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     return AddComponent(*type);
 }
 
+namespace {
+
+// The components of an object as a walk starts on it, so callbacks that add or remove components do
+// not disturb the walk. Raw pointers hold: a component destroyed meanwhile is buried until the frame
+// ends, and is skipped by its destroyed flag. Most objects have a few components, kept inline.
+class ComponentSnapshot {
+public:
+    explicit ComponentSnapshot(const std::vector<std::shared_ptr<Component>>& list) : size_(list.size()) {
+        Component** out = inline_;
+        if (size_ > kInline) {
+            more_.resize(size_);
+            out = more_.data();
+        }
+        for (std::size_t i = 0; i < size_; ++i) out[i] = list[i].get();
+    }
+    Component* const* begin() const { return size_ > kInline ? more_.data() : inline_; }
+    Component* const* end() const { return begin() + size_; }
+
+private:
+    static constexpr std::size_t kInline = 8;
+    Component* inline_[kInline];
+    std::vector<Component*> more_;
+    std::size_t size_;
+};
+
+}  // namespace
+
 void GameObject::Notify(void (Component::*hook)(), bool subtree) {
-    // Breadth first, so a deep chain costs no stack.
-    std::vector<std::shared_ptr<GameObject>> queue{std::static_pointer_cast<GameObject>(shared_from_this())};
+    // Breadth first, so a deep chain costs no stack. Objects destroyed meanwhile are buried until the
+    // frame ends, so the raw pointers hold; they are skipped by their destroyed flag.
+    std::vector<GameObject*> queue{this};
     for (size_t next = 0; next < queue.size(); ++next) {
-        GameObject* g = queue[next].get();
+        GameObject* g = queue[next];
         if (g->IsDestroyed()) continue;
-        std::vector<std::shared_ptr<Component>> comps = g->components_;
-        for (auto& c : comps)
-            if (!c->IsDestroyed() && c->componentAwoken_) Player::Guarded([&] { (c.get()->*hook)(); });
+        for (Component* c : ComponentSnapshot(g->components_))
+            if (!c->IsDestroyed() && c->componentAwoken_) Player::Guarded([&] { (c->*hook)(); });
         if (subtree && !g->IsDestroyed())
-            for (auto& child : g->transform_->children_.items()) queue.push_back(child);
+            for (auto& child : g->transform_->children_.items()) queue.push_back(child.get());
     }
 }
 
@@ -282,17 +309,18 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::UpdateActiveInHierarchy() {
-    // Depth first, parents before children, without recursion (trees may be deep).
-    std::vector<std::shared_ptr<GameObject>> stack{std::static_pointer_cast<GameObject>(shared_from_this())};
+    // Depth first, parents before children, without recursion (trees may be deep). Objects destroyed
+    // by the callbacks are buried until the frame ends, so the raw pointers hold.
+    std::vector<GameObject*> stack{this};
+    Player* p = Player::Current();
     while (!stack.empty()) {
-        std::shared_ptr<GameObject> g = std::move(stack.back());
+        GameObject* g = stack.back();
         stack.pop_back();
         if (g->IsDestroyed()) continue;
         Transform* parent = g->transform_->parent_;
         bool now = g->activeSelf_ && (!parent || parent->gameObject_->activeInHierarchy_);
         if (now == g->activeInHierarchy_) continue;
         g->activeInHierarchy_ = now;
-        Player* p = Player::Current();
         if (now) {
             if (!p || p->instantiateDepth == 0) g->WakeComponents();
         } else {
@@ -300,14 +328,13 @@ void GameObject::UpdateActiveInHierarchy() {
         }
         if (g->IsDestroyed()) continue;
         const auto& children = g->transform_->children_.items();
-        stack.insert(stack.end(), children.rbegin(), children.rend());
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
     }
 }
 
 void GameObject::WakeComponents() {
     Player* p = Player::Current();
-    std::vector<std::shared_ptr<Component>> comps = components_;
-    for (auto& c : comps) {
+    for (Component* c : ComponentSnapshot(components_)) {
         if (c->IsDestroyed() || !activeInHierarchy_) continue;
         if (!c->componentAwoken_) {
             c->componentAwoken_ = true;
@@ -317,16 +344,15 @@ void GameObject::WakeComponents() {
             c->SetEnableCalled(true);
             Player::Guarded([&] { c->OnEnable(); });
         }
-        if (!c->started() && p) p->QueueStart(c.get());
+        if (!c->started() && p) p->QueueStart(c);
     }
 }
 
 void GameObject::Deactivated() {
     Player* p = Player::Current();
-    std::vector<std::shared_ptr<Component>> comps = components_;
-    for (auto& c : comps) {
+    for (Component* c : ComponentSnapshot(components_)) {
         if (c->IsDestroyed()) continue;
-        if (p) p->StopRoutines(c.get());
+        if (p) p->StopRoutines(c);
         if (c->enableCalled()) {
             c->SetEnableCalled(false);
             Player::Guarded([&] { c->OnDisable(); });
@@ -359,17 +385,17 @@ void GameObject::DestroyNow() {
         stack.pop_back();
         if (g->IsDestroyed()) continue;
         g->MarkDestroyed();
-        std::vector<std::shared_ptr<Component>> comps = g->components_;
-        for (auto& c : comps) Object::DestroyImmediate(c.get());
-        const auto& children = g->transform_->children_.items();
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-        g->transform_->children_.Clear();
+        for (Component* c : ComponentSnapshot(g->components_)) Object::DestroyImmediate(c);
+        // The children's references move to the walk, which buries them in turn.
+        std::vector<std::shared_ptr<GameObject>> children = g->transform_->children_.TakeAll();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
         if (g.get() == this) {
             if (SiblingList* list = transform_->Siblings()) list->Remove(this);
         } else {
             g->transform_->siblingSlot_ = -1;
         }
         g->transform_->parent_ = nullptr;
+        Transform::PlacementChanged();
         if (p) p->Bury(std::move(g));
     }
     Transform::HierarchyChanged();

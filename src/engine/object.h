@@ -137,9 +137,9 @@ public:
 
     // The live object, or null when it is none or destroyed.
     T* get() const {
-        if (!raw_) return nullptr;
-        auto locked = ptr_.lock();
-        if (!locked || static_cast<const Object*>(raw_)->IsDestroyed()) return nullptr;
+        // A liveness read, not a lock: the pointer handed back is not kept alive by this call
+        // either way, and a read costs no reference-count traffic.
+        if (!raw_ || ptr_.expired() || static_cast<const Object*>(raw_)->IsDestroyed()) return nullptr;
         return raw_;
     }
     T* operator->() const { return get(); }

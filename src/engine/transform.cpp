@@ -179,6 +179,14 @@ bool SiblingList::Move(const GameObject* g, int index) {
     return true;
 }
 
+std::vector<std::shared_ptr<GameObject>> SiblingList::TakeAll() {
+    Compact();
+    std::vector<std::shared_ptr<GameObject>> out;
+    out.swap(items_);
+    holes_ = 0;
+    return out;
+}
+
 void SiblingList::Clear() {
     items_.clear();
     holes_ = 0;
@@ -219,6 +227,7 @@ void Transform::TakePlaceOf(Transform& from) {
     localRotation_ = from.localRotation_;
     localScale_ = from.localScale_;
     for (auto& child : children_.items()) child->transform()->parent_ = this;
+    PlacementChanged();
 }
 
 Transform* Transform::GetChild(int index) const {
@@ -305,6 +314,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (SiblingList* list = Siblings()) self = list->Remove(go);
     if (!self) self = std::static_pointer_cast<GameObject>(go->shared_from_this());
     parent_ = parent;
+    PlacementChanged();
     if (parent) {
         parent->children_.Add(std::move(self));
         go->scene_ = nullptr;
@@ -318,6 +328,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Vector3 ps = parent ? parent->lossyScale() : Vector3::one();
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
         localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+        PlacementChanged();
     }
     HierarchyChanged();
     ParentChanged();
@@ -356,16 +367,7 @@ Vector3 Transform::position() const {
 
 void Transform::set_position(Vector3 p) {
     localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint(p) : p;
-}
-
-Quaternion Transform::rotation() const {
-    Quaternion q;
-    bool first = true;
-    FromRoot(this, [&](const Transform* t) {
-        q = first ? t->localRotation_ : q * t->localRotation_;
-        first = false;
-    });
-    return q;
+    PlacementChanged();
 }
 
 namespace {
@@ -384,6 +386,7 @@ void Transform::set_localRotation(Quaternion q) {
         return;
     }
     localRotation_ = q;
+    PlacementChanged();
 }
 
 void Transform::set_rotation(Quaternion q) {
@@ -392,6 +395,7 @@ void Transform::set_rotation(Quaternion q) {
         return;
     }
     localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q;
+    PlacementChanged();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -410,15 +414,38 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
     set_rotation(Quaternion::LookRotation(dir, worldUp));
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 m;
-    bool first = true;
-    FromRoot(this, [&](const Transform* t) {
+const Transform::WorldPlacement& Transform::World() const {
+    const std::uint64_t now = placementVersion_;
+    if (world_ && world_->version == now) return *world_;
+    // Down from the nearest ancestor still known, without recursion (chains may be deep); each step
+    // composes in the order a walk from the root does, so the results are the same to the bit.
+    const Transform* small[32];
+    std::vector<const Transform*> large;
+    int depth = 0;
+    for (const Transform* x = this; x && !(x->world_ && x->world_->version == now); x = x->parent_) {
+        if (depth < 32)
+            small[depth] = x;
+        else {
+            if (large.empty()) large.assign(small, small + 32);
+            large.push_back(x);
+        }
+        ++depth;
+    }
+    for (int i = depth - 1; i >= 0; --i) {
+        const Transform* t = depth <= 32 ? small[i] : large[i];
+        if (!t->world_) t->world_ = std::make_unique<WorldPlacement>();
+        WorldPlacement& w = *t->world_;
         Matrix4x4 local = Matrix4x4::TRS(t->localPosition_, t->localRotation_, t->localScale_);
-        m = first ? local : m * local;
-        first = false;
-    });
-    return m;
+        if (const Transform* p = t->parent_) {
+            w.matrix = p->world_->matrix * local;
+            w.rotation = p->world_->rotation * t->localRotation_;
+        } else {
+            w.matrix = local;
+            w.rotation = t->localRotation_;
+        }
+        w.version = now;
+    }
+    return *world_;
 }
 
 }  // namespace engine

@@ -41,6 +41,8 @@ public:
     // Moves `g` to `index` (clamped); false when the order did not change.
     bool Move(const GameObject* g, int index);
     void Clear();
+    // Empties the list, handing over its references in order.
+    std::vector<std::shared_ptr<GameObject>> TakeAll();
 
 private:
     int SlotOf(const GameObject* g) const;
@@ -69,19 +71,28 @@ public:
     Transform* root();
 
     Vector3 localPosition() const { return localPosition_; }
-    void set_localPosition(Vector3 p) { localPosition_ = p; }
+    void set_localPosition(Vector3 p) {
+        localPosition_ = p;
+        PlacementChanged();
+    }
     Quaternion localRotation() const { return localRotation_; }
     // A zero-length or non-finite rotation is refused with a warning (placements never become NaN);
     // others are kept at unit length.
     void set_localRotation(Quaternion q);
     Vector3 localScale() const { return localScale_; }
-    void set_localScale(Vector3 s) { localScale_ = s; }
+    void set_localScale(Vector3 s) {
+        localScale_ = s;
+        PlacementChanged();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void set_localEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+    void set_localEulerAngles(Vector3 e) {
+        localRotation_ = Quaternion::Euler(e);
+        PlacementChanged();
+    }
 
     Vector3 position() const;
     void set_position(Vector3 p);
-    Quaternion rotation() const;
+    Quaternion rotation() const { return World().rotation; }
     // Refused and kept like set_localRotation.
     void set_rotation(Quaternion q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
@@ -92,12 +103,19 @@ public:
     Vector3 right() const { return rotation() * Vector3::right(); }
     void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
 
-    Matrix4x4 localToWorldMatrix() const;
+    Matrix4x4 localToWorldMatrix() const { return World().matrix; }
 
     // Changes with every change of any object's parent, sibling order or active flag (and with
     // destroyed children), so caches of hierarchy order can tell when they are stale.
     static std::uint64_t hierarchyVersion() { return hierarchyVersion_; }
-    static void HierarchyChanged() { ++hierarchyVersion_; }
+    static void HierarchyChanged() {
+        ++hierarchyVersion_;
+        PlacementChanged();
+    }
+    // Changes with every change of any transform's local placement or parent: world placements
+    // computed since then still hold while it stays.
+    static std::uint64_t placementVersion() { return placementVersion_; }
+    static void PlacementChanged() { ++placementVersion_; }
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
     Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
     Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
@@ -111,6 +129,17 @@ protected:
 
 private:
     static inline std::uint64_t hierarchyVersion_ = 0;
+    static inline std::uint64_t placementVersion_ = 1;
+    // The world placement as of `version`.
+    struct WorldPlacement {
+        Matrix4x4 matrix;
+        Quaternion rotation;
+        std::uint64_t version = 0;
+    };
+    const WorldPlacement& World() const;
+    // Out of line, made on the first read: walks of the hierarchy that never read placements keep
+    // their transforms small.
+    mutable std::unique_ptr<WorldPlacement> world_;
     friend class GameObject;
     friend class Player;
     friend class Scene;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -284,3 +285,73 @@ TEST_F(HierarchyTest, DeepChainsAreWalkedWithoutRecursion) {
 }
 
 }  // namespace
+
+namespace {
+// The world matrix by composing local placements from the root, as a fresh walk does.
+Matrix4x4 WalkFromRoot(const Transform* t) {
+    std::vector<const Transform*> chain;
+    for (; t; t = t->parent()) chain.push_back(t);
+    Matrix4x4 m = Matrix4x4::TRS(chain.back()->localPosition(), chain.back()->localRotation(), chain.back()->localScale());
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+        m = m * Matrix4x4::TRS((*it)->localPosition(), (*it)->localRotation(), (*it)->localScale());
+    return m;
+}
+
+// Reads its object's world position as it is destroyed.
+class PositionOnDestroy : public Component {
+public:
+    Vector3* out = nullptr;
+    void OnDestroy() override { *out = transform()->position(); }
+};
+}  // namespace
+
+// World placements are kept between reads; every kind of change must show in the next read.
+TEST_F(HierarchyTest, WorldPlacementsFollowEveryChangeAboveThem) {
+    GameObject* a = Make("a");
+    GameObject* b = Make("b", a->transform());
+    GameObject* c = Make("c", b->transform());
+    Transform* ct = c->transform();
+    auto same = [&](const char* step) {
+        Matrix4x4 want = WalkFromRoot(ct), got = ct->localToWorldMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(got(r, k), want(r, k)) << step;
+    };
+    ct->set_localPosition({1, 2, 3});
+    same("first read");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"root moved", [&] { a->transform()->set_localPosition({10, 0, 0}); }},
+        {"middle turned", [&] { b->transform()->set_localRotation(Quaternion::Euler(0, 0, 90)); }},
+        {"middle scaled", [&] { b->transform()->set_localScale({2, 2, 2}); }},
+        {"euler angles", [&] { a->transform()->set_localEulerAngles({0, 30, 0}); }},
+        {"world position", [&] { b->transform()->set_position({5, 5, 5}); }},
+        {"world rotation", [&] { b->transform()->set_rotation(Quaternion::Euler(10, 0, 0)); }},
+        {"reparented", [&] { b->transform()->SetParent(nullptr, false); }},
+        {"reparented keeping the world", [&] { b->transform()->SetParent(a->transform(), true); }},
+    };
+    for (auto& [step, change] : changes) {
+        ct->localToWorldMatrix();  // cached before the change
+        change();
+        same(step);
+        Quaternion q = ct->rotation();
+        Quaternion w = b->transform()->localRotation();
+        if (b->transform()->parent()) w = a->transform()->localRotation() * w;
+        w = w * ct->localRotation();
+        EXPECT_EQ(q, w) << step;
+    }
+
+    // A transform subclass taking the middle object's place keeps the placement below it.
+    Vector3 before = ct->position();
+    b->AddComponent<BoxTransform>();
+    EXPECT_EQ(ct->position(), before);
+    same("transform replaced");
+
+    // Destroying the middle detaches as it goes: a component below reads its place on the way out.
+    Vector3 seen{-1, -1, -1};
+    c->AddComponent<PositionOnDestroy>()->out = &seen;
+    // The middle is let go of its parent before the objects below it are torn down.
+    Transform* bt = b->transform();
+    Vector3 expected =
+        Matrix4x4::TRS(bt->localPosition(), bt->localRotation(), bt->localScale()).MultiplyPoint(ct->localPosition());
+    Object::DestroyImmediate(b);
+    EXPECT_EQ(seen, expected);
+}

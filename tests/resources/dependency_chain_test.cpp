@@ -20,7 +20,9 @@ protected:
         for (int i = 0; i < depth; ++i) {
             path.push_back(ChainKey(i) + ".txt");
             refCount.push_back("0");
-            guid.push_back("g" + std::to_string(i));
+            std::string id = "g";
+            id += std::to_string(i);  // appended: GCC 12 misreads a literal prefixed to a temporary
+            guid.push_back(id);
             dep.push_back(i + 1 < depth ? ChainKey(i + 1) : loop ? ChainKey(0) : "-1");
             size.push_back("1");
         }

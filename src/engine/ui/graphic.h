@@ -107,6 +107,18 @@ public:
     // it or above it (canvas groups included) turns the point down; the climb stops after a canvas
     // that overrides sorting, and groups above one that ignores its parents are not asked.
     virtual bool Raycast(Vector2 screenPoint, Camera* eventCamera);
+    // While one lives, raycasts at its point and camera ask each object's filters once, however many
+    // graphics below it are tested (the tree unchanged meanwhile).
+    class RaycastPass {
+    public:
+        RaycastPass(Vector2 screenPoint, Camera* eventCamera);
+        ~RaycastPass();
+        RaycastPass(const RaycastPass&) = delete;
+        RaycastPass& operator=(const RaycastPass&) = delete;
+
+    private:
+        void* outer_;
+    };
 
     // Fades the canvas renderer's tint to the target's colour and/or alpha over `duration` seconds
     // (scaled game time, or real time with `ignoreTimeScale`); a new fade replaces a running one. With

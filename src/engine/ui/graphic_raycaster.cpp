@@ -1,6 +1,7 @@
 #include "engine/ui/graphic_raycaster.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/camera.h"
 #include "engine/game_object.h"
@@ -48,8 +49,11 @@ int GraphicRaycaster::renderOrderPriority() const {
     return c && c->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay ? c->renderOrder() : kLowest;
 }
 
-void GraphicRaycaster::Raycast(Canvas* canvas, Camera* cam, Vector2 position, std::vector<Graphic*>& results) {
-    results.clear();
+namespace {
+
+// The graphics of `canvas` under `position` with their depths, highest depth first.
+void RaycastDepths(Canvas* canvas, Camera* cam, Vector2 position, std::vector<std::pair<int, Graphic*>>& hits) {
+    hits.clear();
     if (!canvas) return;
     // Candidates first: the filters asked below may change the tree.
     std::vector<Ref<Graphic>> candidates;
@@ -60,9 +64,32 @@ void GraphicRaycaster::Raycast(Canvas* canvas, Camera* cam, Vector2 position, st
         if (cam && cam->WorldToScreenPoint(rt->position()).z > cam->farClipPlane) continue;
         candidates.emplace_back(g);
     }
-    for (auto& ref : candidates)
-        if (Graphic* g = ref.get(); g && g->Raycast(position, cam)) results.push_back(g);
-    std::stable_sort(results.begin(), results.end(), [](Graphic* a, Graphic* b) { return a->depth() > b->depth(); });
+    {
+        Graphic::RaycastPass pass(position, cam);
+        for (auto& ref : candidates)
+            if (Graphic* g = ref.get(); g && g->Raycast(position, cam)) hits.emplace_back(0, g);
+    }
+    // Depths read once: the sort compares each many times.
+    bool rising = true;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        hits[i].first = hits[i].second->depth();
+        if (i > 0 && hits[i].first <= hits[i - 1].first) rising = false;
+    }
+    // Drawing order gives rising depths, all distinct: highest first is then the reverse.
+    if (rising)
+        std::reverse(hits.begin(), hits.end());
+    else
+        std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+}
+
+}  // namespace
+
+void GraphicRaycaster::Raycast(Canvas* canvas, Camera* cam, Vector2 position, std::vector<Graphic*>& results) {
+    results.clear();
+    std::vector<std::pair<int, Graphic*>> hits;
+    RaycastDepths(canvas, cam, position, hits);
+    results.reserve(hits.size());
+    for (auto& hit : hits) results.push_back(hit.second);
 }
 
 void GraphicRaycaster::Raycast(PointerEventData& eventData, std::vector<RaycastResult>& resultAppendList) {
@@ -75,10 +102,11 @@ void GraphicRaycaster::Raycast(PointerEventData& eventData, std::vector<RaycastR
         Vector3 vp = cam->ScreenToViewportPoint({position.x, position.y, 0});
         if (vp.x < 0 || vp.x > 1 || vp.y < 0 || vp.y > 1) return;
     }
-    std::vector<Graphic*> hits;
-    Raycast(c, cam, position, hits);
+    std::vector<std::pair<int, Graphic*>> hits;
+    RaycastDepths(c, cam, position, hits);
     Ray ray = RectTransformUtility::ScreenPointToRay(cam, position);
-    for (Graphic* g : hits) {
+    const Ref<BaseRaycaster> self(this);
+    for (auto [depth, g] : hits) {
         Transform* t = g->transform();
         Vector3 forward = t->forward();
         if (ignoreReversedGraphics) {
@@ -99,16 +127,16 @@ void GraphicRaycaster::Raycast(PointerEventData& eventData, std::vector<RaycastR
         }
         RaycastResult r;
         r.gameObject = Ref<GameObject>(g->gameObject());
-        r.module = Ref<BaseRaycaster>(this);
+        r.module = self;
         r.distance = distance;
         r.index = static_cast<float>(resultAppendList.size());
-        r.depth = g->depth();
+        r.depth = depth;
         r.sortingLayer = c->sortingLayerID();
         r.sortingOrder = c->sortingOrder();
         r.worldPosition = ray.GetPoint(distance);
         r.worldNormal = -forward;
         r.screenPosition = position;
-        resultAppendList.push_back(r);
+        resultAppendList.push_back(std::move(r));
     }
 }
 

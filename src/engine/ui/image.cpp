@@ -240,6 +240,15 @@ float Image::multipliedPixelsPerUnit() const {
     return Finite(m) && m > 0 ? m : 1.0f;
 }
 
+float Image::MultipliedPixelsPerUnit(const Sprite& s) const {
+    float reference = 100;
+    if (Canvas* c = canvas()) reference = c->referencePixelsPerUnit();
+    float ppu = s.pixelsPerUnit() / reference;
+    if (!(Finite(ppu) && ppu > 0)) ppu = 1.0f;
+    float m = ppu * pixelsPerUnitMultiplier_;
+    return Finite(m) && m > 0 ? m : 1.0f;
+}
+
 bool Image::hasBorder() const {
     Sprite* s = activeSprite();
     if (!s) return false;
@@ -276,6 +285,10 @@ Rect Image::GetPixelAdjustedRect() const {
 
 Vector4 Image::GetAdjustedBorders(Vector4 border, Rect adjustedRect) const {
     Rect original = rectTransform() ? rectTransform()->rect() : adjustedRect;
+    return AdjustBorders(border, original, adjustedRect);
+}
+
+Vector4 Image::AdjustBorders(Vector4 border, Rect original, Rect adjustedRect) {
     Vector2 originalSize{original.width, original.height};
     Vector2 adjustedSize{adjustedRect.width, adjustedRect.height};
     for (int axis = 0; axis < 2; ++axis) {
@@ -344,13 +357,14 @@ void Image::AddQuad(VertexHelper& vh, const Vector3 (&positions)[4], Color32 col
 }
 
 void Image::OnPopulateMesh(VertexHelper& vh) {
-    if (!activeSprite()) {
+    Sprite* s = activeSprite();
+    if (!s) {
         Graphic::OnPopulateMesh(vh);
         return;
     }
     switch (type_) {
         case Type::Simple: GenerateSimpleSprite(vh, preserveAspect_); break;
-        case Type::Sliced: GenerateSlicedSprite(vh); break;
+        case Type::Sliced: GenerateSlicedSprite(vh, *s); break;
         case Type::Tiled: GenerateTiledSprite(vh); break;
         case Type::Filled: GenerateFilledSprite(vh, preserveAspect_); break;
     }
@@ -365,17 +379,36 @@ void Image::GenerateSimpleSprite(VertexHelper& vh, bool shouldPreserveAspect) {
 }
 
 void Image::GenerateSlicedSprite(VertexHelper& vh) {
-    if (!hasBorder()) {
+    if (Sprite* s = activeSprite())
+        GenerateSlicedSprite(vh, *s);
+    else
+        GenerateSimpleSprite(vh, false);
+}
+
+void Image::GenerateSlicedSprite(VertexHelper& vh, const Sprite& sprite) {
+    // The sprite, its texture and the rectangle are read once for the whole grid.
+    const Sprite* s = &sprite;
+    Vector4 b = s->border();
+    if (b.x == 0 && b.y == 0 && b.z == 0 && b.w == 0) {
         GenerateSimpleSprite(vh, false);
         return;
     }
     vh.Clear();
-    Sprite* s = activeSprite();
-    Vector4 outer = s->OuterUV(), inner = s->InnerUV();
-    float ppu = multipliedPixelsPerUnit();
-    Rect r = GetPixelAdjustedRect();
-    Vector4 b = s->border();
-    Vector4 adjusted = GetAdjustedBorders({b.x / ppu, b.y / ppu, b.z / ppu, b.w / ppu}, r);
+    Vector4 outer{0, 0, 1, 1}, inner{0, 0, 1, 1};
+    const Rect tr = s->textureRect();
+    if (const Texture2D* t = s->texture(); t && t->width() > 0 && t->height() > 0) {
+        // As the sprite's own outer and inner UVs.
+        float w = static_cast<float>(t->width()), h = static_cast<float>(t->height());
+        outer = {tr.x / w, tr.y / h, (tr.x + tr.width) / w, (tr.y + tr.height) / h};
+        inner = {(tr.x + b.x) / w, (tr.y + b.y) / h, (tr.x + tr.width - b.z) / w, (tr.y + tr.height - b.w) / h};
+    }
+    float ppu = MultipliedPixelsPerUnit(*s);
+    RectTransform* rt = rectTransform();
+    Rect original = rt ? rt->rect() : Rect{};
+    Rect r = original;
+    if (!Finite(r.x) || !Finite(r.y) || !Finite(r.width) || !Finite(r.height)) r = {};
+    if (!rt) original = r;
+    Vector4 adjusted = AdjustBorders({b.x / ppu, b.y / ppu, b.z / ppu, b.w / ppu}, original, r);
 
     Vector2 pos[4] = {{0, 0}, {adjusted.x, adjusted.y}, {r.width - adjusted.z, r.height - adjusted.w}, {r.width, r.height}};
     for (auto& p : pos) {

@@ -89,10 +89,14 @@ protected:
     void OnPopulateMesh(VertexHelper& vh) override;
     void GenerateSimpleSprite(VertexHelper& vh, bool shouldPreserveAspect);
     void GenerateSlicedSprite(VertexHelper& vh);
+    void GenerateSlicedSprite(VertexHelper& vh, const Sprite& sprite);
     void GenerateTiledSprite(VertexHelper& vh);
     void GenerateFilledSprite(VertexHelper& vh, bool shouldPreserveAspect);
 
 private:
+    float MultipliedPixelsPerUnit(const Sprite& s) const;
+    // `border` fitted to `adjustedRect`, scaled as `original` became it.
+    static Vector4 AdjustBorders(Vector4 border, Rect original, Rect adjustedRect);
     friend struct ImageFields;
     Vector2 MapCoordinate(Vector2 local, Rect rect) const;
 

@@ -46,11 +46,15 @@ Color32 Color32::From(const Color& c) {
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 
-VertexHelper::VertexHelper(const Mesh& mesh) : vertices_(mesh.vertices), indices_(mesh.indices) {}
+VertexHelper::VertexHelper(const Mesh& mesh) : vertices_(mesh.vertices), indices_(mesh.indices) {
+    for (int i : indices_) Bound(i);
+}
 
 void VertexHelper::Clear() {
     vertices_.clear();
     indices_.clear();
+    lowest_ = 0x7fffffff;
+    highest_ = -1;
 }
 
 void VertexHelper::AddUIVertexQuad(const UIVertex (&quad)[4]) {
@@ -63,6 +67,7 @@ void VertexHelper::AddUIVertexQuad(const UIVertex (&quad)[4]) {
 void VertexHelper::AddUIVertexStream(const std::vector<UIVertex>& verts, const std::vector<int>& indices) {
     vertices_.insert(vertices_.end(), verts.begin(), verts.end());
     indices_.insert(indices_.end(), indices.begin(), indices.end());
+    for (int i : indices) Bound(i);
 }
 
 void VertexHelper::AddUIVertexTriangleStream(const std::vector<UIVertex>& verts) {
@@ -70,6 +75,10 @@ void VertexHelper::AddUIVertexTriangleStream(const std::vector<UIVertex>& verts)
     std::size_t whole = verts.size() - verts.size() % 3;
     vertices_.insert(vertices_.end(), verts.begin(), verts.begin() + static_cast<std::ptrdiff_t>(whole));
     for (std::size_t i = 0; i < whole; ++i) indices_.push_back(start + static_cast<int>(i));
+    if (whole > 0) {
+        Bound(start);
+        Bound(start + static_cast<int>(whole) - 1);
+    }
 }
 
 void VertexHelper::GetUIVertexStream(std::vector<UIVertex>& stream) const {
@@ -105,6 +114,7 @@ bool VertexHelper::MoveToMesh(Mesh& mesh) {
 
 bool VertexHelper::Valid() const {
     int n = currentVertCount();
+    if (indices_.size() % 3 == 0 && (indices_.empty() || (lowest_ >= 0 && highest_ < n))) return true;
     for (int i : indices_)
         if (i < 0 || i >= n) {
             Debug::LogError("VertexHelper: a triangle names vertex " + std::to_string(i) + " of " + std::to_string(n));

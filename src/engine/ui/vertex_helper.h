@@ -61,6 +61,9 @@ public:
         indices_.push_back(a);
         indices_.push_back(b);
         indices_.push_back(c);
+        Bound(a);
+        Bound(b);
+        Bound(c);
     }
     // Four vertices and the triangles (0, 1, 2) and (2, 3, 0) over them.
     void AddUIVertexQuad(const UIVertex (&quad)[4]);
@@ -89,8 +92,16 @@ public:
 private:
     // False (logged) when a triangle names a vertex that does not exist.
     bool Valid() const;
+    void Bound(int i) {
+        lowest_ = i < lowest_ ? i : lowest_;
+        highest_ = i > highest_ ? i : highest_;
+    }
     std::vector<UIVertex> vertices_;
     std::vector<int> indices_;
+    // The range of the indices added since the last clear: vertices are only ever added, so when it
+    // lies within the vertex count every index does, without a pass over them.
+    int lowest_ = 0x7fffffff;
+    int highest_ = -1;
 };
 
 }  // namespace engine

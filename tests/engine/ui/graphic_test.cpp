@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -387,3 +388,120 @@ TEST_F(GraphicTest, DeepCanvasTreesNeedNoDeepStack) {
 }
 
 }  // namespace
+
+namespace {
+// Counts its questions; turns the point down while `reject`.
+struct CountingFilter : Component, ICanvasRaycastFilter {
+    int asked = 0;
+    bool reject = false;
+    std::function<void()> onAsk;
+    bool IsRaycastLocationValid(Vector2, Camera*) override {
+        ++asked;
+        if (onAsk) onAsk();
+        return !reject;
+    }
+};
+}  // namespace
+
+TEST_F(GraphicTest, NestedGraphicsShareTheirAncestorsVerdictsWithinOneRaycast) {
+    RectTransform* panel = NewRect("Panel", canvas->transform());
+    panel->set_sizeDelta({300, 300});
+    auto* filter = panel->gameObject()->AddComponent<CountingFilter>();
+    Transform* parent = panel;
+    std::vector<std::string> chain;
+    for (int i = 0; i < 5; ++i) {
+        std::string name = "Q";
+        name += std::to_string(i);  // appended: GCC 12 misreads a literal prefixed to a temporary
+        parent = MakeQuad(name, parent)->transform();
+        chain.insert(chain.begin(), name);
+    }
+    EXPECT_EQ(HitsAt({400, 300}), chain);
+    EXPECT_EQ(filter->asked, 1);  // once for the five graphics below it
+    filter->reject = true;
+    EXPECT_TRUE(HitsAt({400, 300}).empty());
+    EXPECT_EQ(filter->asked, 2);
+    filter->reject = false;
+
+    // A group that ignores its parents, midway: graphics below it skip the blocking group above,
+    // graphics above it do not; the verdicts are kept apart by that.
+    auto* top = panel->gameObject()->AddComponent<CanvasGroup>();
+    top->set_blocksRaycasts(false);
+    auto* mid = canvas->transform()->Find("Panel/Q0/Q1/Q2")->gameObject()->AddComponent<CanvasGroup>();
+    mid->set_ignoreParentGroups(true);
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"Q4", "Q3", "Q2"}));
+
+    // A filter that changes the tree while asked: later graphics are judged on the new tree.
+    top->set_blocksRaycasts(true);
+    Transform* q3 = canvas->transform()->Find("Panel/Q0/Q1/Q2/Q3");
+    RectTransform* outside = NewRect("Outside", canvas->transform());
+    outside->set_sizeDelta({300, 300});
+    auto* blocker = outside->gameObject()->AddComponent<CountingFilter>();
+    blocker->reject = true;
+    bool moved = false;
+    filter->onAsk = [&] {
+        if (!moved) q3->SetParent(outside, false);
+        moved = true;
+    };
+    std::vector<std::string> hits = HitsAt({400, 300});
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), "Q3"), 0);
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), "Q4"), 0);
+}
+
+TEST_F(GraphicTest, AGraphicFindsTheNearestCanvasThroughTheGraphicsAboveIt) {
+    Quad* outer = MakeQuad("Outer");
+    Quad* inner = MakeQuad("Inner", MakeQuad("Mid", outer->transform())->transform());
+    EXPECT_EQ(outer->canvas(), canvas);
+    EXPECT_EQ(inner->canvas(), canvas);
+    // A canvas between them, enabled later, is nearer for the inner graphic only.
+    auto* nested = inner->transform()->parent()->gameObject()->AddComponent<Canvas>();
+    EXPECT_EQ(outer->canvas(), canvas);
+    EXPECT_EQ(inner->canvas(), nested);
+    nested->set_enabled(false);
+    EXPECT_EQ(inner->canvas(), canvas);
+}
+
+TEST_F(GraphicTest, AMeshIsRefusedExactlyWhenAnIndexNamesNoVertex) {
+    LogCapture log;
+    auto verts = [](VertexHelper& vh, int n) {
+        for (int i = 0; i < n; ++i) vh.AddVert({static_cast<float>(i), 0, 0}, Color32{}, Vector2{});
+    };
+    struct Case {
+        const char* what;
+        std::function<void(VertexHelper&)> build;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"in range", [&](VertexHelper& vh) { verts(vh, 3); vh.AddTriangle(0, 1, 2); }, true},
+        {"named before its vertex was added", [&](VertexHelper& vh) { vh.AddTriangle(0, 1, 2); verts(vh, 3); }, true},
+        {"one past the end", [&](VertexHelper& vh) { verts(vh, 3); vh.AddTriangle(0, 1, 3); }, false},
+        {"negative, through a stream", [&](VertexHelper& vh) { verts(vh, 3); vh.AddUIVertexStream({}, {0, -1, 2}); }, false},
+        {"not whole triangles", [&](VertexHelper& vh) { verts(vh, 3); vh.AddUIVertexStream({}, {0, 1}); }, false},
+        {"a bad index cleared away", [&](VertexHelper& vh) {
+             verts(vh, 3);
+             vh.AddTriangle(0, 1, 7);
+             vh.Clear();
+             verts(vh, 3);
+             vh.AddTriangle(2, 1, 0);
+         }, true},
+        {"from a mesh with a bad index", [&](VertexHelper& vh) {
+             Mesh m;
+             m.vertices.resize(3);
+             m.indices = {0, 1, 5};
+             vh = VertexHelper(m);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        VertexHelper vh;
+        c.build(vh);
+        Mesh mesh;
+        EXPECT_EQ(vh.FillMesh(mesh), c.valid) << c.what;
+        VertexHelper moved;
+        c.build(moved);
+        EXPECT_EQ(moved.MoveToMesh(mesh), c.valid) << c.what;
+        // A helper that handed its buffers over starts empty, with nothing to refuse; a refused one
+        // keeps what it had.
+        EXPECT_EQ(moved.FillMesh(mesh), c.valid) << c.what;
+        EXPECT_EQ(moved.currentVertCount() == 0, c.valid) << c.what;
+    }
+}

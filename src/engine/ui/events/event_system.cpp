@@ -126,7 +126,9 @@ void EventSystem::RaycastAll(PointerEventData& eventData, std::vector<RaycastRes
     }
     modules.clear();
     Wing().raycasters.swap(modules);
-    std::stable_sort(raycastResults.begin(), raycastResults.end(), RaycastComparer);
+    // Raycasters hand back their hits in order: most often nothing is left to sort.
+    if (!std::is_sorted(raycastResults.begin(), raycastResults.end(), RaycastComparer))
+        std::stable_sort(raycastResults.begin(), raycastResults.end(), RaycastComparer);
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {

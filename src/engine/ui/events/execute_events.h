@@ -3,11 +3,10 @@
 // object included: each receiver is looked up again before it is called.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <typeinfo>
 #include <vector>
 
+#include "engine/class_answers.h"
 #include "engine/game_object.h"
 #include "engine/player.h"
 #include "engine/transform.h"
@@ -16,16 +15,6 @@
 namespace engine {
 
 class ExecuteEvents {
-    // A direct-mapped table of answers by class (main thread only, like every scene object).
-    struct ClassAnswers {
-        static constexpr std::size_t kSlots = 64;
-        struct Slot {
-            const std::type_info* type = nullptr;
-            bool implements = false;
-        };
-        Slot slots[kSlots];
-    };
-
 public:
     // Calls fn(handler, eventData) on every enabled component of `target` that implements H, in
     // component order; true when there was one. Each call is guarded (an exception is logged).
@@ -89,14 +78,7 @@ public:
     // pointer's path implement no handler, and a failed cross-cast costs a walk of the class tree.
     template <class H>
     static bool Implements(const Component* c) {
-        static ClassAnswers answers;
-        const std::type_info* type = &typeid(*c);
-        ClassAnswers::Slot& slot = answers.slots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % ClassAnswers::kSlots];
-        if (slot.type != type) {
-            slot.type = type;
-            slot.implements = dynamic_cast<const H*>(c) != nullptr;
-        }
-        return slot.implements;
+        return IsOfClass<H>(c);
     }
 
     static bool ShouldSendToComponent(const Component* c) { return !c->IsDestroyed() && c->isActiveAndEnabled(); }
