@@ -830,19 +830,105 @@ R DefaultResult() {
     if constexpr (!std::is_void_v<R>) return R{};
 }
 
+template <class V>
+void WriteScriptArg(ValueWriter& w, const void* v) {
+    Marshal<V>::Write(w, *static_cast<const V*>(v));
+}
+
+// An argument of a call into the scripts: the scalars and text that Marshal writes as such go inline.
+template <class V>
+void SetScriptArg(ScriptArg& a, const V& v) {
+    using K = ScriptArg::Kind;
+    if constexpr (std::is_same_v<V, bool>) {
+        a.kind = K::Bool;
+        a.b = v;
+    } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
+        a.kind = K::Integer;
+        a.i = static_cast<std::int64_t>(v);
+    } else if constexpr (std::is_floating_point_v<V>) {
+        a.kind = K::Number;
+        a.d = static_cast<double>(v);
+    } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>) {
+        a.kind = K::String;
+        a.ptr = v.data();
+        a.size = v.size();
+    } else if constexpr (std::is_same_v<V, const char*>) {
+        if (v) {
+            a.kind = K::String;
+            a.ptr = v;
+            a.size = std::char_traits<char>::length(v);
+        }
+    } else {
+        a.kind = K::Other;
+        a.ptr = &v;
+        a.write = &WriteScriptArg<V>;
+    }
+}
+
+template <class V>
+void ReadScriptResult(ValueReader& r, int slot, void* out) {
+    static_cast<std::optional<V>*>(out)->emplace(Marshal<V>::Read(r, slot));
+}
+
+// The result of a call into the scripts: integers, numbers and booleans are read in place when they fit,
+// the rest (and what does not fit, for its error) through Marshal.
+template <class V>
+struct ScriptResultOf {
+    ScriptResult result;
+    std::optional<V> value;
+
+    ScriptResultOf() {
+        using K = ScriptResult::Kind;
+        result.read = &ReadScriptResult<V>;
+        result.out = &value;
+        if constexpr (std::is_same_v<V, bool>) {
+            result.kind = K::Bool;
+        } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
+            using I = typename std::conditional_t<std::is_enum_v<V>, std::underlying_type<V>, std::type_identity<V>>::type;
+            result.kind = K::Integer;
+            if constexpr (std::is_signed_v<I> || sizeof(I) == sizeof(std::int64_t)) {
+                // A 64-bit unsigned value crosses as the integer of the same bits.
+                result.min = std::is_signed_v<I> ? static_cast<std::int64_t>(std::numeric_limits<I>::min())
+                                                 : std::numeric_limits<std::int64_t>::min();
+                result.max = std::is_signed_v<I> ? static_cast<std::int64_t>(std::numeric_limits<I>::max())
+                                                 : std::numeric_limits<std::int64_t>::max();
+            } else {
+                result.min = 0;
+                result.max = static_cast<std::int64_t>(std::numeric_limits<I>::max());
+            }
+        } else if constexpr (std::is_floating_point_v<V>) {
+            result.kind = K::Number;
+        }
+    }
+    ScriptResultOf(const ScriptResultOf&) = delete;
+    ScriptResultOf& operator=(const ScriptResultOf&) = delete;
+
+    V Take() {
+        if constexpr (std::is_same_v<V, bool>) {
+            if (result.inPlace) return result.b;
+        } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
+            if (result.inPlace) return static_cast<V>(result.i);
+        } else if constexpr (std::is_floating_point_v<V>) {
+            if (result.inPlace) return static_cast<V>(result.d);
+        }
+        return std::move(*value);
+    }
+};
+
 // Calls a script function with host arguments and converts its result.
 template <class R, class... A>
 R CallScript(ScriptFunction& fn, A... args) {
-    ValueWriter* w = fn.BeginCall(static_cast<int>(sizeof...(A)));
-    if (!w) return DefaultResult<R>();
-    struct End {
-        ScriptFunction& f;
-        ~End() { f.EndCall(); }
-    } end{fn};
-    (Marshal<std::remove_cvref_t<A>>::Write(*w, args), ...);
-    int first = 0;
-    ValueReader& r = fn.RunCall(static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, first);
-    if constexpr (!std::is_void_v<R>) return Marshal<std::remove_cvref_t<R>>::Read(r, first);
+    constexpr int n = static_cast<int>(sizeof...(A));
+    ScriptArg argv[n > 0 ? n : 1];
+    [[maybe_unused]] ScriptArg* next = argv;
+    (SetScriptArg<std::remove_cvref_t<A>>(*next++, args), ...);
+    if constexpr (std::is_void_v<R>) {
+        fn.Call(argv, n, nullptr);
+    } else {
+        ScriptResultOf<std::remove_cvref_t<R>> result;
+        if (!fn.Call(argv, n, &result.result)) return DefaultResult<R>();
+        return result.Take();
+    }
 }
 
 template <class Sig>

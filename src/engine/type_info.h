@@ -7,6 +7,7 @@
 
 #include <any>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -141,18 +142,46 @@ protected:
     ~ValueWriter() = default;
 };
 
+// One host value handed to a script function: scalars and text travel inline, anything else as a
+// pointer to the value and its marshaller.
+struct ScriptArg {
+    enum class Kind : std::uint8_t { Nil, Bool, Integer, Number, String, Other };
+    Kind kind = Kind::Nil;
+    union {
+        bool b;
+        std::int64_t i;
+        double d;
+        std::size_t size;  // String: bytes at `ptr`
+    };
+    const void* ptr = nullptr;                                  // String: the text; Other: the value
+    void (*write)(ValueWriter&, const void* value) = nullptr;  // Other
+};
+
+// What the host wants back from a script function. The callee reads an integer within [min, max], a
+// number or a boolean in place when the value fits (and sets `inPlace`); otherwise, and for every other
+// kind, `read` converts it into `out` or throws the conversion's error.
+struct ScriptResult {
+    enum class Kind : std::uint8_t { Integer, Number, Bool, Other };
+    Kind kind = Kind::Other;
+    bool inPlace = false;
+    union {
+        bool b;
+        std::int64_t i;
+        double d;
+    };
+    std::int64_t min = 0, max = 0;  // Integer
+    void (*read)(ValueReader&, int slot, void* out) = nullptr;
+    void* out = nullptr;
+};
+
 // A script function held by a host callback. The binding implements it over its checked references.
 class ScriptFunction {
 public:
     virtual ~ScriptFunction() = default;
-    // Prepares a call of `nargs` arguments and returns where they go; null when the call must not happen
-    // (the VM is gone, or this is not the VM's thread, which is logged).
-    virtual ValueWriter* BeginCall(int nargs) = 0;
-    // Calls with the `nargs` values written since BeginCall; throws the script error as an exception.
-    // `first` receives the slot of the first result.
-    virtual ValueReader& RunCall(int nargs, int nresults, int& first) = 0;
-    // Drops what the call left behind; always follows BeginCall.
-    virtual void EndCall() = 0;
+    // Calls with `args` and reads the first result into `result` (none wanted: null). False when the call
+    // must not happen: the VM is gone, or this is not the VM's thread (which is logged). Throws the
+    // script error, and a result's conversion error, as exceptions.
+    virtual bool Call(const ScriptArg* args, int nargs, ScriptResult* result) = 0;
 };
 
 struct FieldInfo {

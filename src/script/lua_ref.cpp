@@ -41,37 +41,111 @@ RefHandle::~RefHandle() {
 
 bool RefHandle::Alive() const { return core_->alive.load(std::memory_order_acquire); }
 
-engine::ValueWriter* RefHandle::BeginCall(int nargs) {
+namespace {
+// Reads the result on top in place when it fits, else through its converter (which throws the error).
+template <class End>
+inline void ReadResult(End& end, EnvCore& core, lua_State* L, engine::ScriptResult& r) {
+    using K = engine::ScriptResult::Kind;
+    switch (r.kind) {
+        case K::Integer: {
+            int ok = 0;
+            const lua_Integer v = lua_tointegerx(L, -1, &ok);
+            if (ok && v >= r.min && v <= r.max) {
+                r.i = static_cast<std::int64_t>(v);
+                r.inPlace = true;
+                return;
+            }
+            break;
+        }
+        case K::Number: {
+            int ok = 0;
+            const lua_Number v = lua_tonumberx(L, -1, &ok);
+            if (ok) {
+                r.d = v;
+                r.inPlace = true;
+                return;
+            }
+            break;
+        }
+        case K::Bool: {
+            const int t = lua_type(L, -1);
+            if (t == LUA_TBOOLEAN || t == LUA_TNIL) {
+                r.b = t == LUA_TBOOLEAN && lua_toboolean(L, -1);
+                r.inPlace = true;
+                return;
+            }
+            break;
+        }
+        case K::Other: break;
+    }
+    end.FixTop();
+    core.callReader.L = L;
+    r.read(core.callReader, lua_gettop(L), r.out);
+}
+}  // namespace
+
+bool RefHandle::Call(const engine::ScriptArg* args, int nargs, engine::ScriptResult* result) {
     EnvCore& core = *core_;
-    if (!core.alive.load(std::memory_order_acquire)) return nullptr;
-    if (!core.OnOwnerThread()) {
+    if (!core.alive.load(std::memory_order_acquire)) [[unlikely]]
+        return false;
+    if (!core.OnOwnerThread()) [[unlikely]] {
         engine::Debug::LogError("a Lua callback was called off the main thread; the call is dropped");
-        return nullptr;
+        return false;
     }
     lua_State* L = core.Running();
-    if (!lua_checkstack(L, nargs + 4)) throw LuaException("Lua stack overflow", "");
-    core.calls.push_back({L, lua_gettop(L)});
+    if (!lua_checkstack(L, nargs + 4)) [[unlikely]]
+        throw LuaException("Lua stack overflow", "");
+    const StackMark mark(L);
+    core.calls.push_back({L});
+    // Scalars push exactly one slot each, so the call counts what it pushed instead of asking for the
+    // top; marshalled values may leave anything behind when they throw, so they fix the top first.
+    // Converted texts are dropped only when the outermost call ends: an outer call may still read one.
+    struct End {
+        EnvCore& core;
+        lua_State* L;
+        int pushed = 0;
+        int top = -1;
+        void FixTop() {
+            if (top < 0) top = lua_gettop(L) - pushed;
+        }
+        ~End() {
+            core.calls.pop_back();
+            if (core.calls.empty()) core.callReader.ForgetConverted();
+            lua_settop(L, top >= 0 ? top : -pushed - 1);
+        }
+    } end{core, L};
     lua_pushcfunction(L, Traceback);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    core.callWriter.L = L;
-    return &core.callWriter;
-}
-
-engine::ValueReader& RefHandle::RunCall(int nargs, int nresults, int& first) {
-    EnvCore& core = *core_;
-    const EnvCore::PendingCall call = core.calls.back();
-    CheckTop(call.L, call.top + 2 + nargs, "the arguments of a Lua callback");
-    ProtectedCall(call.L, nargs, nresults, call.top + 1);
-    first = call.top + 2;
-    core.callReader.L = call.L;
-    return core.callReader;
-}
-
-void RefHandle::EndCall() {
-    const EnvCore::PendingCall call = core_->calls.back();
-    core_->calls.pop_back();
-    if (core_->calls.empty()) core_->callReader.ForgetConverted();
-    lua_settop(call.L, call.top);
+    end.pushed = 2;
+    using K = engine::ScriptArg::Kind;
+    for (int i = 0; i < nargs; ++i) {
+        const engine::ScriptArg& a = args[i];
+        switch (a.kind) {
+            case K::Nil: lua_pushnil(L); break;
+            case K::Bool: lua_pushboolean(L, a.b); break;
+            case K::Integer: lua_pushinteger(L, static_cast<lua_Integer>(a.i)); break;
+            case K::Number: lua_pushnumber(L, a.d); break;
+            case K::String: lua_pushlstring(L, static_cast<const char*>(a.ptr), a.size); break;
+            case K::Other:
+                end.FixTop();
+                // A nested callback may have pointed the shared writer at another thread.
+                core.callWriter.L = L;
+                a.write(core.callWriter, a.ptr);
+                break;
+        }
+        ++end.pushed;
+    }
+    mark.Expect(L, 2 + nargs, "the arguments of a Lua callback");
+    const int nresults = result ? 1 : 0;
+    core.lastTraceback.clear();
+    if (lua_pcall(L, nargs, nresults, -nargs - 2) != LUA_OK) [[unlikely]] {
+        end.pushed = 2;  // the handler and the error
+        end.FixTop();
+        ThrowCallError(L);
+    }
+    end.pushed = 1 + nresults;
+    if (result) ReadResult(end, core, L, *result);
+    return true;
 }
 
 std::shared_ptr<RefHandle> EnvCore::Reference(lua_State* s, int idx) {

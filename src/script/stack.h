@@ -31,6 +31,12 @@ namespace detail {
 class RefHandle;
 class EnvCore;
 
+// Distinct for each live thread.
+inline const void* ThreadMarker() {
+    static thread_local char marker;
+    return &marker;
+}
+
 // Reads script values from a Lua stack. `base` and `count` delimit the arguments of the current call,
 // `context` names the callee in error messages.
 class StackReader final : public engine::ValueReader {
@@ -59,7 +65,9 @@ class StackReader final : public engine::ValueReader {
     int Top() const override { return lua_gettop(L); }
     void SetArgCount(int count) { count_ = count; }
     // Drops the texts of converted numbers (once nothing reads them).
-    void ForgetConverted() { converted_.clear(); }
+    void ForgetConverted() {
+        if (!converted_.empty()) converted_.clear();
+    }
     void SetTop(int top) override { lua_settop(L, top); }
 
     lua_State* L;
@@ -113,9 +121,7 @@ class RefHandle final : public engine::ScriptFunction {
     const std::shared_ptr<EnvCore>& corePtr() const { return core_; }
 
     // Callbacks do nothing once the VM is gone; explicit calls (strict) throw instead.
-    engine::ValueWriter* BeginCall(int nargs) override;
-    engine::ValueReader& RunCall(int nargs, int nresults, int& first) override;
-    void EndCall() override;
+    bool Call(const engine::ScriptArg* args, int nargs, engine::ScriptResult* result) override;
 
   private:
     std::shared_ptr<EnvCore> core_;
@@ -180,6 +186,7 @@ class EnvCore : public std::enable_shared_from_this<EnvCore> {
     std::atomic<bool> alive{true};
     bool closePending = false;  // disposed while Lua was running: closed once it has returned
     std::thread::id owner = std::this_thread::get_id();
+    const void* ownerMarker = ThreadMarker();
 
     std::mutex mutex;  // guards the three members below
     std::vector<int> released;
@@ -189,10 +196,9 @@ class EnvCore : public std::enable_shared_from_this<EnvCore> {
     // The Lua thread of the innermost host call in progress (callbacks run on it), else null.
     lua_State* current = nullptr;
     lua_State* Running() const { return current ? current : L; }
-    // The host-to-Lua calls in progress: their Lua thread and the stack top before each.
+    // The host-to-Lua callbacks in progress, innermost last: the Lua thread each runs on.
     struct PendingCall {
         lua_State* L;
-        int top;
     };
     std::vector<PendingCall> calls;
     StackWriter callWriter{nullptr};
@@ -209,7 +215,8 @@ class EnvCore : public std::enable_shared_from_this<EnvCore> {
     int typeCache = LUA_NOREF;    // weak values: class -> type value
     int valueCache = LUA_NOREF;   // weak values: address of a shared list or map -> userdata
 
-    bool OnOwnerThread() const { return std::this_thread::get_id() == owner; }
+    // The marker is a thread-local's address: cheaper to compare on every callback than a thread id.
+    bool OnOwnerThread() const { return ThreadMarker() == ownerMarker; }
     std::shared_ptr<RefHandle> Reference(lua_State* L, int idx);
     // Frees the references released from other threads.
     void DrainReleased();

@@ -130,5 +130,76 @@ TEST_F(BindingTest, CallbacksInsideCoroutinesAndNestedCalls) {
     )"), "");
 }
 
+TEST_F(BindingTest, CallbackValuesOfEveryKindConvertAsElsewhereAndLeaveTheStackAsFound) {
+    lua_State* L = env.state();
+    const int top = lua_gettop(L);
+    EXPECT_EQ(Run(R"(
+        function kinds(...)
+            local t = {}
+            for i = 1, select('#', ...) do
+                local v = select(i, ...)
+                t[i] = (math.type(v) or type(v)) .. (type(v) == 'string' and #v or '')
+            end
+            return table.concat(t, ',')
+        end
+        function give(v) return v end
+    )"), "");
+    auto kinds = env.Get<Delegate<std::string(bool, std::uint64_t, float, Mode, std::string_view, const char*, const char*,
+                                              std::shared_ptr<Counter>)>>("kinds");
+    EXPECT_EQ(kinds(true, UINT64_MAX, 0.5f, Mode::Fast, std::string_view("a\0b", 3), nullptr, "xy", std::make_shared<Counter>(1)),
+              "boolean,integer,float,integer,string3,nil,string2,userdata");
+    EXPECT_EQ(lua_gettop(L), top);
+
+    // Each result type against Lua values that fit, convert, or fail with the message of any other conversion.
+    auto as = [&]<class R>(std::type_identity<R>, const char* value) {
+        Run(std::string("value = ") + value);
+        return env.Get<Delegate<R()>>("give")();
+    };
+    Run("give = function() return value end");
+    EXPECT_FALSE(as(std::type_identity<bool>{}, "nil"));
+    EXPECT_TRUE(as(std::type_identity<bool>{}, "true"));
+    EXPECT_EQ(as(std::type_identity<int>{}, "2.0"), 2);
+    EXPECT_EQ(as(std::type_identity<int>{}, "'7'"), 7);
+    EXPECT_EQ(as(std::type_identity<std::uint64_t>{}, "-1"), UINT64_MAX);
+    EXPECT_EQ(as(std::type_identity<Mode>{}, "2"), Mode::Fast);
+    EXPECT_DOUBLE_EQ(as(std::type_identity<double>{}, "3"), 3.0);
+    EXPECT_FLOAT_EQ(as(std::type_identity<float>{}, "0.25"), 0.25f);
+    EXPECT_EQ(as(std::type_identity<std::string>{}, "12"), "12");
+    EXPECT_EQ(as(std::type_identity<std::optional<int>>{}, "nil"), std::nullopt);
+    EXPECT_EQ(lua_gettop(L), top);
+    const struct {
+        std::function<void()> call;
+        const char* error;
+    } failures[] = {
+        {[&] { as(std::type_identity<bool>{}, "1"); }, "boolean expected, got number"},
+        {[&] { as(std::type_identity<int>{}, "2.5"); }, "number 2.5 has no integer representation"},
+        {[&] { as(std::type_identity<std::uint8_t>{}, "256"); }, "256 is out of range for uint8"},
+        {[&] { as(std::type_identity<std::uint32_t>{}, "-1"); }, "-1 is out of range for uint32"},
+        {[&] { as(std::type_identity<double>{}, "'x'"); }, "number expected, got string"},
+        {[&] { as(std::type_identity<std::vector<int>>{}, "{1, 'x'}"); }, "number expected, got string"},
+    };
+    for (const auto& f : failures) {
+        try {
+            f.call();
+            ADD_FAILURE() << "no error for " << f.error;
+        } catch (const engine::BindingError& e) {
+            EXPECT_NE(std::string(e.what()).find(f.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(lua_gettop(L), top) << f.error;
+    }
+
+    // An argument that cannot cross fails the call before Lua runs, after scalars were pushed.
+    Run("called = false function mark(n, c) called = true end");
+    Counter local(3);
+    auto mark = env.Get<Delegate<void(int, Counter*)>>("mark");
+    EXPECT_THROW(mark(1, &local), engine::BindingError);
+    EXPECT_FALSE(Eval<bool>("called"));
+    EXPECT_EQ(lua_gettop(L), top);
+    // A Lua error leaves the stack as found too.
+    Run("function fail() error('no') end");
+    EXPECT_THROW(env.Get<Delegate<int()>>("fail")(), script::LuaException);
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
 }  // namespace
 }  // namespace bindtest
