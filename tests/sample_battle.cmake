@@ -1,5 +1,6 @@
 # Boots the packed sample game long enough for its scripted battle and checks the battle's events
 # appear in this order.
+include(${CMAKE_CURRENT_LIST_DIR}/sample_expect.cmake)
 file(REMOVE_RECURSE ${WORK})
 execute_process(
   COMMAND ${PLAYER} --frames 300 --dt 0.016 --persistent ${WORK} ${APP}
@@ -15,16 +16,5 @@ set(expected
   "[Log] battle: the critical number -1234 floated up"
   "[Log] battle: the counter reads 12,345"
   "[Log] battle: the glow faded and is back in the pool: true")
-set(rest "${out}")
-foreach(line IN LISTS expected)
-  string(FIND "${rest}" "${line}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "missing or out of order: ${line}\n--- output ---\n${out}")
-  endif()
-  string(SUBSTRING "${rest}" ${at} -1 rest)
-endforeach()
-string(FIND "${out}" "[Error]" error_at)
-string(FIND "${out}" "[Exception]" exception_at)
-if(NOT error_at EQUAL -1 OR NOT exception_at EQUAL -1)
-  message(FATAL_ERROR "the battle logged errors\n${out}")
-endif()
+expect_in_order("${out}" ${expected})
+expect_no_errors("${out}" "the battle")

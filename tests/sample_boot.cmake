@@ -1,5 +1,6 @@
 # Boots the packed sample game in the headless player and checks the start-up and teardown lines
 # appear in this order.
+include(${CMAKE_CURRENT_LIST_DIR}/sample_expect.cmake)
 file(REMOVE_RECURSE ${WORK})
 execute_process(
   COMMAND ${PLAYER} --frames 70 --dt 0.016 --persistent ${WORK} --pointer "20:down:690,250;22:up:690,250" ${APP}
@@ -32,16 +33,5 @@ set(expected
   "[Log] frame 30"
   "[Log] frame 60"
   "[Log] GameMain.Dispose after")
-set(rest "${out}")
-foreach(line IN LISTS expected)
-  string(FIND "${rest}" "${line}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "missing or out of order: ${line}\n--- output ---\n${out}")
-  endif()
-  string(SUBSTRING "${rest}" ${at} -1 rest)
-endforeach()
-string(FIND "${out}" "[Error]" error_at)
-string(FIND "${out}" "[Exception]" exception_at)
-if(NOT error_at EQUAL -1 OR NOT exception_at EQUAL -1)
-  message(FATAL_ERROR "the boot logged errors\n${out}")
-endif()
+expect_in_order("${out}" ${expected})
+expect_no_errors("${out}" "the boot")

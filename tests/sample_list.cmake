@@ -1,5 +1,6 @@
 # Boots the packed sample game, drags its list of 1,000 rows up by four and a half rows and taps the
 # button on a row, and checks the rows shown and the relayed click appear in this order.
+include(${CMAKE_CURRENT_LIST_DIR}/sample_expect.cmake)
 file(REMOVE_RECURSE ${WORK})
 set(drag "40:down:200,450")
 foreach(step RANGE 1 10)
@@ -20,22 +21,11 @@ set(expected
   "[Log] list: the button of row 5 relayed a click to Lua\n"
   "[Log] list: row 5 picked\n"
   "[Log] GameMain.Dispose after")
-set(rest "${out}")
-foreach(line IN LISTS expected)
-  string(FIND "${rest}" "${line}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "missing or out of order: ${line}\n--- output ---\n${out}")
-  endif()
-  string(SUBSTRING "${rest}" ${at} -1 rest)
-endforeach()
+expect_in_order("${out}" ${expected})
 # One resting scroll, one click: a second report would mean the list moved or relayed twice.
 string(REGEX MATCHALL "list scrolled to|relayed a click" reports "${out}")
 list(LENGTH reports count)
 if(NOT count EQUAL 2)
   message(FATAL_ERROR "expected one scroll report and one relayed click, got ${count}\n${out}")
 endif()
-string(FIND "${out}" "[Error]" error_at)
-string(FIND "${out}" "[Exception]" exception_at)
-if(NOT error_at EQUAL -1 OR NOT exception_at EQUAL -1)
-  message(FATAL_ERROR "the sample's list logged errors\n${out}")
-endif()
+expect_no_errors("${out}" "the sample's list")
