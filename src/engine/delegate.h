@@ -9,6 +9,20 @@
 #include <stdexcept>
 #include <vector>
 
+namespace engine::detail {
+// The delegate targets being called on this thread, innermost first. A call keeps its target alive
+// through this list instead of a reference count (a count bump per call costs as much as a small
+// callback): a target released during its own call (its delegate reassigned or cleared by the call)
+// is destroyed when its outermost call on this thread returns. Only the thread calling a delegate can
+// legally release it meanwhile; a copy held elsewhere keeps the target anyway.
+struct RunningTarget {
+    const void* target;
+    RunningTarget* outer;
+    bool released = false;
+};
+inline constinit thread_local RunningTarget* tRunningTargets = nullptr;
+}  // namespace engine::detail
+
 template <class Sig>
 class Delegate;
 
@@ -23,12 +37,20 @@ public:
     template <class F, class = std::enable_if_t<std::is_invocable_v<F&, A...> &&
                                                 !std::is_same_v<std::decay_t<F>, Delegate>>>
     Delegate(F f) {
-        targets_.push_back({std::make_shared<Function>(std::move(f)), nullptr});
+        targets_.push_back({MakeTarget(std::move(f)), nullptr});
     }
     // A target whose identity is `key` (the binding layer passes its handle on the Lua function).
     static Delegate Keyed(const void* key, Function f) {
         Delegate d;
-        d.targets_.push_back({std::make_shared<Function>(std::move(f)), key});
+        d.targets_.push_back({MakeTarget(std::move(f)), key});
+        return d;
+    }
+    // A keyed target that a lone call reaches through `direct(key, args...)` instead of through `f`;
+    // `f` does the same and keeps what `key` points to alive.
+    using Direct = R (*)(const void* key, A&... args);
+    static Delegate Keyed(const void* key, Function f, Direct direct) {
+        Delegate d;
+        d.targets_.push_back({MakeTarget(std::move(f)), key, direct});
         return d;
     }
 
@@ -69,8 +91,10 @@ public:
         if (targets_.empty()) throw std::bad_function_call();
         if (targets_.size() == 1) {
             // A target may reassign the delegate it is called through; keep it alive for the call.
-            std::shared_ptr<Function> fn = targets_[0].fn;
-            return (*fn)(args...);
+            const Target& t = targets_[0];
+            Running running(t.fn.get());
+            if (t.direct) return t.direct(t.key, args...);
+            return (*running.fn)(args...);
         }
         auto snapshot = targets_;
         for (size_t i = 0; i + 1 < snapshot.size(); ++i) (*snapshot[i].fn)(args...);
@@ -92,9 +116,36 @@ public:
     }
 
 private:
+    static std::shared_ptr<Function> MakeTarget(Function f) {
+        return std::shared_ptr<Function>(new Function(std::move(f)), &Release);
+    }
+    // The last owner is gone: destroys the target unless a call of it is running on this thread.
+    static void Release(Function* fn) {
+        engine::detail::RunningTarget* outermost = nullptr;
+        for (auto* r = engine::detail::tRunningTargets; r; r = r->outer)
+            if (r->target == fn) outermost = r;
+        if (outermost)
+            outermost->released = true;
+        else
+            delete fn;
+    }
+    struct Running {
+        Function* fn;
+        engine::detail::RunningTarget node;
+        explicit Running(Function* f) : fn(f), node{f, engine::detail::tRunningTargets} {
+            engine::detail::tRunningTargets = &node;
+        }
+        ~Running() {
+            engine::detail::tRunningTargets = node.outer;
+            if (node.released) delete fn;
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
     struct Target {
         std::shared_ptr<Function> fn;
         const void* key;
+        Direct direct = nullptr;
     };
     static bool Same(const Target& a, const Target& b) { return a.key || b.key ? a.key == b.key : a.fn == b.fn; }
     std::vector<Target> targets_;

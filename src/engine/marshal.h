@@ -931,6 +931,12 @@ R CallScript(ScriptFunction& fn, A... args) {
     }
 }
 
+// A script delegate's lone call, keyed by its function.
+template <class R, class... A>
+R CallScriptKey(const void* key, A&... args) {
+    return CallScript<R, A&...>(*static_cast<ScriptFunction*>(const_cast<void*>(key)), args...);
+}
+
 template <class Sig>
 struct CallableTraits;
 template <class R, class... A>
@@ -975,9 +981,10 @@ template <class R, class... A>
 Delegate<R(A...)> MakeScriptDelegate(std::shared_ptr<ScriptFunction> fn) {
     if (!fn) return {};
     const void* key = fn.get();
-    return Delegate<R(A...)>::Keyed(key, [fn = std::move(fn)](A... args) -> R {
-        return detail::CallScript<R, A...>(*fn, std::forward<A>(args)...);
-    });
+    return Delegate<R(A...)>::Keyed(
+        key,
+        [fn = std::move(fn)](A... args) -> R { return detail::CallScript<R, A...>(*fn, std::forward<A>(args)...); },
+        &detail::CallScriptKey<R, A...>);
 }
 
 template <class R, class... A>

@@ -96,7 +96,7 @@ bool RefHandle::Call(const engine::ScriptArg* args, int nargs, engine::ScriptRes
     if (!lua_checkstack(L, nargs + 4)) [[unlikely]]
         throw LuaException("Lua stack overflow", "");
     const StackMark mark(L);
-    core.calls.push_back({L});
+    ++core.calls.depth;
     // Scalars push exactly one slot each, so the call counts what it pushed instead of asking for the
     // top; marshalled values may leave anything behind when they throw, so they fix the top first.
     // Converted texts are dropped only when the outermost call ends: an outer call may still read one.
@@ -109,8 +109,7 @@ bool RefHandle::Call(const engine::ScriptArg* args, int nargs, engine::ScriptRes
             if (top < 0) top = lua_gettop(L) - pushed;
         }
         ~End() {
-            core.calls.pop_back();
-            if (core.calls.empty()) core.callReader.ForgetConverted();
+            if (--core.calls.depth == 0) core.callReader.ForgetConverted();
             lua_settop(L, top >= 0 ? top : -pushed - 1);
         }
     } end{core, L};

@@ -196,11 +196,12 @@ class EnvCore : public std::enable_shared_from_this<EnvCore> {
     // The Lua thread of the innermost host call in progress (callbacks run on it), else null.
     lua_State* current = nullptr;
     lua_State* Running() const { return current ? current : L; }
-    // The host-to-Lua callbacks in progress, innermost last: the Lua thread each runs on.
-    struct PendingCall {
-        lua_State* L;
+    // The host-to-Lua callbacks in progress: only whether there are any matters, so a count.
+    struct PendingCalls {
+        int depth = 0;
+        bool empty() const { return depth == 0; }
     };
-    std::vector<PendingCall> calls;
+    PendingCalls calls;
     StackWriter callWriter{nullptr};
     StackReader callReader{nullptr};
     std::string lastTraceback;

@@ -130,6 +130,27 @@ TEST_F(BindingTest, CallbacksInsideCoroutinesAndNestedCalls) {
     )"), "");
 }
 
+TEST_F(BindingTest, AHookThatReplacesItselfWhileRunningFinishesItsCall) {
+    // The hook fires itself again, then drops itself and forces a collection: the running call must
+    // still finish and read its results; the replacement runs on the next fire.
+    EXPECT_EQ(Run(R"(
+        seen = {}
+        Host.BindTest.Counter.OnChanged = function(v)
+            if v < 3 then Host.BindTest.Counter.Fire(v + 1) end
+            if v == 3 then
+                Host.BindTest.Counter.OnChanged = function(w) seen[#seen + 1] = 'new' .. w end
+                collectgarbage()
+            end
+            seen[#seen + 1] = v
+        end
+    )"), "");
+    Counter::Fire(1);
+    EXPECT_EQ(Eval<std::string>("table.concat(seen, ',')"), "3,2,1");
+    Counter::Fire(9);
+    EXPECT_EQ(Eval<std::string>("table.concat(seen, ',')"), "3,2,1,new9");
+    Counter::OnChanged = nullptr;
+}
+
 TEST_F(BindingTest, CallbackValuesOfEveryKindConvertAsElsewhereAndLeaveTheStackAsFound) {
     lua_State* L = env.state();
     const int top = lua_gettop(L);
