@@ -733,16 +733,15 @@ void TweenManager::Add(std::shared_ptr<Tween> t) {
     laneOf_.push_back(-1);
 }
 
-inline bool TweenManager::StepLane(std::int32_t lane, float dt, float unscaledDt) {
+inline bool TweenManager::StepLane(std::int32_t lane, const double (&steps)[2]) {
     FloatLane& l = lanes_[static_cast<size_t>(lane)];
     if (!l.tween) return false;
-    if (l.targeted && l.tween->TargetGone()) {
+    if ((l.rare & FloatLane::kTargeted) && l.tween->TargetGone()) {
         l.tween->Unlane();
         return false;
     }
     // The steps of Tween::Update's first path and TweenerOf<float>::Render, on the lane's copies.
-    const float step = l.independent ? unscaledDt : dt;
-    const double full = l.position + (step > 0 ? step : 0.0f);
+    const double full = l.position + steps[l.independent];
     if (!(full < l.duration)) {
         l.tween->Unlane();
         return false;
@@ -750,10 +749,15 @@ inline bool TweenManager::StepLane(std::int32_t lane, float dt, float unscaledDt
     l.position = full;
     float t = static_cast<float>(full) / l.duration;
     if (t > 1) t = 1;
-    float e = EvaluateEase(l.ease, t, l.overshoot, l.period);
-    if (l.incremental) e += 0.0f;
-    float v = l.start + l.change * e;
-    if (l.snapping) v = tween_detail::Snap(v);
+    float e = EvaluateEase(static_cast<Ease>(l.ease), t, l.overshoot, l.period);
+    float v;
+    if (l.rare) [[unlikely]] {
+        if (l.rare & FloatLane::kIncremental) e += 0.0f;
+        v = l.start + l.change * e;
+        if (l.rare & FloatLane::kSnapping) v = tween_detail::Snap(v);
+    } else {
+        v = l.start + l.change * e;
+    }
     // Nothing of the lane is read after: the setter may take the clock back or start tweens.
     l.setter(v);
     return true;
@@ -765,10 +769,12 @@ void TweenManager::Update(float dt, float unscaledDt) {
     updating_ = true;
     // Tweens added during the pass start next frame; removals wait for the end of the pass.
     const size_t n = tweens_.size();
+    // As Tween::Update takes them: a negative step stands still.
+    const double steps[2] = {dt > 0 ? dt : 0.0f, unscaledDt > 0 ? unscaledDt : 0.0f};
     for (size_t i = 0; i < n; ++i) {
         if (std::int32_t lane = laneOf_[i]; lane >= 0) {
             try {
-                if (StepLane(lane, dt, unscaledDt)) continue;
+                if (StepLane(lane, steps)) continue;
             } catch (...) {
                 LogCallbackException();
                 tweens_[i]->KillQuiet();
@@ -800,6 +806,7 @@ void TweenManager::TryLane(size_t i) {
     auto* t = static_cast<TweenerOf<float>*>(tweens_[i].get());
     if (t->lane_ >= 0 || !t->active_ || !t->playing_ || t->nested_ || t->complete_ || !t->started_ ||
         t->loops_ != 1 || t->completedLoops_ != 0 || t->elapsedDelay_ < t->delay_ || t->curve_ || !t->setter_ ||
+        static_cast<unsigned>(t->ease_) >= static_cast<unsigned>(kEaseCount) ||
         (t->extras_ && t->extras_->onUpdate) || !(t->position_ < t->duration_) || lanes_.size() >= INT32_MAX)
         return;
     FloatLane l{};
@@ -809,11 +816,11 @@ void TweenManager::TryLane(size_t i) {
     l.change = t->change_;
     l.overshoot = t->overshoot_;
     l.period = t->period_;
-    l.ease = t->ease_;
+    l.ease = static_cast<std::uint8_t>(t->ease_);
     l.independent = t->independent_;
-    l.snapping = t->snapping_;
-    l.incremental = t->loopType_ == LoopType::Incremental;
-    l.targeted = t->target_.HasTarget();
+    l.rare = static_cast<std::uint8_t>((t->snapping_ ? FloatLane::kSnapping : 0) |
+                                       (t->loopType_ == LoopType::Incremental ? FloatLane::kIncremental : 0) |
+                                       (t->target_.HasTarget() ? FloatLane::kTargeted : 0));
     l.setter = t->setter_;
     l.tween = t;
     t->lane_ = static_cast<std::int32_t>(lanes_.size());

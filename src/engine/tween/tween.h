@@ -372,19 +372,24 @@ private:
     // contiguous so a frame of many such tweens reads no tween object. The lanes are resized only by
     // the outer frame pass and by compaction, never while a setter of theirs runs.
     struct FloatLane {
+        // What a lane rarely has, so the common lane is tested once for all of it.
+        enum Rare : std::uint8_t { kTargeted = 1, kSnapping = 2, kIncremental = 4 };
         double position;
         float duration, start, change, overshoot, period;
-        Ease ease;
-        bool independent, snapping, incremental, targeted;
+        std::uint8_t ease;  // an Ease, small so a lane fills fewer cache lines
+        std::uint8_t rare;
+        bool independent;
         TweenerOf<float>* tween;  // null once the tween took its clock back
         std::function<void(float)> setter;  // a copy of the tween's
     };
+    static_assert(kEaseCount <= 256);
     void EnsureHook();
     void Compact();
     // Moves a float tween's clock into a lane when it runs simply; the tween at index `i`.
     void TryLane(size_t i);
     // Steps the tween on lane `lane`; false when it has to take the generic path instead.
-    bool StepLane(std::int32_t lane, float dt, float unscaledDt);
+    // `steps` are the frame's scaled and unscaled steps, negative ones as 0.
+    bool StepLane(std::int32_t lane, const double (&steps)[2]);
     std::vector<std::shared_ptr<Tween>> tweens_;
     std::vector<std::int32_t> laneOf_;  // beside tweens_: each one's lane, or -1
     std::vector<FloatLane> lanes_;

@@ -706,11 +706,12 @@ TEST_F(TweenTest, RunningFloatTweenObeysChangesMadeWhileItRuns) {
 
 // The same frames played with every tween kept off the fast path (a no-op update callback does
 // that) and on it give the same values, also when setters pause, restart or kill their own tween,
-// start new ones, or change eases every frame.
+// start new ones, or change eases every frame; and for snapping, unscaled time, eases with their own
+// parameters and a single incremental loop.
 TEST_F(TweenTest, FastPathMatchesTheGenericPathFrameByFrame) {
     auto play = [this](bool generic) {
         DOTween::Clear();
-        Value p, r, k, m;
+        Value p, r, k, m, s, u, e;
         std::shared_ptr<Tweener> tp, tr, tk;
         int restarts = 0;
         auto mark = [generic](const std::shared_ptr<Tweener>& t) {
@@ -727,13 +728,18 @@ TEST_F(TweenTest, FastPathMatchesTheGenericPathFrameByFrame) {
             if (v >= 0.5f) tk->Kill();
             mark(m.To(1, 1));
         }, 1, 1));
+        mark(s.To(10, 1))->SetSnapping(true)->SetEase(Ease::OutQuad);
+        mark(u.To(1, 1))->SetUpdate(true)->SetEase(Ease::InOutElastic, 1.5f, 0.2f);
+        mark(e.To(-1, 1))->SetLoops(1, LoopType::Incremental)->SetEase(Ease::InFlash, 3, 0.5f);
         std::vector<float> seen;
         for (int i = 0; i < 8; ++i) {
             if (i % 3 == 1) tr->SetEase(i % 2 ? Ease::InQuad : Ease::OutBack);
             if (i == 5) tp->Play();
+            player.set_timeScale(i >= 6 ? 0.5f : 1);  // scaled and unscaled steps part
             player.Step(0.125);
-            seen.insert(seen.end(), {p.v, r.v, k.v, m.v, tp->Elapsed(), tr->Elapsed()});
+            seen.insert(seen.end(), {p.v, r.v, k.v, m.v, s.v, u.v, e.v, tp->Elapsed(), tr->Elapsed()});
         }
+        player.set_timeScale(1);
         seen.push_back(static_cast<float>(DOTween::TotalPlayingTweens()));
         DOTween::Clear();
         return seen;
