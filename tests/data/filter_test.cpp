@@ -222,8 +222,8 @@ TEST(FilterIndexTest, ChildListsFallBackToListsFurtherAlongTheChain) {
         {"ybc ybk bk", "*** ybk bk"},
         {"yyybe", "yy***"},
     };
-    for (size_t rowSlots : {SensitiveWordIndex::kRowSlots, size_t(0)}) {
-        SensitiveWordIndex index;
+    for (size_t rowSlots : {data::SensitiveWordIndex::kRowSlots, size_t(0)}) {
+        data::SensitiveWordIndex index;
         index.Build(words, rowSlots);
         filter_reference::TrieWalk walk;
         walk.Build(words);
