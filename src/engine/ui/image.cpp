@@ -292,7 +292,8 @@ Vector4 Image::AdjustBorders(Vector4 border, Rect original, Rect adjustedRect) {
     // Per axis: the two sides it holds (left and right, bottom and top), scaled as the rectangle was,
     // then shrunk together to fit the adjusted size.
     auto fit = [](float& lo, float& hi, float o, float a) {
-        if (o != 0) {
+        // An unchanged size scales by exactly 1: the divide is skipped.
+        if (o != 0 && o != a) {
             float ratio = a / o;
             lo *= ratio;
             hi *= ratio;
