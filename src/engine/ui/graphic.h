@@ -99,7 +99,9 @@ public:
     bool verticesDirty() const { return vertsDirty_; }
     bool materialDirty() const { return materialDirty_; }
 
-    void Rebuild(CanvasUpdate executing) override;
+    // Acts in the PreRender step only (the rebuild relies on it to visit a graphic once).
+    void Rebuild(CanvasUpdate executing) final;
+    void GraphicUpdateComplete() final {}
     Transform* elementTransform() const override;
     const Object* elementOwner() const override { return this; }
 
