@@ -176,7 +176,7 @@ void GraphicRaycaster::Raycast(PointerEventData& eventData, std::vector<RaycastR
             if (distance < 0) continue;
         }
         RaycastResult r;
-        r.gameObject = Ref<GameObject>(g->gameObject());
+        r.gameObject = g->gameObjectRef();
         r.module = self;
         r.distance = distance;
         r.index = static_cast<float>(resultAppendList.size());

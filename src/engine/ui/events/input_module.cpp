@@ -72,6 +72,11 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObje
         data.hovered.clear();
         for (const Ref<GameObject>& h : left)
             ExecuteEvents::Execute<IPointerExitHandler>(h.get(), data, &IPointerExitHandler::OnPointerExit);
+        // The list keeps its room for the next chain entered (unless a handler started a new one).
+        if (data.hovered.empty()) {
+            left.clear();
+            data.hovered.swap(left);
+        }
         if (!target) {
             data.pointerEnter = Ref<GameObject>();
             return;
