@@ -175,18 +175,19 @@ void GraphicRaycaster::Raycast(PointerEventData& eventData, std::vector<RaycastR
             distance = along != 0 ? Vector3::Dot(forward, t->position() - ray.origin) / along : 0;
             if (distance < 0) continue;
         }
-        RaycastResult r;
+        // Made in place: a result is a hundred bytes, once per hit.
+        const float index = static_cast<float>(resultAppendList.size());
+        RaycastResult& r = resultAppendList.emplace_back();
         r.gameObject = g->gameObjectRef();
         r.module = self;
         r.distance = distance;
-        r.index = static_cast<float>(resultAppendList.size());
+        r.index = index;
         r.depth = depth;
         r.sortingLayer = sortingLayer;
         r.sortingOrder = sortingOrder;
         r.worldPosition = ray.GetPoint(distance);
         r.worldNormal = -forward;
         r.screenPosition = position;
-        resultAppendList.push_back(std::move(r));
     }
 }
 
