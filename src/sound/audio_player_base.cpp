@@ -187,7 +187,8 @@ void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeT
     d.delayTime = delay;
 }
 
-bool AudioPlayerBase::FadeIn(VolumeFadeData& d, float dt) {
+// Inline: the fade pass runs it for every rising fade.
+[[gnu::always_inline]] inline bool AudioPlayerBase::FadeIn(VolumeFadeData& d, float dt) {
     AudioAsset& au = *d.au;
     engine::AudioSource::PlayState* st = au.SourceState();
     if (!st) return true;
