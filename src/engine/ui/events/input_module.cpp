@@ -152,6 +152,8 @@ void PointerInputModule::Raycast(PointerEventData& data) {
 void PointerInputModule::DeselectIfSelectionChanged(GameObject* currentOverGo, BaseEventData& data) {
     EventSystem* system = eventSystem();
     if (!system) return;
+    // Nothing selected and no selection under way: clearing it would do nothing, so the walk is spared.
+    if (!system->currentSelectedGameObject() && !system->alreadySelecting()) return;
     GameObject* selectHandler = ExecuteEvents::GetEventHandler<ISelectHandler>(currentOverGo);
     if (selectHandler != system->currentSelectedGameObject()) system->SetSelectedGameObject(nullptr, &data);
 }
