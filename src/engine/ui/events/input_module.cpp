@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/player.h"
 #include "engine/transform.h"
@@ -90,8 +91,8 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObje
         for (Ref<GameObject> g(oldEnter); g && g.get() != commonRoot.get();) {
             Ref<GameObject> parent(ParentObject(g.get()));
             ExecuteEvents::Execute<IPointerExitHandler>(g.get(), data, &IPointerExitHandler::OnPointerExit);
-            exited.push_back(g);
-            g = parent;
+            exited.push_back(std::move(g));
+            g = std::move(parent);
         }
         // One pass: a long chain must not cost a search of the list per object.
         std::vector<const GameObject*> gone;
@@ -107,8 +108,8 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObje
     for (Ref<GameObject> g = target; g && g.get() != commonRoot.get();) {
         Ref<GameObject> parent(ParentObject(g.get()));
         ExecuteEvents::Execute<IPointerEnterHandler>(g.get(), data, &IPointerEnterHandler::OnPointerEnter);
-        data.hovered.push_back(g);
-        g = parent;
+        data.hovered.push_back(std::move(g));
+        g = std::move(parent);
     }
 }
 
