@@ -13,10 +13,12 @@
 enum class AudioSourceType { Music = 0, SFX = 1 };
 enum class AudioPlayState { Playing = 0, Pause = 1, Stoping = 2, Stop = 3 };
 
+namespace sound {
 // What an asset reports: its effect stopped, its music is about to stop, its music stopped.
 enum class AudioStopEvent { SFXStop, MusicPreStop, MusicStop };
 using AudioStopCallback =
     std::function<void(AudioStopEvent event, const std::string& name, int channel, const std::string& flag)>;
+}  // namespace sound
 
 class AudioAsset : public std::enable_shared_from_this<AudioAsset> {
 public:
@@ -44,9 +46,9 @@ public:
     // The object the asset was made for; pooled 3D assets go back only to it.
     engine::Ref<engine::GameObject> owner;
     // How the asset tells its player that it stopped; the player that makes it sets it.
-    AudioStopCallback stopped;
+    sound::AudioStopCallback stopped;
     // Used by assets no player made (scripts may make one); the facade sets it.
-    static inline AudioStopCallback unownedStopped;
+    static inline sound::AudioStopCallback unownedStopped;
 
     // Starts the clip from its beginning after `delay` seconds.
     void Play(float delay);
@@ -96,5 +98,5 @@ public:
 private:
     engine::AudioSource::PlayState* ResolveSource();
     void CheckStateSlow();
-    void Report(AudioStopEvent event, const std::string& name, int channel, const std::string& flag);
+    void Report(sound::AudioStopEvent event, const std::string& name, int channel, const std::string& flag);
 };
