@@ -115,6 +115,11 @@ Canvas* Graphic::canvas() const {
     return nullptr;
 }
 
+const Ref<GameObject>& Graphic::gameObjectRef() const {
+    if (owner_.raw() != gameObject()) owner_ = Ref<GameObject>(gameObject());
+    return owner_;
+}
+
 int Graphic::depth() const {
     Canvas* c = canvas();
     if (!c) return -1;

@@ -86,6 +86,8 @@ public:
     int depth() const;
     // The nearest enabled canvas at or above the object.
     Canvas* canvas() const;
+    // A handle on the object it sits on, made once: raycasts hand one out for every hit.
+    const Ref<GameObject>& gameObjectRef() const;
     RectTransform* rectTransform() const;
     CanvasRenderer& canvasRenderer() { return canvasRenderer_; }
     const CanvasRenderer& canvasRenderer() const { return canvasRenderer_; }
@@ -153,6 +155,7 @@ private:
     int depth_ = -1;
     std::uint64_t depthSerial_ = 0;
     mutable Ref<Canvas> canvas_;
+    mutable Ref<GameObject> owner_;
     // The rectangle of the transform it was taken from (a transform is replaced only by a subclass).
     mutable const Transform* rectOf_ = nullptr;
     mutable RectTransform* rect_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/camera.h"
@@ -581,4 +582,29 @@ TEST_F(GraphicTest, OtherElementsInTheGraphicQueueGetEveryStepAfterAllPreRenders
     EXPECT_TRUE(g_trace.empty());
     EXPECT_EQ(later, nullptr);
     EXPECT_EQ(a->populated, 3);
+}
+
+TEST_F(GraphicTest, AFilterThatRaycastsAgainOrDestroysAGraphicLeavesTheOuterRaycastWhole) {
+    RectTransform* panel = NewRect("Panel", canvas->transform());
+    panel->set_sizeDelta({300, 300});
+    auto* filter = panel->gameObject()->AddComponent<CountingFilter>();
+    Transform* parent = panel;
+    for (const char* name : {"A", "B", "C", "D"}) parent = MakeQuad(name, parent)->transform();
+    MakeQuad("Far", nullptr, {50, 50})->rectTransform()->set_anchoredPosition({200, 0});
+
+    // A raycast inside the first question, at another point, hands back its own hits only.
+    std::vector<std::string> inner;
+    bool once = true;
+    filter->onAsk = [&] {
+        if (std::exchange(once, false)) inner = HitsAt({600, 300});
+    };
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"D", "C", "B", "A"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"Far"}));
+
+    // A graphic freed during the raycast is passed over, whether or not it was tested yet.
+    once = true;
+    filter->onAsk = [&] {
+        if (std::exchange(once, false)) Object::DestroyImmediate(canvas->transform()->Find("Panel/A/B/C")->gameObject());
+    };
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"B", "A"}));
 }
