@@ -153,6 +153,7 @@ void Component::DestroyNow() {
             if (it->get() == this) {
                 std::shared_ptr<Component> self = *it;
                 list.erase(it);
+                gameObject_->ComponentsChanged();
                 if (p) p->Bury(std::move(self));
                 break;
             }

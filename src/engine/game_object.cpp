@@ -156,6 +156,7 @@ bool GameObject::ReplaceTransform(const std::shared_ptr<Transform>& t) {
     t->TakePlaceOf(*oldTransform);
     components_.front() = t;
     transform_ = t.get();
+    ComponentsChanged();
     // The old transform is no longer this object's, so it goes like any other component.
     Object::DestroyImmediate(oldTransform);
     if (Player* p = Player::Current()) p->Bury(std::move(old));
@@ -170,6 +171,7 @@ Component* GameObject::Attach(std::shared_ptr<Component> c) {
         if (!transform_) {
             transform_ = t;
             components_.push_back(std::move(c));
+            ComponentsChanged();
         } else {
             const TypeInfo* have = transform_->GetTypeInfo();
             const TypeInfo* want = t->GetTypeInfo();
@@ -178,6 +180,7 @@ Component* GameObject::Attach(std::shared_ptr<Component> c) {
         }
     } else {
         components_.push_back(std::move(c));
+        ComponentsChanged();
     }
     p.RegisterComponent(raw);
     if (p.instantiateDepth > 0 || !activeInHierarchy_) return raw;
@@ -258,14 +261,21 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     return AddComponent(*type);
 }
 
-namespace {
-
 // The components of an object as a walk starts on it, so callbacks that add or remove components do
 // not disturb the walk. Raw pointers hold: a component destroyed meanwhile is buried until the frame
-// ends, and is skipped by its destroyed flag. Most objects have a few components, kept inline.
-class ComponentSnapshot {
+// ends, and is skipped by its destroyed flag. Most objects have a few components, kept inline; for
+// two or fewer the object's own shortcut is read instead of its list.
+class GameObject::ComponentWalk {
 public:
-    explicit ComponentSnapshot(const std::vector<std::shared_ptr<Component>>& list) : size_(list.size()) {
+    explicit ComponentWalk(const GameObject& g) {
+        if (g.shortCount_ != kManyComponents) {
+            size_ = g.shortCount_;
+            inline_[0] = g.transform_;
+            inline_[1] = g.second_;
+            return;
+        }
+        const auto& list = g.components_;
+        size_ = list.size();
         Component** out = inline_;
         if (size_ > kInline) {
             more_.resize(size_);
@@ -283,7 +293,16 @@ private:
     std::size_t size_;
 };
 
-}  // namespace
+void GameObject::ComponentsChanged() {
+    std::size_t n = components_.size();
+    if (n <= 2 && (n == 0 || components_.front().get() == transform_)) {
+        shortCount_ = static_cast<unsigned char>(n);
+        second_ = n == 2 ? components_[1].get() : nullptr;
+    } else {
+        shortCount_ = kManyComponents;
+        second_ = nullptr;
+    }
+}
 
 void GameObject::Notify(void (Component::*hook)(), bool subtree) {
     // Breadth first, so a deep chain costs no stack. Objects destroyed meanwhile are buried until the
@@ -292,7 +311,7 @@ void GameObject::Notify(void (Component::*hook)(), bool subtree) {
     for (size_t next = 0; next < queue.size(); ++next) {
         GameObject* g = queue[next];
         if (g->IsDestroyed()) continue;
-        for (Component* c : ComponentSnapshot(g->components_))
+        for (Component* c : ComponentWalk(*g))
             if (!c->IsDestroyed() && c->componentAwoken_) Player::Guarded([&] { (c->*hook)(); });
         if (subtree && !g->IsDestroyed())
             for (auto& child : g->transform_->children_.items()) queue.push_back(child.get());
@@ -322,9 +341,9 @@ void GameObject::UpdateActiveInHierarchy() {
         if (now == g->activeInHierarchy_) continue;
         g->activeInHierarchy_ = now;
         if (now) {
-            if (!p || p->instantiateDepth == 0) g->WakeComponents();
+            if (!p || p->instantiateDepth == 0) g->WakeComponents(p);
         } else {
-            g->Deactivated();
+            g->Deactivated(p);
         }
         if (g->IsDestroyed()) continue;
         const auto& children = g->transform_->children_.items();
@@ -332,9 +351,10 @@ void GameObject::UpdateActiveInHierarchy() {
     }
 }
 
-void GameObject::WakeComponents() {
-    Player* p = Player::Current();
-    for (Component* c : ComponentSnapshot(components_)) {
+void GameObject::WakeComponents() { WakeComponents(Player::Current()); }
+
+void GameObject::WakeComponents(Player* p) {
+    for (Component* c : ComponentWalk(*this)) {
         if (c->IsDestroyed() || !activeInHierarchy_) continue;
         if (!c->componentAwoken_) {
             c->componentAwoken_ = true;
@@ -348,11 +368,10 @@ void GameObject::WakeComponents() {
     }
 }
 
-void GameObject::Deactivated() {
-    Player* p = Player::Current();
-    for (Component* c : ComponentSnapshot(components_)) {
+void GameObject::Deactivated(Player* p) {
+    for (Component* c : ComponentWalk(*this)) {
         if (c->IsDestroyed()) continue;
-        if (p) p->StopRoutines(c);
+        if (p && c->routines_) p->StopRoutines(c);
         if (c->enableCalled()) {
             c->SetEnableCalled(false);
             Player::Guarded([&] { c->OnDisable(); });
@@ -385,7 +404,7 @@ void GameObject::DestroyNow() {
         stack.pop_back();
         if (g->IsDestroyed()) continue;
         g->MarkDestroyed();
-        for (Component* c : ComponentSnapshot(g->components_)) Object::DestroyImmediate(c);
+        for (Component* c : ComponentWalk(*g)) Object::DestroyImmediate(c);
         // The children's references move to the walk, which buries them in turn.
         std::vector<std::shared_ptr<GameObject>> children = g->transform_->children_.TakeAll();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
