@@ -143,7 +143,7 @@ void Component::DestroyNow() {
         SetEnableCalled(false);
         Player::Guarded([&] { OnDisable(); });
     }
-    if (p) p->StopRoutines(this);
+    if (p && routines_) p->StopRoutines(this);
     Player::Guarded([&] { OnDestroy(); });
     MarkDestroyed();
     if (p) p->UnregisterComponent(this);

@@ -345,7 +345,7 @@ void GameObject::UpdateActiveInHierarchy() {
         } else {
             g->Deactivated(p);
         }
-        if (g->IsDestroyed()) continue;
+        if (g->IsDestroyed() || g->transform_->children_.empty()) continue;
         const auto& children = g->transform_->children_.items();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
     }
@@ -406,8 +406,10 @@ void GameObject::DestroyNow() {
         g->MarkDestroyed();
         for (Component* c : ComponentWalk(*g)) Object::DestroyImmediate(c);
         // The children's references move to the walk, which buries them in turn.
-        std::vector<std::shared_ptr<GameObject>> children = g->transform_->children_.TakeAll();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+        if (!g->transform_->children_.empty()) {
+            std::vector<std::shared_ptr<GameObject>> children = g->transform_->children_.TakeAll();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+        }
         if (g.get() == this) {
             if (SiblingList* list = transform_->Siblings()) list->Remove(this);
         } else {

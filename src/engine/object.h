@@ -2,6 +2,7 @@
 // liveness. Handles (Ref<T>) read as none once the object is destroyed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -77,7 +78,14 @@ public:
     void Free(void* slot);
 
 private:
-    std::mutex mutex_;
+    // Held for a few instructions (and a chunk allocation now and then), and taken once per object
+    // made or freed, where a mutex costs two atomic operations and two calls.
+    struct SpinLock {
+        std::atomic_flag held;
+        void lock();
+        void unlock() { held.clear(std::memory_order_release); }
+    };
+    SpinLock lock_;
     std::size_t size_, stride_, align_, lead_;
     std::size_t chunkSlots_ = 16;
     std::vector<void*> free_;
