@@ -139,12 +139,13 @@ void Component::DestroyNow() {
         return;
     }
     Player* p = Player::Current();
+    bool quiet = gameObject_ && gameObject_->QuietTransform(this);
     if (enableCalled()) {
         SetEnableCalled(false);
-        Player::Guarded([&] { OnDisable(); });
+        if (!quiet) Player::Guarded([&] { OnDisable(); });
     }
     if (p && routines_) p->StopRoutines(this);
-    Player::Guarded([&] { OnDestroy(); });
+    if (!quiet) Player::Guarded([&] { OnDestroy(); });
     MarkDestroyed();
     if (p) p->UnregisterComponent(this);
     if (gameObject_ && !gameObject_->IsDestroyed()) {

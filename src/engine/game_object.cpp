@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "engine/log.h"
 #include "engine/player.h"
@@ -294,6 +295,7 @@ private:
 };
 
 void GameObject::ComponentsChanged() {
+    plainTransform_ = transform_ && typeid(*transform_) == typeid(Transform);
     std::size_t n = components_.size();
     if (n <= 2 && (n == 0 || components_.front().get() == transform_)) {
         shortCount_ = static_cast<unsigned char>(n);
@@ -327,12 +329,33 @@ void GameObject::SetActive(bool active) {
         parent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
 }
 
+namespace {
+// How many objects ahead of a walk its first lines, then its components, are asked for.
+constexpr std::size_t kPrefetchNear = 6, kPrefetchFar = 12;
+}  // namespace
+
+// Wide trees outgrow the caches, and the objects of one walk lie in three pools: asks for the objects
+// a few steps ahead of a walk's stack, then, once their first line is in, for their components. The
+// stacked objects are alive or buried until the frame ends, so reading them ahead is sound.
+template <class Stack>
+void GameObject::PrefetchAhead(const Stack& stack) {
+    std::size_t n = stack.size();
+    if (n <= kPrefetchFar) return;
+    __builtin_prefetch(&*stack[n - 1 - kPrefetchFar]);
+    const GameObject& ahead = *stack[n - 1 - kPrefetchNear];
+    const char* t = reinterpret_cast<const char*>(ahead.transform_);
+    __builtin_prefetch(t);
+    __builtin_prefetch(t + 64);  // parent and children
+    if (ahead.second_) __builtin_prefetch(ahead.second_);
+}
+
 void GameObject::UpdateActiveInHierarchy() {
     // Depth first, parents before children, without recursion (trees may be deep). Objects destroyed
     // by the callbacks are buried until the frame ends, so the raw pointers hold.
     std::vector<GameObject*> stack{this};
     Player* p = Player::Current();
     while (!stack.empty()) {
+        PrefetchAhead(stack);
         GameObject* g = stack.back();
         stack.pop_back();
         if (g->IsDestroyed()) continue;
@@ -356,13 +379,14 @@ void GameObject::WakeComponents() { WakeComponents(Player::Current()); }
 void GameObject::WakeComponents(Player* p) {
     for (Component* c : ComponentWalk(*this)) {
         if (c->IsDestroyed() || !activeInHierarchy_) continue;
+        bool quiet = QuietTransform(c);
         if (!c->componentAwoken_) {
             c->componentAwoken_ = true;
-            Player::Guarded([&] { c->Awake(); });
+            if (!quiet) Player::Guarded([&] { c->Awake(); });
         }
         if (!c->IsDestroyed() && c->componentEnabled_ && !c->enableCalled() && activeInHierarchy_) {
             c->SetEnableCalled(true);
-            Player::Guarded([&] { c->OnEnable(); });
+            if (!quiet) Player::Guarded([&] { c->OnEnable(); });
         }
         if (!c->started() && p) p->QueueStart(c);
     }
@@ -374,7 +398,7 @@ void GameObject::Deactivated(Player* p) {
         if (p && c->routines_) p->StopRoutines(c);
         if (c->enableCalled()) {
             c->SetEnableCalled(false);
-            Player::Guarded([&] { c->OnDisable(); });
+            if (!QuietTransform(c)) Player::Guarded([&] { c->OnDisable(); });
         }
     }
 }
@@ -400,6 +424,7 @@ void GameObject::DestroyNow() {
     // to the graveyard and lives until the frame ends.
     std::vector<std::shared_ptr<GameObject>> stack{std::static_pointer_cast<GameObject>(shared_from_this())};
     while (!stack.empty()) {
+        PrefetchAhead(stack);
         std::shared_ptr<GameObject> g = std::move(stack.back());
         stack.pop_back();
         if (g->IsDestroyed()) continue;

@@ -121,6 +121,9 @@ private:
     class ComponentWalk;
     // Keeps the component shortcut below in step with `components_`; after every change to it.
     void ComponentsChanged();
+    bool QuietTransform(const Component* c) const { return plainTransform_ && c == transform_; }
+    template <class Stack>
+    static void PrefetchAhead(const Stack& stack);
 
     // What the activation walks read sits in the object's first cache line, after its base: the
     // transform, the one other component of an object that has at most two (the common case), so
@@ -132,6 +135,9 @@ private:
     bool activeInHierarchy_ = true;
     // components_.size() when it is at most two and the transform comes first, else kManyComponents.
     unsigned char shortCount_ = 0;
+    // The transform is a plain Transform, whose lifecycle callbacks are the empty ones of Component,
+    // so the walks keep its state without calling them.
+    bool plainTransform_ = false;
     int layer_ = 0;
     std::vector<std::shared_ptr<Component>> components_;
     std::string tag_ = "Untagged";
