@@ -52,7 +52,7 @@ const std::string& MixedStream() {
 void BM_FrameCutting(benchmark::State& state) {
     const size_t kReceive = static_cast<size_t>(state.range(0));
     const std::string& stream = MixedStream();
-    auto cutter = std::make_unique<FrameCutter>();
+    auto cutter = std::make_unique<net::FrameCutter>();
     std::deque<std::string> queue;
     size_t frames = 0;
     for (auto _ : state) {
@@ -63,7 +63,7 @@ void BM_FrameCutting(benchmark::State& state) {
             cutter->Commit(n);
             at += n;
             std::string_view body;
-            while (cutter->Next(body) == FrameCutter::Result::Frame) {
+            while (cutter->Next(body) == net::FrameCutter::Result::Frame) {
                 queue.emplace_back(body);  // the body copy the receive queues for the scripts
                 cutter->Consume(body.size());
                 ++frames;
@@ -81,7 +81,7 @@ BENCHMARK(BM_FrameCutting)->Arg(1024)->Arg(16384)->Arg(65536);
 void BM_FrameCuttingReference_memcpy(benchmark::State& state) {
     const size_t kReceive = static_cast<size_t>(state.range(0));
     const std::string& stream = MixedStream();
-    std::vector<char> buffer(FrameCutter::BUFF_SIZE);
+    std::vector<char> buffer(net::FrameCutter::BUFF_SIZE);
     for (auto _ : state) {
         for (size_t at = 0; at < stream.size(); at += kReceive) {
             size_t n = std::min(kReceive, stream.size() - at);

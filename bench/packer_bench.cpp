@@ -20,7 +20,7 @@
 #include "packer/bundle_packer.h"
 
 namespace fs = std::filesystem;
-using EngineBridge::Resource::BundlePacker;
+using packer::BundlePacker;
 
 namespace {
 

@@ -75,20 +75,20 @@ struct Host {
     std::unique_ptr<engine::Player> player;
     ResourcesManager* manager = nullptr;
 
-    explicit Host(const std::vector<ManifestRow>& rows, bool writeBundles) {
+    explicit Host(const std::vector<packer::ManifestRow>& rows, bool writeBundles) {
         dir = fs::temp_directory_path() / ("h-res-bench-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         engine::Application::Reset();
         engine::Application::settings().dataPath = dir.string();
         engine::Application::settings().persistentDataPath = (dir / "persistent").string();
-        std::string streaming = BundlePacker::StreamingFolder(dir.string());
+        std::string streaming = packer::BundlePacker::StreamingFolder(dir.string());
         if (writeBundles)
             for (auto& r : rows) {
                 engine::AssetBundleBuilder b(AssetInfo(r.Path, r.Guid).PathWithOutSuffix());
                 b.AddText(AssetInfo(r.Path, r.Guid).NameWithOutSuffix(), "text");
                 b.Write(streaming + "/" + AssetInfo(r.Path, r.Guid).LoadPath() + ".bytes");
             }
-        BundlePacker::WriteManifest(streaming + "/mainfest.bytes", rows);
+        packer::BundlePacker::WriteManifest(streaming + "/mainfest.bytes", rows);
         ResourcesManager::UsedAssetBundle = true;
         player = std::make_unique<engine::Player>();
     }
@@ -105,13 +105,13 @@ struct Host {
     }
 };
 
-std::vector<ManifestRow> Rows(int n) {
-    std::vector<ManifestRow> rows;
+std::vector<packer::ManifestRow> Rows(int n) {
+    std::vector<packer::ManifestRow> rows;
     rows.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        ManifestRow r;
+        packer::ManifestRow r;
         r.Path = "Art/Folder" + std::to_string(i % 50) + "/Asset" + std::to_string(i) + ".png";
-        r.Guid = BundlePacker::MakeGuid(r.Path);
+        r.Guid = packer::BundlePacker::MakeGuid(r.Path);
         if (i % 3 == 0) r.Dep = {"Art/Folder0/Asset0", "Common/Atlas"};
         r.RefCount = i % 7;
         r.Size = 1000 + i;
@@ -158,7 +158,7 @@ BENCHMARK(BM_LoadAsyncOpenBundle_Reference);
 
 void BM_ManifestLists10k(benchmark::State& state) {
     auto rows = Rows(10000);
-    engine::Json t = BundlePacker::ManifestTemplate(rows);
+    engine::Json t = packer::BundlePacker::ManifestTemplate(rows);
     const engine::Json& f = t["components"][0]["fields"];
     std::vector<std::vector<std::string>> lists;
     for (const char* n : {"Path", "RefCount", "Guid", "Dep", "Size"}) lists.push_back(f[n].get<std::vector<std::string>>());
@@ -206,7 +206,7 @@ BENCHMARK(BM_ManifestStartUpRead10k)->Unit(benchmark::kMillisecond);
 
 // The reference: parsing the manifest template's JSON text alone.
 void BM_ManifestStartUpRead10k_Reference(benchmark::State& state) {
-    std::string text = BundlePacker::ManifestTemplate(Rows(10000)).dump();
+    std::string text = packer::BundlePacker::ManifestTemplate(Rows(10000)).dump();
     for (auto _ : state) {
         auto j = engine::Json::parse(text);
         benchmark::DoNotOptimize(j.size());
@@ -215,13 +215,13 @@ void BM_ManifestStartUpRead10k_Reference(benchmark::State& state) {
 }
 BENCHMARK(BM_ManifestStartUpRead10k_Reference)->Unit(benchmark::kMillisecond);
 
-std::vector<ManifestRow> FlatRows(int n) {
-    std::vector<ManifestRow> rows;
+std::vector<packer::ManifestRow> FlatRows(int n) {
+    std::vector<packer::ManifestRow> rows;
     rows.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        ManifestRow r;
+        packer::ManifestRow r;
         r.Path = "Open/Folder" + std::to_string(i % 50) + "/B" + std::to_string(i) + ".txt";
-        r.Guid = BundlePacker::MakeGuid(r.Path);
+        r.Guid = packer::BundlePacker::MakeGuid(r.Path);
         rows.push_back(std::move(r));
     }
     return rows;
@@ -262,7 +262,7 @@ void BM_ReleaseOpenBundles_Reference(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Host host(FlatRows(n), true);
     auto rows = FlatRows(n);
-    std::string streaming = BundlePacker::StreamingFolder(host.dir.string());
+    std::string streaming = packer::BundlePacker::StreamingFolder(host.dir.string());
     std::vector<std::string> files;
     for (auto& r : rows) files.push_back(streaming + "/" + AssetInfo(r.Path, r.Guid).LoadPath() + ".bytes");
     std::vector<std::pair<std::shared_ptr<engine::AssetBundle>, std::shared_ptr<engine::Object>>> open;

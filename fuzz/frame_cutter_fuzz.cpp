@@ -24,10 +24,10 @@ void Check(bool ok) {
 void ParseReply(std::string_view body, bool reconnect) {
     try {
         if (reconnect) {
-            auto r = goscon::ParseReconnReply(body);
+            auto r = net::goscon::ParseReconnReply(body);
             if (r.status) Check(*r.status >= 0);
         } else {
-            auto r = goscon::ParseNewReply(body);
+            auto r = net::goscon::ParseNewReply(body);
             if (r.id != 0) Check(r.serverKey > 1);
         }
     } catch (const std::runtime_error&) {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t receive = 1 + (std::size_t{control} * 517) % 8192;
     const std::size_t resumeAfter = control & 0x0F;  // receives before the resume
 
-    auto cutter = std::make_unique<FrameCutter>();
+    auto cutter = std::make_unique<net::FrameCutter>();
     std::size_t fed = 0, cut = 0, receives = 0;
     bool newReply = true, reconnReply = false;
     while (fed < size) {
@@ -63,23 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (;;) {
             std::string_view body;
             auto r = cutter->Next(body);
-            if (r == FrameCutter::Result::TooLong) return 0;
-            if (r == FrameCutter::Result::NeedMore) {
-                Check(cutter->Count() < FrameCutter::BUFF_SIZE);
+            if (r == net::FrameCutter::Result::TooLong) return 0;
+            if (r == net::FrameCutter::Result::NeedMore) {
+                Check(cutter->Count() < net::FrameCutter::BUFF_SIZE);
                 break;
             }
-            Check(body.size() < FrameCutter::kRefusedLength);
+            Check(body.size() < net::FrameCutter::kRefusedLength);
             std::size_t length = body.size();
             if (newReply || reconnReply) {
                 ParseReply(body, reconnReply);
                 cutter->Consume(length);
-                cut += length + FrameCutter::HEADLEN;
+                cut += length + net::FrameCutter::HEADLEN;
                 if (reconnReply) cutter->Restore();
                 newReply = reconnReply = false;
                 continue;
             }
             cutter->Consume(length);
-            cut += length + FrameCutter::HEADLEN;
+            cut += length + net::FrameCutter::HEADLEN;
         }
         Check(cut + cutter->Count() + cutter->AsideCount() == fed);
     }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view pattern = cut == std::string_view::npos ? input.substr(0, size / 2) : input.substr(0, cut);
     std::string_view path = cut == std::string_view::npos ? input.substr(size / 2) : input.substr(cut + 1);
 
-    const bool ours = EngineBridge::Resource::BundlePacker::GlobMatch(std::string(pattern), std::string(path));
+    const bool ours = packer::BundlePacker::GlobMatch(std::string(pattern), std::string(path));
     // The plain matcher's cost grows with the number of ways its stars can split the path; patterns
     // of up to 100 characters reach both of the matcher's state layouts.
     size_t stars = 0;

@@ -17,7 +17,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    EngineBridge::Resource::BundlePacker::Options options;
+    packer::BundlePacker::Options options;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -39,12 +39,12 @@ int main(int argc, char** argv) {
     options.contentDir = positional[0];
     options.appDir = positional[1];
 
-    EngineBridge::Resource::BundlePacker::Report report;
-    bool ok = EngineBridge::Resource::BundlePacker::Pack(options, report);
+    packer::BundlePacker::Report report;
+    bool ok = packer::BundlePacker::Pack(options, report);
     for (auto& w : report.warnings) std::fprintf(stderr, "gamepack: warning: %s\n", w.c_str());
     for (auto& e : report.errors) std::fprintf(stderr, "gamepack: error: %s\n", e.c_str());
     if (!ok) return 1;
     std::printf("gamepack: %d bundle files (%d manifest rows) in %s\n", report.bundles, report.manifestRows,
-                EngineBridge::Resource::BundlePacker::StreamingFolder(options.appDir).c_str());
+                packer::BundlePacker::StreamingFolder(options.appDir).c_str());
     return 0;
 }

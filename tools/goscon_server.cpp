@@ -295,7 +295,7 @@ int Demo(Server& server) {
     ZornEventLuaHelper::AddLuaCallEvent("ConnectError");
     std::vector<std::string> events;
     ZornEventLuaHelper::HostDispatchEventToLuaHandler =
-        HostDispatchEventToLua([&](const std::string& name, const EventArgs&) { events.push_back(name); });
+        boot::HostDispatchEventToLua([&](const std::string& name, const services::EventArgs&) { events.push_back(name); });
     auto pumpUntil = [&](const std::function<bool()>& done) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done()) {

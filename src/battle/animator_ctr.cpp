@@ -10,7 +10,7 @@
 #include "boot/lua_manager.h"
 
 namespace {
-const bool kHookRegistered = LuaHookRegistry::Register(LuaHookRegistry::AnimationEventReceiver_OnEventReceived,
+const bool kHookRegistered = boot::LuaHookRegistry::Register(boot::LuaHookRegistry::AnimationEventReceiver_OnEventReceived,
                                                        [] { AnimationEventReceiver::OnEventReceived = nullptr; });
 }
 
@@ -121,7 +121,7 @@ ENGINE_REGISTER_TYPE(AnimatorCtr, "AnimatorCtr") {
         .Method("BeginSolo", &AnimatorCtr::BeginSolo)
         .Method("StopSolo", &AnimatorCtr::StopSolo);
     // How the boot, below this library, makes the stepper under its own object.
-    BootSteps::Installed().createAnimationStepper = [](engine::Transform* parent) { AnimatorCtr::CreateInstance(parent); };
+    boot::BootSteps::Installed().createAnimationStepper = [](engine::Transform* parent) { AnimatorCtr::CreateInstance(parent); };
 }
 
 ENGINE_REGISTER_TYPE(AnimationEventReceiver, "AnimationEventReceiver") {

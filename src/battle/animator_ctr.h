@@ -11,7 +11,7 @@
 #include "engine/animation/animator.h"
 #include "engine/delegate.h"
 
-class AnimatorCtr : public ComponentSingleton<AnimatorCtr> {
+class AnimatorCtr : public services::ComponentSingleton<AnimatorCtr> {
 public:
     std::vector<engine::Ref<engine::Animator>> animators;
     bool solo = false;
@@ -25,14 +25,16 @@ public:
     void Update() override;
 };
 
+namespace battle {
 using OnAnimationEventReceived = Delegate<void(int targetIndex, std::string msg)>;
+}  // namespace battle
 
 class AnimationEventReceiver : public engine::Component, public engine::AnimationEventTarget {
 public:
     bool SendMsgToLua = false;
     engine::Ref<AnimatorCtr> ctr;
     engine::Ref<engine::Animator> animator;
-    static inline OnAnimationEventReceived OnEventReceived;
+    static inline battle::OnAnimationEventReceived OnEventReceived;
 
     void Hit() { OnEvent("Hit"); }
     void AnimationEnd() { OnEvent("AnimationEnd"); }

@@ -32,10 +32,10 @@ using EngineBridge::Resource::PoolManager;
 using EngineBridge::Resource::ResourceRef;
 using EngineBridge::Resource::ResourceRefKeeper;
 using EngineBridge::Resource::ResourcesManager;
-using battle_detail::FirstIn;
-using battle_detail::Need;
-using battle_detail::OnDone;
-using battle_detail::ValueTween;
+using battle::detail::FirstIn;
+using battle::detail::Need;
+using battle::detail::OnDone;
+using battle::detail::ValueTween;
 using engine::GameObject;
 using engine::Transform;
 using engine::Vector2;
@@ -63,7 +63,7 @@ std::shared_ptr<engine::Tween> Eased(std::shared_ptr<engine::Tweener> t, double 
 
 }  // namespace
 
-namespace battle_detail {
+namespace battle::detail {
 
 std::optional<engine::Ease> EaseOfName(const std::string& name) {
     if (auto e = engine::EaseFromName(name)) return e;
@@ -74,13 +74,13 @@ std::optional<engine::Ease> EaseOfName(const std::string& name) {
     return static_cast<engine::Ease>(n);
 }
 
-engine::TweenCallback Completion(const CallBack<>& callback) {
+engine::TweenCallback Completion(const services::CallBack<>& callback) {
     return [callback] {
         if (callback) callback();
     };
 }
 
-}  // namespace battle_detail
+}  // namespace battle::detail
 
 ENGINE_REGISTER_TYPE(CombatHelp, "CombatHelp") {
     using C = CombatHelp;
@@ -130,8 +130,8 @@ ENGINE_REGISTER_TYPE(CombatHelp, "CombatHelp") {
         .StaticMethod("DoAnchorPosX", &C::DoAnchorPosX)
         .StaticMethod("DoAnchorPosY", &C::DoAnchorPosY)
         .StaticMethod("DoAnchorPos", &C::DoAnchorPos)
-        .StaticMethod("DoScale", static_cast<C::Tween (*)(engine::RectTransform*, Vector3, float, float, CallBack<>)>(&C::DoScale))
-        .StaticMethod("DoScale", static_cast<C::Tween (*)(Transform*, Vector3, float, float, CallBack<>)>(&C::DoScale))
+        .StaticMethod("DoScale", static_cast<C::Tween (*)(engine::RectTransform*, Vector3, float, float, services::CallBack<>)>(&C::DoScale))
+        .StaticMethod("DoScale", static_cast<C::Tween (*)(Transform*, Vector3, float, float, services::CallBack<>)>(&C::DoScale))
         .StaticMethod("DoScaleLoop", &C::DoScaleLoop)
         .StaticMethod("Parabola", &C::Parabola)
         .StaticMethod("ParabolaMove", &C::ParabolaMove)
@@ -332,8 +332,8 @@ void CombatHelp::Destroy(GameObject* obj) { engine::Object::Destroy(Need(obj, "C
 
 // ---- tweens ----
 
-CombatHelp::Tween CombatHelp::Tween_To(int current, int target, float duration, CallBack<int> onValue, const std::string& easeName) {
-    auto ease = battle_detail::EaseOfName(easeName);
+CombatHelp::Tween CombatHelp::Tween_To(int current, int target, float duration, services::CallBack<int> onValue, const std::string& easeName) {
+    auto ease = battle::detail::EaseOfName(easeName);
     if (!ease) throw std::runtime_error("CombatHelp.Tween_To: \"" + easeName + "\" is not an ease");
     auto t = ValueTween<int>(current, target, duration, [onValue](int v) {
         if (onValue) onValue(v);
@@ -342,9 +342,9 @@ CombatHelp::Tween CombatHelp::Tween_To(int current, int target, float duration, 
     return t;
 }
 
-CombatHelp::Tween CombatHelp::Tween_ToFloat(float current, float target, float duration, CallBack<float> onValue,
+CombatHelp::Tween CombatHelp::Tween_ToFloat(float current, float target, float duration, services::CallBack<float> onValue,
                                             const std::string& easeName) {
-    auto ease = battle_detail::EaseOfName(easeName);
+    auto ease = battle::detail::EaseOfName(easeName);
     if (!ease) throw std::runtime_error("CombatHelp.Tween_ToFloat: \"" + easeName + "\" is not an ease");
     auto t = ValueTween<float>(current, target, duration, [onValue](float v) {
         if (onValue) onValue(v);
@@ -353,7 +353,7 @@ CombatHelp::Tween CombatHelp::Tween_ToFloat(float current, float target, float d
     return t;
 }
 
-CombatHelp::Tween CombatHelp::DoMove(Transform* t, Vector3 end, float duration, CallBack<> callback, bool snapping, float ease) {
+CombatHelp::Tween CombatHelp::DoMove(Transform* t, Vector3 end, float duration, services::CallBack<> callback, bool snapping, float ease) {
     auto tw = Eased(engine::TransformTweens::DOMove(Need(t, "CombatHelp.DoMove", "transform"), end, duration, snapping), ease);
     OnDone(tw, callback);
     return tw;
@@ -379,31 +379,31 @@ CombatHelp::Tween CombatHelp::DoLocalRotateLoop(Transform* t, Vector3 endEuler, 
     return tw;
 }
 
-CombatHelp::Tween CombatHelp::DoLocalMoveX(Transform* t, float end, float duration, float ease, CallBack<> callback, bool snapping) {
+CombatHelp::Tween CombatHelp::DoLocalMoveX(Transform* t, float end, float duration, float ease, services::CallBack<> callback, bool snapping) {
     auto tw = Eased(engine::TransformTweens::DOLocalMoveX(Need(t, "CombatHelp.DoLocalMoveX", "transform"), end, duration, snapping), ease);
     OnDone(tw, callback);
     return tw;
 }
 
-CombatHelp::Tween CombatHelp::DoLocalMoveY(Transform* t, float end, float duration, float ease, CallBack<> callback, bool snapping) {
+CombatHelp::Tween CombatHelp::DoLocalMoveY(Transform* t, float end, float duration, float ease, services::CallBack<> callback, bool snapping) {
     auto tw = Eased(engine::TransformTweens::DOLocalMoveY(Need(t, "CombatHelp.DoLocalMoveY", "transform"), end, duration, snapping), ease);
     OnDone(tw, callback);
     return tw;
 }
 
-CombatHelp::Tween CombatHelp::DoLocalMoveZ(Transform* t, float end, float duration, float ease, CallBack<> callback, bool snapping) {
+CombatHelp::Tween CombatHelp::DoLocalMoveZ(Transform* t, float end, float duration, float ease, services::CallBack<> callback, bool snapping) {
     auto tw = Eased(engine::TransformTweens::DOLocalMoveZ(Need(t, "CombatHelp.DoLocalMoveZ", "transform"), end, duration, snapping), ease);
     OnDone(tw, callback);
     return tw;
 }
 
-CombatHelp::Tween CombatHelp::DoLocalMove(Transform* t, Vector3 end, float duration, CallBack<> callback, bool snapping, float ease) {
+CombatHelp::Tween CombatHelp::DoLocalMove(Transform* t, Vector3 end, float duration, services::CallBack<> callback, bool snapping, float ease) {
     auto tw = Eased(engine::TransformTweens::DOLocalMove(Need(t, "CombatHelp.DoLocalMove", "transform"), end, duration, snapping), ease);
     OnDone(tw, callback);
     return tw;
 }
 
-CombatHelp::Tween CombatHelp::Delay(float duration, CallBack<> callback) {
+CombatHelp::Tween CombatHelp::Delay(float duration, services::CallBack<> callback) {
     static const std::function<void(float)> nothing = [](float) {};
     auto tw = engine::DOTween::To([] { return 0.0f; }, nothing, 1.0f, duration);
     tw->SetEase(engine::Ease::Linear);
@@ -431,13 +431,13 @@ CombatHelp::Tween CombatHelp::DoAnchorPos(engine::RectTransform* rt, Vector2 end
     return tw;
 }
 
-CombatHelp::Tween CombatHelp::DoScale(Transform* t, Vector3 end, float duration, float ease, CallBack<> callback) {
+CombatHelp::Tween CombatHelp::DoScale(Transform* t, Vector3 end, float duration, float ease, services::CallBack<> callback) {
     auto tw = Eased(engine::TransformTweens::DOScale(Need(t, "CombatHelp.DoScale", "transform"), end, duration), ease);
     OnDone(tw, callback);
     return tw;
 }
 
-CombatHelp::Tween CombatHelp::DoScale(engine::RectTransform* rt, Vector3 end, float duration, float ease, CallBack<> callback) {
+CombatHelp::Tween CombatHelp::DoScale(engine::RectTransform* rt, Vector3 end, float duration, float ease, services::CallBack<> callback) {
     return DoScale(static_cast<Transform*>(rt), end, duration, ease, std::move(callback));
 }
 
@@ -457,7 +457,7 @@ Vector3 CombatHelp::Parabola(Vector3 start, Vector3 end, float height, float t) 
     return {mid.x, f(t) + start.y + (end.y - start.y) * c, mid.z};
 }
 
-void CombatHelp::ParabolaMove(GameObject* obj, float minTime, float maxTime, float height, Vector3 offset, CallBack<> callback) {
+void CombatHelp::ParabolaMove(GameObject* obj, float minTime, float maxTime, float height, Vector3 offset, services::CallBack<> callback) {
     Transform* t = Need(obj, "CombatHelp.ParabolaMove", "object")->transform();
     const Vector3 start = t->position();
     const Vector3 target = start + offset;

@@ -25,7 +25,7 @@
 class QuilImage;
 class GridData;
 
-namespace battle_detail {
+namespace battle::detail {
 // The ease of a name: the exact name of the list, or a decimal text of 0..35; none otherwise.
 std::optional<engine::Ease> EaseOfName(const std::string& name);
 // The first component of a kind in an object: its own, else the first among its active children.
@@ -45,9 +45,9 @@ T* Need(T* p, const char* member, const char* what) {
     return p;
 }
 // A completion callback that runs the Lua callback when one was given.
-engine::TweenCallback Completion(const CallBack<>& callback);
+engine::TweenCallback Completion(const services::CallBack<>& callback);
 // Runs `callback` when `t` completes; nothing without either.
-inline void OnDone(const std::shared_ptr<engine::Tween>& t, const CallBack<>& callback) {
+inline void OnDone(const std::shared_ptr<engine::Tween>& t, const services::CallBack<>& callback) {
     if (t && callback) t->OnComplete(Completion(callback));
 }
 // A value tween whose running value lives in the closure the tween owns.
@@ -61,7 +61,7 @@ std::shared_ptr<engine::Tweener> ValueTween(V start, V end, float duration, std:
                                }),
                                end, duration);
 }
-}  // namespace battle_detail
+}  // namespace battle::detail
 
 class CombatHelp {
 public:
@@ -107,32 +107,32 @@ public:
     static void Destroy(engine::GameObject* obj);
 
     // Tweens.
-    static Tween Tween_To(int current, int target, float duration, CallBack<int> onValue, const std::string& easeName);
-    static Tween Tween_ToFloat(float current, float target, float duration, CallBack<float> onValue,
+    static Tween Tween_To(int current, int target, float duration, services::CallBack<int> onValue, const std::string& easeName);
+    static Tween Tween_ToFloat(float current, float target, float duration, services::CallBack<float> onValue,
                                const std::string& easeName);
-    static Tween DoMove(engine::Transform* t, engine::Vector3 end, float duration, CallBack<> callback, bool snapping, float ease);
+    static Tween DoMove(engine::Transform* t, engine::Vector3 end, float duration, services::CallBack<> callback, bool snapping, float ease);
     static Tween DoMoveX(engine::Transform* t, float end, float duration, float ease, bool snapping);
     static Tween DoMoveY(engine::Transform* t, float end, float duration, float ease, bool snapping);
     static Tween DoMoveYLoop(engine::Transform* t, float endY, float duration, bool snapping);
     static Tween DoLocalRotateLoop(engine::Transform* t, engine::Vector3 endEuler, float duration);
-    static Tween DoLocalMoveX(engine::Transform* t, float end, float duration, float ease, CallBack<> callback, bool snapping);
-    static Tween DoLocalMoveY(engine::Transform* t, float end, float duration, float ease, CallBack<> callback, bool snapping);
-    static Tween DoLocalMoveZ(engine::Transform* t, float end, float duration, float ease, CallBack<> callback, bool snapping);
-    static Tween DoLocalMove(engine::Transform* t, engine::Vector3 end, float duration, CallBack<> callback, bool snapping,
+    static Tween DoLocalMoveX(engine::Transform* t, float end, float duration, float ease, services::CallBack<> callback, bool snapping);
+    static Tween DoLocalMoveY(engine::Transform* t, float end, float duration, float ease, services::CallBack<> callback, bool snapping);
+    static Tween DoLocalMoveZ(engine::Transform* t, float end, float duration, float ease, services::CallBack<> callback, bool snapping);
+    static Tween DoLocalMove(engine::Transform* t, engine::Vector3 end, float duration, services::CallBack<> callback, bool snapping,
                              float ease);
-    static Tween Delay(float duration, CallBack<> callback);
+    static Tween Delay(float duration, services::CallBack<> callback);
     static Tween DoCameraSize(engine::Camera* camera, float endSize, float duration);
     static Tween DoAnchorPosX(engine::RectTransform* rt, float end, float duration, float ease);
     static Tween DoAnchorPosY(engine::RectTransform* rt, float end, float duration, float ease);
     static Tween DoAnchorPos(engine::RectTransform* rt, engine::Vector2 end, float duration);
-    static Tween DoScale(engine::Transform* t, engine::Vector3 end, float duration, float ease, CallBack<> callback);
-    static Tween DoScale(engine::RectTransform* rt, engine::Vector3 end, float duration, float ease, CallBack<> callback);
+    static Tween DoScale(engine::Transform* t, engine::Vector3 end, float duration, float ease, services::CallBack<> callback);
+    static Tween DoScale(engine::RectTransform* rt, engine::Vector3 end, float duration, float ease, services::CallBack<> callback);
     static Tween DoScaleLoop(engine::Transform* t, float endScale, float duration);
 
     // Parabolic flights.
     static engine::Vector3 Parabola(engine::Vector3 start, engine::Vector3 end, float height, float t);
     static void ParabolaMove(engine::GameObject* obj, float minTime, float maxTime, float height, engine::Vector3 offset,
-                             CallBack<> callback);
+                             services::CallBack<> callback);
     static Tween DoParabolaUI(engine::GameObject* obj, engine::Vector2 offset, float height, float duration);
     static void DoDropLine(engine::GameObject* obj, float distance, float height);
 

@@ -36,7 +36,7 @@ public:
     std::vector<engine::Color> campsColor;
     std::vector<std::shared_ptr<engine::Sequence>> sequences;
     engine::Vector3 worldPos{};
-    CallBack<engine::GameObject*> onComplete;
+    services::CallBack<engine::GameObject*> onComplete;
 
     // Throws (a Lua error) for a state outside the presets before anything changes, and for a camp
     // beyond the colours once the label shows the number.
@@ -58,7 +58,7 @@ void from_json(const engine::Json& j, DamageTextAnim::DamageText& d);
 class BattleNumEffect : public engine::Component {
 public:
     enum class eShowType { phyDamge = 0, magicDamge = 1, realDamge = 2, cirtDamge = 3, heal = 4, miss = 5 };
-    using BattleNumDelegate = CallBack<engine::GameObject*>;
+    using BattleNumDelegate = services::CallBack<engine::GameObject*>;
 
     eShowType ShowType = eShowType::phyDamge;
     BattleNumDelegate OnComplete1;

@@ -21,7 +21,7 @@
 enum class E_FollowType { StartPos = 0, Parent = 1, Follow = 2 };
 enum class E_FollowPoint { Root = 0, LHand = 1, RHand = 2, Head = 3, Spine = 4, Other = 5 };
 enum class RandomMoveCoordinates { None = 0, XY = 1, XZ = 2, YZ = 3, XYZ = 4 };
-using RandomMoveDelegate = CallBack<>;
+using RandomMoveDelegate = services::CallBack<>;
 
 // Gradients set on templates: {"colorKeys": [[r, g, b, a, time], ...], "alphaKeys": [[alpha, time], ...]}.
 void to_json(engine::Json& j, const ColorGradient& g);

@@ -54,7 +54,7 @@ Fix64 Fix64::FromFloat(float value) { return FromFloatSilent(value); }
 
 Fix64 Fix64::FromDoubleSilent(double value) { return Fix64(SaturateToRaw(value * OneD)); }
 Fix64 Fix64::FromDouble(double value) {
-    engine::Debug::LogWarning(Fix64GeneralText(value));
+    engine::Debug::LogWarning(battle::Fix64GeneralText(value));
     return FromDoubleSilent(value);
 }
 
@@ -195,11 +195,11 @@ Fix64 Fix64::Sqrt(Fix64 f) {
 }
 
 Fix64 Fix64::Sqrt(Fix64 f, int numberIterations) {
-    if (f.m_rawValue < 0) throw Fix64ArithmeticError("sqrt error");
+    if (f.m_rawValue < 0) throw battle::Fix64ArithmeticError("sqrt error");
     if (f.m_rawValue == 0) return Zero;
     Fix64 r = (f + One) >> 1;
     for (int i = 0; i < numberIterations; ++i) r = (r + f / r) >> 1;
-    if (r.m_rawValue < 0) throw Fix64ArithmeticError("Overflow");
+    if (r.m_rawValue < 0) throw battle::Fix64ArithmeticError("Overflow");
     return r;
 }
 
@@ -233,7 +233,7 @@ Fix64 Fix64::Tan(Fix64 degrees) { return Sin(degrees) / Cos(degrees); }
 Fix64 Fix64::Asin(Fix64 F) {
     bool negative = F.m_rawValue < 0;
     Fix64 x = Abs(F);
-    if (x > One) throw Fix64ArithmeticError("Bad Asin Input:" + Fix64GeneralText(x.ToDouble()));
+    if (x > One) throw battle::Fix64ArithmeticError("Bad Asin Input:" + battle::Fix64GeneralText(x.ToDouble()));
     Fix64 p(kAsinPolynomial[4]);
     for (int i = 3; i >= 0; --i) p = p * x + Fix64(kAsinPolynomial[i]);
     Fix64 result = PI / FromInt64(2) - Sqrt(One - x) * p;
@@ -262,12 +262,12 @@ Fix64 Fix64::Atan2(Fix64 F1, Fix64 F2) {
 }
 
 engine::Vector3 operator*(Fix64 f, engine::Vector3 v) {
-    return {(ToFix(v.x) * f).ToFloat(), (ToFix(v.y) * f).ToFloat(), (ToFix(v.z) * f).ToFloat()};
+    return {(battle::ToFix(v.x) * f).ToFloat(), (battle::ToFix(v.y) * f).ToFloat(), (battle::ToFix(v.z) * f).ToFloat()};
 }
 
-engine::Vector2 operator*(Fix64 f, engine::Vector2 v) { return {(ToFix(v.x) * f).ToFloat(), (ToFix(v.y) * f).ToFloat()}; }
+engine::Vector2 operator*(Fix64 f, engine::Vector2 v) { return {(battle::ToFix(v.x) * f).ToFloat(), (battle::ToFix(v.y) * f).ToFloat()}; }
 
-std::string Fix64GeneralText(double value) {
+std::string battle::Fix64GeneralText(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     // Shortest round-trip digits; exponent form outside [1e-5, 1e15).

@@ -11,11 +11,13 @@
 
 #include "engine/math.h"
 
+namespace battle {
 // The arithmetic failures that reach the calling script ("sqrt error", "Overflow", "Bad Asin Input:").
 class Fix64ArithmeticError : public std::domain_error {
 public:
     using std::domain_error::domain_error;
 };
+}  // namespace battle
 
 struct Fix64 {
     std::int64_t m_rawValue = 0;
@@ -147,15 +149,17 @@ inline constexpr Fix64 Fix64::Rad2Deg = Fix64::HalfCircle / Fix64::PI;
 inline constexpr Fix64 Fix64::Deg2Rad = Fix64::PI / Fix64::HalfCircle;
 inline constexpr Fix64 Fix64::DotThreshold = (Fix64::One * Fix64::FromInt64(99)) / Fix64::FromInt64(100);
 
+namespace battle {
 // Mixed operands convert the other side without a warning, then apply the operator in written order.
 inline Fix64 ToFix(int v) { return Fix64::FromInt64(v); }
 inline Fix64 ToFix(float v) { return Fix64::FromFloatSilent(v); }
 inline Fix64 ToFix(double v) { return Fix64::FromDoubleSilent(v); }
 template <class N>
 concept FixOperand = std::same_as<N, int> || std::same_as<N, float> || std::same_as<N, double>;
+}  // namespace battle
 #define FIX64_MIXED(op)                                                      \
-    template <FixOperand N> Fix64 operator op(Fix64 a, N b) { return a op ToFix(b); } \
-    template <FixOperand N> Fix64 operator op(N a, Fix64 b) { return ToFix(a) op b; }
+    template <battle::FixOperand N> Fix64 operator op(Fix64 a, N b) { return a op battle::ToFix(b); } \
+    template <battle::FixOperand N> Fix64 operator op(N a, Fix64 b) { return battle::ToFix(a) op b; }
 FIX64_MIXED(+)
 FIX64_MIXED(-)
 FIX64_MIXED(*)
@@ -163,12 +167,12 @@ FIX64_MIXED(/)
 #undef FIX64_MIXED
 // Equality with a whole number goes through the warning constructor, as the scripts rely on.
 inline bool operator==(Fix64 a, int b) { return a == Fix64::FromInt(b); }
-inline bool operator<(Fix64 a, int b) { return a < ToFix(b); }
-inline bool operator>(Fix64 a, int b) { return a > ToFix(b); }
-inline bool operator<(Fix64 a, double b) { return a < ToFix(b); }
-inline bool operator>(Fix64 a, double b) { return a > ToFix(b); }
-inline bool operator<=(Fix64 a, double b) { return a <= ToFix(b); }
-inline bool operator>=(Fix64 a, double b) { return a >= ToFix(b); }
+inline bool operator<(Fix64 a, int b) { return a < battle::ToFix(b); }
+inline bool operator>(Fix64 a, int b) { return a > battle::ToFix(b); }
+inline bool operator<(Fix64 a, double b) { return a < battle::ToFix(b); }
+inline bool operator>(Fix64 a, double b) { return a > battle::ToFix(b); }
+inline bool operator<=(Fix64 a, double b) { return a <= battle::ToFix(b); }
+inline bool operator>=(Fix64 a, double b) { return a >= battle::ToFix(b); }
 
 // Products with the engine's float vectors: each component through Fix64 and back.
 engine::Vector3 operator*(Fix64 f, engine::Vector3 v);
@@ -186,5 +190,7 @@ struct LUTSinCos {
     static int getIndex(Fix64 val);
 };
 
+namespace battle {
 // A double in the general text form the console shows ("1.5", "1E-05").
 std::string Fix64GeneralText(double value);
+}  // namespace battle

@@ -14,7 +14,7 @@
 
 class FlyItem : public engine::Component {
 public:
-    using ArriveCallback = CallBack<engine::Transform*>;
+    using ArriveCallback = services::CallBack<engine::Transform*>;
 
     engine::Ref<engine::Rigidbody2D> body;
     engine::Vector2 boom_V2{};

@@ -26,9 +26,9 @@
 #include "sound/audio_play_manager.h"
 #include "widgets/guide_height_light_component.h"
 
-using battle_detail::Need;
-using battle_detail::OnDone;
-using battle_detail::ValueTween;
+using battle::detail::Need;
+using battle::detail::OnDone;
+using battle::detail::ValueTween;
 using engine::GameObject;
 using engine::Transform;
 using engine::Vector2;
@@ -366,14 +366,14 @@ std::string GoHelp::GetIp() {
 
 // ---- tweens and flights ----
 
-GoHelp::Tween GoHelp::DoMove(Transform* t, float x, float y, float z, float duration, CallBack<> callback, bool snapping, float ease) {
+GoHelp::Tween GoHelp::DoMove(Transform* t, float x, float y, float z, float duration, services::CallBack<> callback, bool snapping, float ease) {
     auto tw = engine::TransformTweens::DOMove(Need(t, "GoHelp.DoMove", "transform"), {x, y, z}, duration, snapping);
     tw->SetEaseNumber(ease);
     OnDone(tw, callback);
     return tw;
 }
 
-GoHelp::Tween GoHelp::DoLocalMove(Transform* t, float x, float y, float z, float duration, CallBack<> callback, bool snapping,
+GoHelp::Tween GoHelp::DoLocalMove(Transform* t, float x, float y, float z, float duration, services::CallBack<> callback, bool snapping,
                                   float ease) {
     auto tw = engine::TransformTweens::DOLocalMove(Need(t, "GoHelp.DoLocalMove", "transform"), {x, y, z}, duration, snapping);
     tw->SetEaseNumber(ease);
@@ -381,14 +381,14 @@ GoHelp::Tween GoHelp::DoLocalMove(Transform* t, float x, float y, float z, float
     return tw;
 }
 
-GoHelp::Tween GoHelp::DoScale(Transform* t, float x, float y, float z, float duration, CallBack<> callback, bool, float ease) {
+GoHelp::Tween GoHelp::DoScale(Transform* t, float x, float y, float z, float duration, services::CallBack<> callback, bool, float ease) {
     auto tw = engine::TransformTweens::DOScale(Need(t, "GoHelp.DoScale", "transform"), Vector3{x, y, z}, duration);
     tw->SetEaseNumber(ease);
     OnDone(tw, callback);
     return tw;
 }
 
-GoHelp::Tween GoHelp::DoCombinesCardMove(Transform* t, int index, float x, float y, float z, CallBack<> callback, bool snapping) {
+GoHelp::Tween GoHelp::DoCombinesCardMove(Transform* t, int index, float x, float y, float z, services::CallBack<> callback, bool snapping) {
     Need(t, "GoHelp.DoCombinesCardMove", "transform");
     const Vector3 lp = t->localPosition();
     auto side = engine::TransformTweens::DOLocalMoveX(t, lp.x + (index == 1 ? -300.0f : 300.0f), 0.4f, snapping);
@@ -409,8 +409,8 @@ GoHelp::Tween GoHelp::DoCombinesCardMove(Transform* t, int index, float x, float
 
 namespace {
 void CountingLabel(GameObject* obj, const char* member, const std::string& prefix, int now, int end, float time,
-                   const CallBack<>& callback, std::string (*format)(int)) {
-    auto* label = Need(battle_detail::FirstIn<engine::TextMeshProUGUI>(Need(obj, member, "object")), member, "text-mesh label");
+                   const services::CallBack<>& callback, std::string (*format)(int)) {
+    auto* label = Need(battle::detail::FirstIn<engine::TextMeshProUGUI>(Need(obj, member, "object")), member, "text-mesh label");
     engine::Ref<engine::TextMeshProUGUI> ref(label);
     auto tw = ValueTween<int>(now, end, time, [ref, prefix, format](int v) {
         if (auto* live = ref.get()) live->set_text(prefix + format(v));
@@ -420,11 +420,11 @@ void CountingLabel(GameObject* obj, const char* member, const std::string& prefi
 }
 }  // namespace
 
-void GoHelp::TextDOValue(GameObject* obj, const std::string& prefix, int now, int end, float time, CallBack<> callback) {
+void GoHelp::TextDOValue(GameObject* obj, const std::string& prefix, int now, int end, float time, services::CallBack<> callback) {
     CountingLabel(obj, "GoHelp.TextDOValue", prefix, now, end, time, callback, &GoHelp::NumberUnit);
 }
 
-void GoHelp::TextDOValueLong(GameObject* obj, const std::string& prefix, int now, int end, float time, CallBack<> callback) {
+void GoHelp::TextDOValueLong(GameObject* obj, const std::string& prefix, int now, int end, float time, services::CallBack<> callback) {
     CountingLabel(obj, "GoHelp.TextDOValueLong", prefix, now, end, time, callback,
                   [](int v) { return Permil2(v, std::nullopt); });
 }
@@ -434,9 +434,9 @@ void GoHelp::MoveScrollViewToTarget(engine::RectTransform* item, float time) {
     Need(ScrollViewNevigation::instance.get(), "GoHelp.MoveScrollViewToTarget", "scroll-view navigator")->Nevigate(item, time);
 }
 
-void GoHelp::SliderDOValue(GameObject* obj, float start, float end, float time, CallBack<> callback) {
+void GoHelp::SliderDOValue(GameObject* obj, float start, float end, float time, services::CallBack<> callback) {
     auto* slider =
-        Need(battle_detail::FirstIn<engine::Slider>(Need(obj, "GoHelp.SliderDOValue", "object")), "GoHelp.SliderDOValue", "slider");
+        Need(battle::detail::FirstIn<engine::Slider>(Need(obj, "GoHelp.SliderDOValue", "object")), "GoHelp.SliderDOValue", "slider");
     // The slider refuses NaN at every update; fail once, here.
     if (!std::isfinite(start) || !std::isfinite(end))
         throw std::runtime_error("GoHelp.SliderDOValue: the values run from " + std::to_string(start) + " to " +
@@ -449,8 +449,8 @@ void GoHelp::SliderDOValue(GameObject* obj, float start, float end, float time, 
     OnDone(tw, callback);
 }
 
-void GoHelp::CanvasAlphaDOValue(GameObject* obj, float start, float end, float time, CallBack<> callback) {
-    auto* group = Need(battle_detail::FirstIn<engine::CanvasGroup>(Need(obj, "GoHelp.CanvasAlphaDOValue", "object")),
+void GoHelp::CanvasAlphaDOValue(GameObject* obj, float start, float end, float time, services::CallBack<> callback) {
+    auto* group = Need(battle::detail::FirstIn<engine::CanvasGroup>(Need(obj, "GoHelp.CanvasAlphaDOValue", "object")),
                        "GoHelp.CanvasAlphaDOValue", "canvas group");
     engine::Ref<engine::CanvasGroup> ref(group);
     auto tw = ValueTween<float>(start, end, time, [ref](float v) {
@@ -460,7 +460,7 @@ void GoHelp::CanvasAlphaDOValue(GameObject* obj, float start, float end, float t
     OnDone(tw, callback);
 }
 
-void GoHelp::RotationDO(GameObject* obj, float targetAngle, float time, CallBack<> callback) {
+void GoHelp::RotationDO(GameObject* obj, float targetAngle, float time, services::CallBack<> callback) {
     RT* rt = RectOf(Need(obj, "GoHelp.RotationDO", "object")->transform(), "GoHelp.RotationDO");
     float start = std::fmod(rt->rotation().eulerAngles().z, 360.0f);
     if (start < 0) start += 360;
@@ -472,7 +472,7 @@ void GoHelp::RotationDO(GameObject* obj, float targetAngle, float time, CallBack
     OnDone(tw, callback);
 }
 
-void GoHelp::UIFly(Transform* start, Transform* end, float time, float offset, int segment, Vector3 direction, CallBack<> callback) {
+void GoHelp::UIFly(Transform* start, Transform* end, float time, float offset, int segment, Vector3 direction, services::CallBack<> callback) {
     Need(start, "GoHelp.UIFly", "start transform");
     Need(end, "GoHelp.UIFly", "end transform");
     DrawRender curve(start->position(), end->position(), direction, offset, segment);
@@ -481,14 +481,14 @@ void GoHelp::UIFly(Transform* start, Transform* end, float time, float offset, i
 }
 
 void GoHelp::UIBoomFly(Transform*, Transform* end, const std::vector<Transform*>& items, float, float, float,
-                       CallBack<Transform*> onArrive, float scale) {
+                       services::CallBack<Transform*> onArrive, float scale) {
     if (items.empty()) return;
     const Vector3 p = Need(end, "GoHelp.UIBoomFly", "end transform")->position();
     UIBoomPosFly({}, p, items, 0, 0, 0, std::move(onArrive), scale);
 }
 
 void GoHelp::UIBoomPosFly(Vector3, Vector3 end, const std::vector<Transform*>& items, float, float, float,
-                          CallBack<Transform*> onArrive, float scale) {
+                          services::CallBack<Transform*> onArrive, float scale) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         auto* item = Need(Need(*it, "GoHelp.UIBoomFly", "item")->gameObject()->GetComponent<FlyItem>(), "GoHelp.UIBoomFly",
                           "FlyItem component");

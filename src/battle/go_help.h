@@ -73,30 +73,30 @@ public:
     static std::string GetIp();
 
     // Tweens and flights.
-    static Tween DoMove(engine::Transform* t, float x, float y, float z, float duration, CallBack<> callback, bool snapping,
+    static Tween DoMove(engine::Transform* t, float x, float y, float z, float duration, services::CallBack<> callback, bool snapping,
                         float ease);
-    static Tween DoLocalMove(engine::Transform* t, float x, float y, float z, float duration, CallBack<> callback,
+    static Tween DoLocalMove(engine::Transform* t, float x, float y, float z, float duration, services::CallBack<> callback,
                              bool snapping, float ease);
-    static Tween DoScale(engine::Transform* t, float x, float y, float z, float duration, CallBack<> callback, bool snapping,
+    static Tween DoScale(engine::Transform* t, float x, float y, float z, float duration, services::CallBack<> callback, bool snapping,
                          float ease);
-    static Tween DoCombinesCardMove(engine::Transform* t, int index, float x, float y, float z, CallBack<> callback,
+    static Tween DoCombinesCardMove(engine::Transform* t, int index, float x, float y, float z, services::CallBack<> callback,
                                     bool snapping);
     static void TextDOValue(engine::GameObject* obj, const std::string& prefix, int now, int end, float time,
-                            CallBack<> callback);
+                            services::CallBack<> callback);
     static void TextDOValueLong(engine::GameObject* obj, const std::string& prefix, int now, int end, float time,
-                                CallBack<> callback);
+                                services::CallBack<> callback);
     // Brings the item into view through the navigator that woke last.
     static void MoveScrollViewToTarget(engine::RectTransform* item, float time);
     // A non-finite start or end fails before any tween exists.
-    static void SliderDOValue(engine::GameObject* obj, float start, float end, float time, CallBack<> callback);
-    static void CanvasAlphaDOValue(engine::GameObject* obj, float start, float end, float time, CallBack<> callback);
-    static void RotationDO(engine::GameObject* obj, float targetAngle, float time, CallBack<> callback);
+    static void SliderDOValue(engine::GameObject* obj, float start, float end, float time, services::CallBack<> callback);
+    static void CanvasAlphaDOValue(engine::GameObject* obj, float start, float end, float time, services::CallBack<> callback);
+    static void RotationDO(engine::GameObject* obj, float targetAngle, float time, services::CallBack<> callback);
     static void UIFly(engine::Transform* start, engine::Transform* end, float time, float offset, int segment,
-                      engine::Vector3 direction, CallBack<> callback);
+                      engine::Vector3 direction, services::CallBack<> callback);
     static void UIBoomFly(engine::Transform* start, engine::Transform* end, const std::vector<engine::Transform*>& items,
-                          float r, float boomTime, float flySpeed, CallBack<engine::Transform*> onArrive, float scale);
+                          float r, float boomTime, float flySpeed, services::CallBack<engine::Transform*> onArrive, float scale);
     static void UIBoomPosFly(engine::Vector3 start, engine::Vector3 end, const std::vector<engine::Transform*>& items,
-                             float r, float boomTime, float flySpeed, CallBack<engine::Transform*> onArrive, float scale);
+                             float r, float boomTime, float flySpeed, services::CallBack<engine::Transform*> onArrive, float scale);
 
 private:
     static std::string NumberUnit(int num);

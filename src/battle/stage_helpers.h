@@ -89,7 +89,7 @@ private:
 
 class EasySkeleton : public engine::Component {
 public:
-    using SkeletonHandle = CallBack<std::shared_ptr<EngineBridge::Resource::ResourceRef>, engine::SkeletonDataAsset*>;
+    using SkeletonHandle = services::CallBack<std::shared_ptr<EngineBridge::Resource::ResourceRef>, engine::SkeletonDataAsset*>;
 
     engine::Ref<engine::SkeletonDataAsset> dataAsset;
     engine::Ref<engine::SkeletonGraphic> graphic;

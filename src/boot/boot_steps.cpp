@@ -1,17 +1,17 @@
 #include "boot/boot_steps.h"
 
-BootSteps& BootSteps::Installed() {
-    static BootSteps steps;
+boot::BootSteps& boot::BootSteps::Installed() {
+    static boot::BootSteps steps;
     return steps;
 }
 
-std::string BootSteps::MissingText(const char* step, const char* library) {
+std::string boot::BootSteps::MissingText(const char* step, const char* library) {
     return std::string("the start-up step \"") + step + "\" is not installed (it comes with " + library +
            ", which this program does not link)";
 }
 
-std::vector<std::string> BootSteps::Missing(bool developerConsole, bool developerGUI) {
-    const BootSteps& s = Installed();
+std::vector<std::string> boot::BootSteps::Missing(bool developerConsole, bool developerGUI) {
+    const boot::BootSteps& s = Installed();
     std::vector<std::string> missing;
     if (developerConsole && !s.startDeveloperConsole) missing.push_back(MissingText("developer console", "host_devtools"));
     if (!s.createAnimationStepper) missing.push_back(MissingText("animation stepper", "host_battle"));

@@ -13,6 +13,7 @@ namespace engine {
 class Transform;
 }
 
+namespace boot {
 struct BootSteps {
     // Starts the developer console (every mode but release); installed by the developer tools.
     std::function<void()> startDeveloperConsole;
@@ -20,7 +21,7 @@ struct BootSteps {
     std::function<void(engine::Transform* bootObject)> createAnimationStepper;
     // Joins a GUI callback to the test root's developer GUI chain (in the editor); installed by the
     // developer tools.
-    std::function<void(const ApplicationVoidCallback&)> appendDeveloperGUI;
+    std::function<void(const services::ApplicationVoidCallback&)> appendDeveloperGUI;
 
     static BootSteps& Installed();
 
@@ -29,3 +30,4 @@ struct BootSteps {
     // The line Missing gives for one step.
     static std::string MissingText(const char* step, const char* library);
 };
+}  // namespace boot

@@ -58,7 +58,7 @@ ENGINE_REGISTER_TYPE(GameRoot, "GameRoot") {
 }
 // The log file's quit handler joins this quit chain when the develop menu opens the file.
 static const bool logJoinsQuitChain = [] {
-    Log::QuitChainJoiner() = [](const ApplicationVoidCallback& handler) { GameRoot::s_OnApplicationQuit += handler; };
+    Log::QuitChainJoiner() = [](const services::ApplicationVoidCallback& handler) { GameRoot::s_OnApplicationQuit += handler; };
     return true;
 }();
 
@@ -90,7 +90,7 @@ const char* const kDefaultAnalyticsEndpoint = "https://analytics.example.com/syn
 
 }  // namespace
 
-const char* StageNameText(StageName s) {
+const char* boot::StageNameText(StageName s) {
     int i = static_cast<int>(s);
     return i >= 0 && i < 9 ? kStageNames[i] : "";
 }
@@ -115,7 +115,7 @@ void GameRoot::Init() {
 
 void GameRoot::Start() {
     // The steps above this library are checked before anything starts, so a boot never half-runs.
-    auto missing = BootSteps::Missing(m_AppMode != ::AppMode::Release, engine::Application::isEditor());
+    auto missing = boot::BootSteps::Missing(m_AppMode != ::AppMode::Release, engine::Application::isEditor());
     if (!missing.empty()) {
         for (const std::string& step : missing) ReportBootFailure(step);
         return;
@@ -132,10 +132,10 @@ void GameRoot::Start() {
 }
 
 void GameRoot::StartDeveloperConsole() {
-    if (const auto& start = BootSteps::Installed().startDeveloperConsole)
+    if (const auto& start = boot::BootSteps::Installed().startDeveloperConsole)
         start();
     else
-        ReportBootFailure(BootSteps::MissingText("developer console", "host_devtools"));
+        ReportBootFailure(boot::BootSteps::MissingText("developer console", "host_devtools"));
 }
 
 engine::Routine GameRoot::StartIE() {
@@ -197,10 +197,10 @@ engine::Routine GameRoot::StartIE() {
 }
 
 void GameRoot::CreateManager() {
-    if (const auto& make = BootSteps::Installed().createAnimationStepper)
+    if (const auto& make = boot::BootSteps::Installed().createAnimationStepper)
         make(transform());
     else
-        ReportBootFailure(BootSteps::MissingText("animation stepper", "host_battle"));
+        ReportBootFailure(boot::BootSteps::MissingText("animation stepper", "host_battle"));
 }
 
 void GameRoot::LuaBegin() {
@@ -219,7 +219,7 @@ void GameRoot::LuaBegin() {
 }
 
 std::string GameRoot::GetStageName() const {
-    return beginStage == StageName::None ? std::string() : StageNameText(beginStage);
+    return beginStage == StageName::None ? std::string() : boot::StageNameText(beginStage);
 }
 
 void GameRoot::AutoPar() {

@@ -23,9 +23,11 @@ enum class StageName {
     TestFightingStage = 8,
 };
 
+namespace boot {
 const char* StageNameText(StageName s);
+}  // namespace boot
 
-class GameRoot : public ComponentSingleton<GameRoot> {
+class GameRoot : public services::ComponentSingleton<GameRoot> {
 public:
     GameRoot();
 
@@ -47,10 +49,10 @@ public:
 
     static inline StageName BeginStage = StageName::None;
     static inline engine::Ref<GameRoot> Inst;
-    static inline ApplicationVoidCallback s_OnApplicationUpdate;
-    static inline ApplicationVoidCallback s_OnApplicationLateUpdate;
-    static inline ApplicationVoidCallback s_OnApplicationOnGUI;
-    static inline ApplicationVoidCallback s_OnApplicationQuit;
+    static inline services::ApplicationVoidCallback s_OnApplicationUpdate;
+    static inline services::ApplicationVoidCallback s_OnApplicationLateUpdate;
+    static inline services::ApplicationVoidCallback s_OnApplicationOnGUI;
+    static inline services::ApplicationVoidCallback s_OnApplicationQuit;
 
     // `m_AppMode` of the registered instance; throws when there is none.
     static ::AppMode AppMode();

@@ -20,7 +20,7 @@ ENGINE_REGISTER_TYPE(LuaAsset, "LuaAsset") {
         });
 }
 
-namespace xxtea {
+namespace boot::xxtea {
 namespace {
 
 constexpr std::uint32_t kDelta = 0x9e3779b9;
@@ -104,7 +104,7 @@ std::optional<std::vector<std::uint8_t>> Decrypt(const std::vector<std::uint8_t>
     return ToBytes(v, m);
 }
 
-}  // namespace xxtea
+}  // namespace boot::xxtea
 
 std::string LuaAsset::LuaAssetKey() {
     engine::Json key = engine::Application::Setting("xxteaKey");
@@ -118,7 +118,7 @@ std::optional<std::vector<std::uint8_t>> LuaAsset::GetDecodeBytes() const {
         engine::Debug::LogError("LuaAsset " + name() + ": no key is set (setting \"xxteaKey\"); not decoded");
         return std::nullopt;
     }
-    auto plain = xxtea::Decrypt(data, key);
+    auto plain = boot::xxtea::Decrypt(data, key);
     if (!plain) engine::Debug::LogError("LuaAsset " + name() + ": the data does not decipher");
     return plain;
 }

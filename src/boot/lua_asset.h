@@ -11,11 +11,11 @@
 
 // The published XXTEA cipher in its common byte form: little-endian words, the plain length stored in
 // the last word, the key zero-padded or cut to 16 bytes.
-namespace xxtea {
+namespace boot::xxtea {
 std::vector<std::uint8_t> Encrypt(const std::vector<std::uint8_t>& data, const std::string& key);
 // Empty for data that is not a whole number of words, too short, or whose stored length does not fit.
 std::optional<std::vector<std::uint8_t>> Decrypt(const std::vector<std::uint8_t>& data, const std::string& key);
-}  // namespace xxtea
+}  // namespace boot::xxtea
 
 class LuaAsset : public engine::ScriptableObject {
 public:

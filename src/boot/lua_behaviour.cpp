@@ -7,10 +7,10 @@
 namespace {
 
 const bool kHooksRegistered = [] {
-    LuaHookRegistry::Register(LuaHookRegistry::luaComponent_luaOnEnable, [] { luaComponent::luaOnEnable = nullptr; });
-    LuaHookRegistry::Register(LuaHookRegistry::luaComponent_luaStart, [] { luaComponent::luaStart = nullptr; });
-    LuaHookRegistry::Register(LuaHookRegistry::luaComponent_luaDisable, [] { luaComponent::luaDisable = nullptr; });
-    LuaHookRegistry::Register(LuaHookRegistry::luaComponent_luaOnDestory, [] { luaComponent::luaOnDestory = nullptr; });
+    boot::LuaHookRegistry::Register(boot::LuaHookRegistry::luaComponent_luaOnEnable, [] { luaComponent::luaOnEnable = nullptr; });
+    boot::LuaHookRegistry::Register(boot::LuaHookRegistry::luaComponent_luaStart, [] { luaComponent::luaStart = nullptr; });
+    boot::LuaHookRegistry::Register(boot::LuaHookRegistry::luaComponent_luaDisable, [] { luaComponent::luaDisable = nullptr; });
+    boot::LuaHookRegistry::Register(boot::LuaHookRegistry::luaComponent_luaOnDestory, [] { luaComponent::luaOnDestory = nullptr; });
     return true;
 }();
 

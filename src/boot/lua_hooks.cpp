@@ -5,7 +5,7 @@
 namespace {
 
 struct Hooks {
-    std::array<std::function<void()>, LuaHookRegistry::kSlotCount + 1> clear;
+    std::array<std::function<void()>, boot::LuaHookRegistry::kSlotCount + 1> clear;
     std::function<void()> killTweens;
 };
 
@@ -16,17 +16,17 @@ Hooks& State() {
 
 }  // namespace
 
-bool LuaHookRegistry::Register(Slot slot, std::function<void()> clear) {
+bool boot::LuaHookRegistry::Register(Slot slot, std::function<void()> clear) {
     if (slot >= 1 && slot <= kSlotCount) State().clear[slot] = std::move(clear);
     return true;
 }
 
-bool LuaHookRegistry::RegisterTweenKiller(std::function<void()> killAll) {
+bool boot::LuaHookRegistry::RegisterTweenKiller(std::function<void()> killAll) {
     State().killTweens = std::move(killAll);
     return true;
 }
 
-void LuaHookRegistry::ClearAll() {
+void boot::LuaHookRegistry::ClearAll() {
     auto& s = State();
     for (int slot = 1; slot <= kSlotCount; ++slot)
         if (s.clear[slot]) s.clear[slot]();

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+namespace boot {
 class LuaHookRegistry {
 public:
     enum Slot {
@@ -33,3 +34,4 @@ public:
     // Clears every registered hook in slot order, then kills all tweens.
     static void ClearAll();
 };
+}  // namespace boot

@@ -22,7 +22,7 @@ using EngineBridge::Resource::ResourcesManager;
 
 namespace {
 
-const bool kHookRegistered = LuaHookRegistry::Register(LuaHookRegistry::LuaLoadManager_HostCallLuaLoad,
+const bool kHookRegistered = boot::LuaHookRegistry::Register(boot::LuaHookRegistry::LuaLoadManager_HostCallLuaLoad,
                                                        [] { LuaLoadManager::HostCallLuaLoad = nullptr; });
 
 // A pool miss instantiates through this API, so the new keeper reaches the Lua load hook.

@@ -41,7 +41,7 @@ ENGINE_REGISTER_TYPE(LuaLoader, "LuaLoader") {
 }
 
 // The hooks' teardown also ends every running tween, without completing it.
-static const bool tweenKillerRegistered = LuaHookRegistry::RegisterTweenKiller([] { engine::DOTween::KillAll(false); });
+static const bool tweenKillerRegistered = boot::LuaHookRegistry::RegisterTweenKiller([] { engine::DOTween::KillAll(false); });
 
 namespace fs = std::filesystem;
 using EngineBridge::Resource::ResourceCommon;
@@ -224,4 +224,4 @@ void LuaLoader::Clear() {
     ProtoDataCache.clear();
 }
 
-void LuaLoader::DeleteDelegate() { LuaHookRegistry::ClearAll(); }
+void LuaLoader::DeleteDelegate() { boot::LuaHookRegistry::ClearAll(); }

@@ -15,7 +15,7 @@
 
 class LuaUpdater;
 
-class LuaManager : public ComponentSingleton<LuaManager> {
+class LuaManager : public services::ComponentSingleton<LuaManager> {
 public:
     std::shared_ptr<LuaLoader> loader;
     engine::Ref<LuaUpdater> luaUpdater;

@@ -122,14 +122,14 @@ void MemoryInfo::gc_Collect() {
 }
 
 void MemoryManager::Init() {
-    GameRoot::s_OnApplicationLateUpdate += ApplicationVoidCallback(&MemoryManager::Update);
+    GameRoot::s_OnApplicationLateUpdate += services::ApplicationVoidCallback(&MemoryManager::Update);
     if (engine::Player* p = engine::Player::Current()) lowMemoryHandler_ = p->AddLowMemoryHandler(&OnLowMemoryCallBack);
     if (engine::Application::isEditor()) {
         static const char key = 0;
-        if (const auto& append = BootSteps::Installed().appendDeveloperGUI)
-            append(ApplicationVoidCallback::Keyed(&key, &MemoryManager::GUI));
+        if (const auto& append = boot::BootSteps::Installed().appendDeveloperGUI)
+            append(services::ApplicationVoidCallback::Keyed(&key, &MemoryManager::GUI));
         else
-            GameRoot::ReportBootFailure(BootSteps::MissingText("developer GUI", "host_devtools"));
+            GameRoot::ReportBootFailure(boot::BootSteps::MissingText("developer GUI", "host_devtools"));
     }
     ZornEventLuaHelper::AddLuaCallEvent("FreeMemory");
 }

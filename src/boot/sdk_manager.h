@@ -9,7 +9,7 @@
 #include "services/component_singleton.h"
 #include "engine/platform/java_bridge.h"
 
-class SDKManager : public ComponentSingleton<SDKManager> {
+class SDKManager : public services::ComponentSingleton<SDKManager> {
 public:
     enum class Game { REGISTER = 1, KESTREL = 2, WRENLY = 3 };
 

@@ -11,7 +11,7 @@ namespace {
 
 struct RelayState {
     std::vector<std::string> whitelist;
-    std::vector<std::pair<std::string, EventArgs>> queue;  // posting order, one entry per name
+    std::vector<std::pair<std::string, services::EventArgs>> queue;  // posting order, one entry per name
     bool noUpdate = true;
 };
 
@@ -20,8 +20,8 @@ RelayState& State() {
     return s;
 }
 
-const bool kHookRegistered = LuaHookRegistry::Register(
-    LuaHookRegistry::ZornEventLuaHelper_HostDispatchEventToLuaHandler,
+const bool kHookRegistered = boot::LuaHookRegistry::Register(
+    boot::LuaHookRegistry::ZornEventLuaHelper_HostDispatchEventToLuaHandler,
     [] { ZornEventLuaHelper::HostDispatchEventToLuaHandler = nullptr; });
 
 }  // namespace
@@ -37,7 +37,7 @@ ENGINE_REGISTER_TYPE(ZornEventLuaHelper, "ZornEventLuaHelper") {
         .StaticProperty("EnumName", [] { return ZornEventLuaHelper::EnumName(); },
                         [](std::vector<std::string> names) { ZornEventLuaHelper::SetEnumName(std::move(names)); })
         .StaticProperty("updataQueue", [] { return ZornEventLuaHelper::updataQueue(); },
-                        [](std::map<std::string, EventArgs> queue) { ZornEventLuaHelper::SetUpdataQueue(std::move(queue)); })
+                        [](std::map<std::string, services::EventArgs> queue) { ZornEventLuaHelper::SetUpdataQueue(std::move(queue)); })
         .StaticProperty("NoUpdate", [] { return ZornEventLuaHelper::NoUpdate(); },
                         [](bool v) { ZornEventLuaHelper::SetNoUpdate(v); });
 }
@@ -48,7 +48,7 @@ std::mutex& ZornEventLuaHelper::relayLock() {
 }
 
 void ZornEventLuaHelper::Init() {
-    GameRoot::s_OnApplicationUpdate += ApplicationVoidCallback(&ZornEventLuaHelper::Updata);
+    GameRoot::s_OnApplicationUpdate += services::ApplicationVoidCallback(&ZornEventLuaHelper::Updata);
     AddLuaCallEvent("ConnectSuccess");
     AddLuaCallEvent("Connectfail");
 }
@@ -66,7 +66,7 @@ void ZornEventLuaHelper::RemoveLuaCallEvent(const std::string& enumName) {
     if (it != list.end()) list.erase(it);
 }
 
-void ZornEventLuaHelper::DispatchEventToLua(const std::string& enumName, EventArgs args) {
+void ZornEventLuaHelper::DispatchEventToLua(const std::string& enumName, services::EventArgs args) {
     engine::Debug::Log(enumName);
     std::lock_guard lock(relayLock());
     auto& s = State();
@@ -78,7 +78,7 @@ void ZornEventLuaHelper::DispatchEventToLua(const std::string& enumName, EventAr
 }
 
 void ZornEventLuaHelper::Updata() {
-    std::vector<std::pair<std::string, EventArgs>> batch;
+    std::vector<std::pair<std::string, services::EventArgs>> batch;
     {
         std::lock_guard lock(relayLock());
         auto& s = State();
@@ -115,14 +115,14 @@ bool ZornEventLuaHelper::NoUpdate() {
     return State().noUpdate;
 }
 
-std::map<std::string, EventArgs> ZornEventLuaHelper::updataQueue() {
+std::map<std::string, services::EventArgs> ZornEventLuaHelper::updataQueue() {
     std::lock_guard lock(relayLock());
-    std::map<std::string, EventArgs> out;
+    std::map<std::string, services::EventArgs> out;
     for (const auto& [name, args] : State().queue) out.emplace(name, args);
     return out;
 }
 
-void ZornEventLuaHelper::SetUpdataQueue(std::map<std::string, EventArgs> queue) {
+void ZornEventLuaHelper::SetUpdataQueue(std::map<std::string, services::EventArgs> queue) {
     std::lock_guard lock(relayLock());
     auto& pending = State().queue;
     pending.clear();

@@ -10,7 +10,9 @@
 
 #include "services/callback.h"
 
-using HostDispatchEventToLua = Delegate<void(const std::string&, const EventArgs&)>;
+namespace boot {
+using HostDispatchEventToLua = Delegate<void(const std::string&, const services::EventArgs&)>;
+}  // namespace boot
 
 class ZornEventLuaHelper {
 public:
@@ -19,7 +21,7 @@ public:
     static void AddLuaCallEvent(const std::string& enumName);
     static void RemoveLuaCallEvent(const std::string& enumName);
     // Any thread.
-    static void DispatchEventToLua(const std::string& enumName, EventArgs args = {});
+    static void DispatchEventToLua(const std::string& enumName, services::EventArgs args = {});
     // Main thread: hands the pending events, in posting order, to the handler.
     static void Updata();
 
@@ -27,12 +29,12 @@ public:
     static std::vector<std::string> EnumName();
     static void SetEnumName(std::vector<std::string> names);
     // The pending events by name (a copy); assigning replaces them, in name order.
-    static std::map<std::string, EventArgs> updataQueue();
-    static void SetUpdataQueue(std::map<std::string, EventArgs> queue);
+    static std::map<std::string, services::EventArgs> updataQueue();
+    static void SetUpdataQueue(std::map<std::string, services::EventArgs> queue);
     static bool NoUpdate();
     static void SetNoUpdate(bool value);
 
-    static inline HostDispatchEventToLua HostDispatchEventToLuaHandler;
+    static inline boot::HostDispatchEventToLua HostDispatchEventToLuaHandler;
 
     // Type-initialisation state again (tests).
     static void Reset();

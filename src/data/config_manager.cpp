@@ -335,7 +335,7 @@ std::shared_ptr<BaseConfig> ConfigResolveRecord(ConfigReadContext& ctx, const Co
 }
 
 std::shared_ptr<IVaryingNumber> ConfigResolveVarying(ConfigReadContext& ctx, std::string_view cell) {
-    const std::string t = config_detail::Underscores(cell);
+    const std::string t = data::detail::Underscores(cell);
     if (!t.empty() && t.front() == '@') {
         static constexpr std::string_view kPlain = "@Varying:", kInvert = "@-Varying:";
         bool invert = false;
@@ -356,7 +356,7 @@ std::shared_ptr<IVaryingNumber> ConfigResolveVarying(ConfigReadContext& ctx, std
         return invert ? number->Clone(true) : number;
     }
     double v = 0;
-    if (!data::text::ParseDouble(config_detail::ExponentSigns(t), v)) return nullptr;
+    if (!data::text::ParseDouble(data::detail::ExponentSigns(t), v)) return nullptr;
     return std::make_shared<ConstantVarNumber>(v);
 }
 

@@ -68,16 +68,17 @@ std::vector<const ConfigClass*> ConfigClass::Chain() const {
     return out;
 }
 
-namespace config_detail {
+}  // namespace Common
+
+namespace data::detail {
 
 std::string ArraySeparator(std::string_view typeCell) {
     if (typeCell.find("[]@") == std::string_view::npos) return "+";
     size_t at = typeCell.find('@');
     if (at + 1 >= typeCell.size())
-        throw ConfigError("the type cell '" + std::string(typeCell) + "' names no separator after '@'");
+        throw Common::ConfigError("the type cell '" + std::string(typeCell) + "' names no separator after '@'");
     engine::utf8::Char c = engine::utf8::Decode(typeCell, at + 1);
     return std::string(typeCell.substr(at + 1, c.bytes));
 }
 
-}  // namespace config_detail
-}  // namespace Common
+}  // namespace data::detail

@@ -136,16 +136,18 @@ const ConfigClass* ConfigClassOf() {
     return c;
 }
 
-namespace config_detail {
+}  // namespace Common
+
+namespace data::detail {
 
 template <class V>
 struct IsRecordPtr : std::false_type {};
 template <class R>
-struct IsRecordPtr<std::shared_ptr<R>> : std::bool_constant<std::is_base_of_v<BaseConfig, R>> {
+struct IsRecordPtr<std::shared_ptr<R>> : std::bool_constant<std::is_base_of_v<Common::BaseConfig, R>> {
     using Record = R;
 };
 template <class V>
-constexpr bool kIsVarying = std::is_same_v<V, std::shared_ptr<IVaryingNumber>>;
+constexpr bool kIsVarying = std::is_same_v<V, std::shared_ptr<Common::IVaryingNumber>>;
 
 template <class V>
 struct Shape {
@@ -160,7 +162,7 @@ struct Shape<std::vector<X>> {
     using Scalar = typename Shape<X>::Scalar;
 };
 template <class X>
-struct Shape<ConfigList<X>> {
+struct Shape<Common::ConfigList<X>> {
     static constexpr int depth = 0;
     static constexpr bool list = true;
     using Scalar = X;
@@ -191,7 +193,7 @@ inline std::string NumberText(std::string t) {
 
 template <class E>
 bool ReadEnum(std::string_view cell, E& out) {
-    for (auto& [n, v] : ConfigEnum<E>::members)
+    for (auto& [n, v] : Common::ConfigEnum<E>::members)
         if (n == cell) {
             out = static_cast<E>(v);
             return true;
@@ -219,7 +221,7 @@ std::string ScalarTypeName() {
     else if constexpr (std::is_enum_v<V>) return "enum";
     else if constexpr (kIsVarying<V>) return "IVaryingNumber";
     else if constexpr (IsRecordPtr<V>::value) {
-        const ConfigClass* c = ConfigClassOf<typename IsRecordPtr<V>::Record>();
+        const Common::ConfigClass* c = Common::ConfigClassOf<typename IsRecordPtr<V>::Record>();
         return c ? c->name() : std::string("?");
     } else {
         static_assert(sizeof(V) == 0, "this field type has no table type name");
@@ -237,17 +239,17 @@ std::string TypeName() {
 
 // A single value from its cell. An empty cell (an array element) gives the type's default.
 template <class V>
-bool ReadScalar(std::string_view cell, V& out, ConfigReadContext& ctx) {
+bool ReadScalar(std::string_view cell, V& out, Common::ConfigReadContext& ctx) {
     if constexpr (std::is_same_v<V, std::string>) {
         out.assign(cell);
         return true;
     } else if constexpr (IsRecordPtr<V>::value) {
         using R = typename IsRecordPtr<V>::Record;
-        out = std::dynamic_pointer_cast<R>(ConfigResolveRecord(ctx, ConfigClassOf<R>(), cell));
+        out = std::dynamic_pointer_cast<R>(Common::ConfigResolveRecord(ctx, Common::ConfigClassOf<R>(), cell));
         return out != nullptr;
     } else if constexpr (kIsVarying<V>) {
         if (cell.empty()) return false;
-        out = ConfigResolveVarying(ctx, cell);
+        out = Common::ConfigResolveVarying(ctx, cell);
         return out != nullptr;
     } else {
         if (cell.empty()) {
@@ -282,7 +284,7 @@ bool ReadScalar(std::string_view cell, V& out, ConfigReadContext& ctx) {
 }
 
 template <class V>
-bool ReadArray(std::string_view cell, std::string_view sep, V& out, ConfigReadContext& ctx) {
+bool ReadArray(std::string_view cell, std::string_view sep, V& out, Common::ConfigReadContext& ctx) {
     using X = typename V::value_type;
     constexpr int depth = Shape<V>::depth;
     static_assert(depth <= 3, "arrays nest three levels deep at most");
@@ -291,7 +293,7 @@ bool ReadArray(std::string_view cell, std::string_view sep, V& out, ConfigReadCo
         for (const std::string& part : data::text::Split(cell, sep)) {
             X x{};
             if constexpr (std::is_enum_v<X>) {
-                if (!ReadEnum(part, x)) throw ConfigError("'" + part + "' is not a member of the enumeration");
+                if (!ReadEnum(part, x)) throw Common::ConfigError("'" + part + "' is not a member of the enumeration");
             } else if (!ReadScalar(part, x, ctx)) {
                 return false;
             }
@@ -326,9 +328,9 @@ void WriteScalar(const V& v, std::string& out) {
         if (v) out += std::to_string(v->id);
     } else if constexpr (kIsVarying<V>) {
         if (!v) return;
-        if (auto* rec = dynamic_cast<const BaseConfig*>(v.get())) out += "@Varying:" + std::to_string(rec->id);
-        else if (auto* c = dynamic_cast<const ConstantVarNumber*>(v.get())) out += NumberText(data::text::FormatDouble(c->Value));
-        else out += NumberText(data::text::FormatDouble(v->GetValue(VaryingExtension::DefaultEx())));
+        if (auto* rec = dynamic_cast<const Common::BaseConfig*>(v.get())) out += "@Varying:" + std::to_string(rec->id);
+        else if (auto* c = dynamic_cast<const Common::ConstantVarNumber*>(v.get())) out += NumberText(data::text::FormatDouble(c->Value));
+        else out += NumberText(data::text::FormatDouble(v->GetValue(Common::VaryingExtension::DefaultEx())));
     }
 }
 
@@ -351,19 +353,21 @@ void WriteValue(const V& v, std::string& out) {
     }
 }
 
-inline void AddAssets(BaseConfig& into, const BaseConfig* from) {
+inline void AddAssets(Common::BaseConfig& into, const Common::BaseConfig* from) {
     if (!from || from->_assets == into._assets) return;
     into.Assets().insert(from->Assets().begin(), from->Assets().end());
 }
 template <class P>
-void AddAssetsOf(BaseConfig& into, const P& value) {
-    AddAssets(into, dynamic_cast<const BaseConfig*>(value.get()));
+void AddAssetsOf(Common::BaseConfig& into, const P& value) {
+    AddAssets(into, dynamic_cast<const Common::BaseConfig*>(value.get()));
 }
 
 // The separator of the innermost array elements: the character after "@" in a "[]@" type cell.
 std::string ArraySeparator(std::string_view typeCell);
 
-}  // namespace config_detail
+}  // namespace data::detail
+
+namespace Common {
 
 template <class T>
 class ConfigClassBuilder {
@@ -391,7 +395,7 @@ public:
 
     template <class V>
     ConfigClassBuilder& Field(std::string name, V T::*member) {
-        namespace d = config_detail;
+        namespace d = data::detail;
         using S = d::Shape<V>;
         engine_.Field(name, member);
         engine::FieldInfo& field = engine_.info().fields.back();

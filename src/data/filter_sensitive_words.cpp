@@ -15,6 +15,8 @@
 
 // --- SensitiveWordIndex ----------------------------------------------------------------------
 
+namespace data {
+
 namespace {
 
 // States beyond the row budget list their children; those with more than this get a row anyway.
@@ -389,10 +391,12 @@ bool SensitiveWordIndex::MaskMixed(std::string_view text, std::string& out) cons
     return true;
 }
 
+}  // namespace data
+
 // --- FilterSensitiveWords --------------------------------------------------------------------
 
 std::optional<std::vector<std::string>> FilterSensitiveWords::sensitiveWordsArray;
-SensitiveWordIndex FilterSensitiveWords::keyDict;
+data::SensitiveWordIndex FilterSensitiveWords::keyDict;
 bool FilterSensitiveWords::init = true;
 
 void FilterSensitiveWords::Build(std::string_view listText) {

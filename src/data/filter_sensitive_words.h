@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+namespace data {
 // The words as one automaton over byte classes that finds, scanning a text once, the leftmost place
 // where a word starts and there the first-listed word: what trying each text position in turn would
 // give, at a cost per byte that does not grow with the list. Words that are not valid UTF-8 can only
@@ -85,6 +86,7 @@ private:
     };
     std::vector<BrokenNode> broken_;
 };
+}  // namespace data
 
 class FilterSensitiveWords {
 public:
@@ -106,7 +108,7 @@ public:
 
     // The list's lines as read; none until read and when the text was empty.
     static std::optional<std::vector<std::string>> sensitiveWordsArray;
-    static SensitiveWordIndex keyDict;
+    static data::SensitiveWordIndex keyDict;
     static bool init;
 
 private:

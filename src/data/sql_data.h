@@ -188,7 +188,7 @@ private:
     std::unordered_set<std::string> knownKeys_;
 };
 
-class SqlManager : public Singleton<SqlManager>, public std::enable_shared_from_this<SqlManager> {
+class SqlManager : public services::Singleton<SqlManager>, public std::enable_shared_from_this<SqlManager> {
 public:
     // Closes any open database, then opens `dbName`: a plain file name (no '/', '\\', '..' or NUL).
     void ConnectDB(const std::string& dbName);

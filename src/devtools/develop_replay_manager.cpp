@@ -46,9 +46,9 @@ const Rects& TypeRects() {
 
 // The chain entries, each with one identity so that it can be removed again.
 template <void (*F)()>
-ApplicationVoidCallback Entry() {
+services::ApplicationVoidCallback Entry() {
     static const char key = 0;
-    return ApplicationVoidCallback::Keyed(&key, [] { F(); });
+    return services::ApplicationVoidCallback::Keyed(&key, [] { F(); });
 }
 
 // The opened file's text in a scroll view; a text the GUI refuses shows why instead.
@@ -197,7 +197,7 @@ void DevelopReplayManager::ChoseReplayMode(bool isReplay, const std::string&) {
     engine::Time::set_timeScale(1);
     if (!s_onLunchCallBack) return;
     try {
-        CallBack0 callBack = s_onLunchCallBack;
+        services::CallBack0 callBack = s_onLunchCallBack;
         callBack();
     } catch (const std::exception& e) {
         engine::Debug::LogError(engine::ExceptionText(e));
@@ -206,7 +206,7 @@ void DevelopReplayManager::ChoseReplayMode(bool isReplay, const std::string&) {
     }
 }
 
-void DevelopReplayManager::OpenWarnWindow(const std::string& content, const CallBack0& callBack) {
+void DevelopReplayManager::OpenWarnWindow(const std::string& content, const services::CallBack0& callBack) {
     s_isOpenWarnPanel = true;
     s_warnContent = content;
     s_warnCallBack = callBack;
@@ -288,7 +288,7 @@ void DevelopReplayManager::ShowLogList() {
         }
     }
     if (GUILayout::Button("清除日志")) {
-        OpenWarnWindow("确定要删除所有日志吗？", CallBack0([] {
+        OpenWarnWindow("确定要删除所有日志吗？", services::CallBack0([] {
                            engine::Debug::Log("已删除所有日志");
                            FileTool::SafeDeleteDirectory(engine::Application::persistentDataPath() + "/Log");
                            FileNameList.clear();
@@ -344,7 +344,7 @@ void DevelopReplayManager::WarnWindow(int) {
     if (GUILayout::Button("确定")) {
         s_isOpenWarnPanel = false;
         s_warnContent.clear();
-        CallBack0 callBack = s_warnCallBack;
+        services::CallBack0 callBack = s_warnCallBack;
         if (callBack) callBack();
     }
 }

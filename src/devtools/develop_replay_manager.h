@@ -24,8 +24,8 @@ public:
 
     static inline bool s_isReplay = false;
     static inline bool s_isProfile = true;
-    static inline CallBack0 s_onLunchCallBack;
-    static inline CallBack0 s_ProfileGUICallBack;
+    static inline services::CallBack0 s_onLunchCallBack;
+    static inline services::CallBack0 s_ProfileGUICallBack;
     static constexpr int margin = 3;
     static inline DevMenuEnum MenuStatus = DevMenuEnum::MainMenu;
     static inline std::vector<std::string> FileNameList;
@@ -38,7 +38,7 @@ public:
     static inline bool isShowPersistentFile = false;
     static inline bool s_isOpenWarnPanel = false;
     static inline std::string s_warnContent;
-    static inline CallBack0 s_warnCallBack;
+    static inline services::CallBack0 s_warnCallBack;
     static inline float s_currentTime = 0;
 
     // The window rects, from the screen size when the class is first used.
@@ -49,10 +49,10 @@ public:
     static void Init(bool isQuickLunch);
     static void ChoseReplayMode(bool isReplay, const std::string& replayFileName);
     static bool IsReplay() { return s_isReplay; }
-    static const CallBack0& OnLunchCallBack() { return s_onLunchCallBack; }
-    static void set_OnLunchCallBack(const CallBack0& callBack) { s_onLunchCallBack = callBack; }
+    static const services::CallBack0& OnLunchCallBack() { return s_onLunchCallBack; }
+    static void set_OnLunchCallBack(const services::CallBack0& callBack) { s_onLunchCallBack = callBack; }
     static float CurrentTime() { return s_currentTime; }
-    static void OpenWarnWindow(const std::string& content, const CallBack0& callBack);
+    static void OpenWarnWindow(const std::string& content, const services::CallBack0& callBack);
     // Saves a screenshot (JPEG) to `fileName`, which must lie in the persistent or streaming folder.
     static bool SaveScreenShot(const std::string& fileName);
     static std::string GetScreenshotFileName();

@@ -24,13 +24,13 @@ Capture& Captured() {
     return *c;
 }
 
-ApplicationVoidCallback ConsoleUpdate() {
+services::ApplicationVoidCallback ConsoleUpdate() {
     static const char key = 0;
-    return ApplicationVoidCallback::Keyed(&key, [] { GUIConsole::Update(); });
+    return services::ApplicationVoidCallback::Keyed(&key, [] { GUIConsole::Update(); });
 }
-ApplicationVoidCallback ConsoleOnGUI() {
+services::ApplicationVoidCallback ConsoleOnGUI() {
     static const char key = 0;
-    return ApplicationVoidCallback::Keyed(&key, [] { GUIConsole::OnGUI(); });
+    return services::ApplicationVoidCallback::Keyed(&key, [] { GUIConsole::OnGUI(); });
 }
 
 }  // namespace
@@ -83,17 +83,17 @@ ENGINE_REGISTER_TYPE(GUIConsole, "GUIConsole") {
             GUIConsole::HandleLog(message, stackTrace, static_cast<engine::LogType>(type));
         });
     // The boot component, below this library, starts the console through this.
-    BootSteps::Installed().startDeveloperConsole = &GUIConsole::Init;
+    boot::BootSteps::Installed().startDeveloperConsole = &GUIConsole::Init;
 }
 
 void FPSCounter::Init() {
     if (GameRoot::AppMode() == AppMode::Release) return;
     // The console owns the counter; a counter that is gone leaves entries that do nothing.
     std::weak_ptr<FPSCounter> self = weak_from_this();
-    GameRoot::s_OnApplicationUpdate += ApplicationVoidCallback([self] {
+    GameRoot::s_OnApplicationUpdate += services::ApplicationVoidCallback([self] {
         if (auto c = self.lock()) c->Update();
     });
-    DevelopReplayManager::s_ProfileGUICallBack += CallBack0([self] {
+    DevelopReplayManager::s_ProfileGUICallBack += services::CallBack0([self] {
         if (auto c = self.lock()) c->OnGUI();
     });
 }
@@ -129,7 +129,7 @@ void DevelopDebug::Init() {
     style.richText = true;
     style.normal.textColor = engine::Color{1, 1, 1, 1};
     std::weak_ptr<DevelopDebug> self = weak_from_this();
-    DevelopReplayManager::s_ProfileGUICallBack += CallBack0([self] {
+    DevelopReplayManager::s_ProfileGUICallBack += services::CallBack0([self] {
         if (auto d = self.lock()) d->OnGUI();
     });
 }
@@ -232,6 +232,6 @@ void GUIConsole::Reset() {
     showGUI = false;
     scrollPos = {};
     collapse = mTouching = false;
-    LogCounters::Reset();
+    services::LogCounters::Reset();
     WindowRectSlot().reset();
 }

@@ -35,9 +35,9 @@ class DevelopDebug : public std::enable_shared_from_this<DevelopDebug> {
 public:
     engine::GUIStyle style;
     // The log file's counters, raised by its handler on any thread and read by the GUI pass.
-    static inline std::atomic<int>& log = LogCounters::log;
-    static inline std::atomic<int>& warning = LogCounters::warning;
-    static inline std::atomic<int>& error = LogCounters::error;
+    static inline std::atomic<int>& log = services::LogCounters::log;
+    static inline std::atomic<int>& warning = services::LogCounters::warning;
+    static inline std::atomic<int>& error = services::LogCounters::error;
 
     void Init();
     void OnGUI();

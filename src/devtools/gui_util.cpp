@@ -102,9 +102,9 @@ void GUIUtil::SafeTextArea(const std::string& content) {
     GUILayout::EndHorizontal();
 }
 
-const ApplicationVoidCallback& GUIUtil::TipsGUICallback() {
+const services::ApplicationVoidCallback& GUIUtil::TipsGUICallback() {
     static const char key = 0;
-    static const ApplicationVoidCallback callback = ApplicationVoidCallback::Keyed(&key, [] { TipsGUI(); });
+    static const services::ApplicationVoidCallback callback = services::ApplicationVoidCallback::Keyed(&key, [] { TipsGUI(); });
     return callback;
 }
 

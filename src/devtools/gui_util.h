@@ -41,7 +41,7 @@ public:
     static size_t ByteOffset(const std::string& text, size_t index);
 
     // The chain entry of TipsGUI (one identity, so it can be removed again).
-    static const ApplicationVoidCallback& TipsGUICallback();
+    static const services::ApplicationVoidCallback& TipsGUICallback();
     // Type-initialisation state again (tests).
     static void Reset();
 };

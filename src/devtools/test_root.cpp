@@ -28,7 +28,7 @@ ENGINE_REGISTER_TYPE(TestRoot, "TestRoot") {
         .Method("ShowDebugWindow", &TestRoot::ShowDebugWindow)
         .Method("StartGuide", &TestRoot::StartGuide);
     // How the memory monitor, below this library, joins the root's GUI chain.
-    BootSteps::Installed().appendDeveloperGUI = [](const ApplicationVoidCallback& cb) { TestRoot::s_OnApplicationOnGUI += cb; };
+    boot::BootSteps::Installed().appendDeveloperGUI = [](const services::ApplicationVoidCallback& cb) { TestRoot::s_OnApplicationOnGUI += cb; };
 }
 ENGINE_REGISTER_TYPE(TestDebug, "TestDebug") {
     type.Base<engine::Component>()

@@ -14,7 +14,7 @@ namespace engine {
 class CanvasGroup;
 }
 
-class TestRoot : public ComponentSingleton<TestRoot> {
+class TestRoot : public services::ComponentSingleton<TestRoot> {
 public:
     bool m_OpenOnGUI = false;
     bool isrunInBackground = false;
@@ -24,7 +24,7 @@ public:
     // The debug panel's canvas group: its alpha and ray blocking follow GameRoot.showDebug.
     engine::Ref<engine::CanvasGroup> canvasGroup;
     std::string guide_Key;
-    static inline ApplicationVoidCallback s_OnApplicationOnGUI;
+    static inline services::ApplicationVoidCallback s_OnApplicationOnGUI;
 
     void Start() override;
     void Update() override;
@@ -35,7 +35,7 @@ public:
     void StartGuide();
 };
 
-class TestDebug : public ComponentSingleton<TestDebug> {
+class TestDebug : public services::ComponentSingleton<TestDebug> {
 public:
     bool show = false;
     int numOfCircleToShow = 1;

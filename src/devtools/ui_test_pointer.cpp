@@ -10,7 +10,7 @@ ENGINE_REGISTER_TYPE(UITestPointer, "UITestPointer") {
         .Method("OnLuaDeleteDelegate", &UITestPointer::OnLuaDeleteDelegate);
 }
 
-void UITestPointer::BindEvent(const CallBack0& call) {
+void UITestPointer::BindEvent(const services::CallBack0& call) {
     callback = call;
     if (disposeHandler_) return;
     engine::Ref<UITestPointer> self(this);
@@ -21,7 +21,7 @@ void UITestPointer::BindEvent(const CallBack0& call) {
 }
 
 void UITestPointer::OnPointerEnter(engine::PointerEventData&) {
-    CallBack0 call = callback;  // the callback may rebind itself
+    services::CallBack0 call = callback;  // the callback may rebind itself
     if (call) call();
 }
 

@@ -7,10 +7,10 @@
 
 class UITestPointer : public engine::Component, public engine::IPointerEnterHandler {
 public:
-    CallBack0 callback;
+    services::CallBack0 callback;
 
     // Replaces the callback; subscribes to the Lua host's teardown once.
-    void BindEvent(const CallBack0& call);
+    void BindEvent(const services::CallBack0& call);
     void OnLuaDeleteDelegate() { callback = nullptr; }
     void OnPointerEnter(engine::PointerEventData& eventData) override;
     void OnDestroy() override;

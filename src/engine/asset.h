@@ -1,6 +1,8 @@
 // Assets: engine objects that are loaded rather than placed (text assets, data assets, templates).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,26 @@ namespace engine {
 
 class Asset : public Object {
 public:
+    ~Asset() override { CountEnd(); }
+    // Counts this asset's end (destroyed or released) in WatchedEnds(), so holders of many handles
+    // to a few assets check them again only when the count moves, instead of at every use.
+    void WatchEnd() { endWatched_ = true; }
+    // Moves whenever a watched asset is destroyed or released; never reaches UINT64_MAX.
+    static std::uint64_t WatchedEnds() { return watchedEnds_.load(std::memory_order_relaxed); }
+
+protected:
+    void DestroyNow() override {
+        Object::DestroyNow();
+        CountEnd();
+    }
+
+private:
+    void CountEnd() {
+        if (endWatched_) watchedEnds_.fetch_add(1, std::memory_order_relaxed);
+    }
+    bool endWatched_ = false;
+    // Atomic: the last owner of an asset may let go of it off the main thread.
+    static inline std::atomic<std::uint64_t> watchedEnds_{0};
 };
 
 class TextAsset : public Asset {

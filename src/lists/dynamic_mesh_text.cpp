@@ -30,7 +30,7 @@ ENGINE_REGISTER_TYPE(DynamicMeshTextLoop, "DynamicMeshTextLoop") {
         .Field("Txt_wight", &D::Txt_wight);
 }
 
-void ApplyAlphaToCharAtIndex(TextMeshProUGUI& label, int index, Vector3 offset) {
+void lists::ApplyAlphaToCharAtIndex(TextMeshProUGUI& label, int index, Vector3 offset) {
     auto& info = label.textInfo();
     if (index < 0 || index >= info.characterCount || index >= static_cast<int>(info.characterInfo.size())) return;
     const engine::TMP_CharacterInfo& c = info.characterInfo[static_cast<size_t>(index)];
@@ -82,7 +82,7 @@ void DynamicMeshText::MoveText(float target_x) {
         total += jumps * dynamic_dis;
         libiray_dic += jumps * dynamic_dis;
     }
-    for (int i = 0; i < strLenght; ++i) ApplyAlphaToCharAtIndex(*label, i, {total, 0, 0});
+    for (int i = 0; i < strLenght; ++i) lists::ApplyAlphaToCharAtIndex(*label, i, {total, 0, 0});
     label->UpdateVertexData();
 }
 
@@ -107,7 +107,7 @@ void DynamicMeshTextLoop::Awake() { ContentText = gameObject()->GetComponent<Tex
 
 void DynamicMeshTextLoop::Shift(int count, float dx) {
     TextMeshProUGUI* label = ContentText.get();
-    for (int i = 0; i < count; ++i) ApplyAlphaToCharAtIndex(*label, i, {dx, 0, 0});
+    for (int i = 0; i < count; ++i) lists::ApplyAlphaToCharAtIndex(*label, i, {dx, 0, 0});
     label->UpdateVertexData();
 }
 

@@ -8,9 +8,11 @@
 #include "engine/math.h"
 #include "engine/ui/text_mesh_pro_ugui.h"
 
+namespace lists {
 // Shifts one character's four vertices; characters without vertices (spaces) and indices past
 // the label's characters are skipped.
 void ApplyAlphaToCharAtIndex(engine::TextMeshProUGUI& label, int index, engine::Vector3 offset);
+}  // namespace lists
 
 // Scrolls once across, then jumps back and starts over.
 class DynamicMeshText : public engine::Component {

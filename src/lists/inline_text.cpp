@@ -375,9 +375,9 @@ int InlineText::ReplaceRichText(std::string_view piece) {
 
 void InlineText::ReleaseRecords() {
     for (auto& e : spriteInfoList)
-        if (e) NormalPool<EmojiInfo>::Release(std::move(e));
+        if (e) services::NormalPool<EmojiInfo>::Release(std::move(e));
     for (auto& h : _listHrefInfos)
-        if (h) NormalPool<HrefInfo>::Release(std::move(h));
+        if (h) services::NormalPool<HrefInfo>::Release(std::move(h));
     spriteInfoList.clear();
     _listHrefInfos.clear();
 }
@@ -404,7 +404,7 @@ std::string InlineText::GetOutputText(const std::string& markup) {
         newIndex += ReplaceRichText(piece);
         if (id >= 0) {
             textBuilder += "<quad size=" + std::to_string(m_EmujiSize) + " width=1 />";
-            auto e = NormalPool<EmojiInfo>::Get();
+            auto e = services::NormalPool<EmojiInfo>::Get();
             *e = EmojiInfo{};
             e->VertexIndex = clampIndex(newIndex);
             e->Id = id;
@@ -419,7 +419,7 @@ std::string InlineText::GetOutputText(const std::string& markup) {
                 open = nullptr;
             }
             if (m.payload != "end") {
-                auto h = NormalPool<HrefInfo>::Get();
+                auto h = services::NormalPool<HrefInfo>::Get();
                 h->Reset();
                 h->Parse(m.payload);
                 textBuilder += "<color=#" + h->htmlString + ">";
@@ -507,7 +507,7 @@ void InlineText::OnPopulateMesh(VertexHelper& vh) {
     DealSpriteTagInfo(vh);
     DealHrefInfo(vh);
     if (!_listHrefInfos.empty()) {
-        auto gen = NormalPool<TextGenerator>::Get();
+        auto gen = services::NormalPool<TextGenerator>::Get();
         RectTransform* rt = rectTransform();
         Rect r = rt ? rt->rect() : Rect{};
         if (gen->Populate(underlineStr, GetGenerationSettings({r.width, r.height})) && !gen->quads().empty()) {
@@ -527,7 +527,7 @@ void InlineText::OnPopulateMesh(VertexHelper& vh) {
                 else if (link->lineType == LineType::under) AddLine(*link, glyph, unit, vh, 0);
             }
         }
-        NormalPool<TextGenerator>::Release(std::move(gen));
+        services::NormalPool<TextGenerator>::Release(std::move(gen));
     }
     if (isChangeEmoji) isRefreshEmojiPos = true;
 }

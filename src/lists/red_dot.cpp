@@ -119,7 +119,7 @@ void NodeDataManager::Awake() {
     m_Root = std::make_shared<NodeData>(std::make_shared<SelfData>(0, false));
     map_NodeEvent.clear();
     map_Node = {{0, m_Root}};
-    viewChange_ = EventHandle([self = engine::Ref<NodeDataManager>(this)](const EventArgs& args) {
+    viewChange_ = services::EventHandle([self = engine::Ref<NodeDataManager>(this)](const services::EventArgs& args) {
         if (NodeDataManager* m = self.get()) m->ViewChange(args);
     });
     GlobalEvent::AddEvent(E_RedDot::Node, viewChange_);
@@ -195,7 +195,7 @@ void NodeDataManager::SetNode(int id, bool isActive) {
     n->Listenr(isActive);
 }
 
-void NodeDataManager::StartView(int id, const CallBack<>& callTrue, const CallBack<>& callFalse) {
+void NodeDataManager::StartView(int id, const services::CallBack<>& callTrue, const services::CallBack<>& callFalse) {
     auto it = map_Node.find(id);
     if (it == map_Node.end()) throw std::out_of_range("NodeDataManager.StartView: there is no red-dot node " + std::to_string(id));
     if (it->second->m_Data->isred) {
@@ -205,14 +205,14 @@ void NodeDataManager::StartView(int id, const CallBack<>& callTrue, const CallBa
     }
 }
 
-void NodeDataManager::SetNodeListener(int id, const CallBack<>& callTrue, const CallBack<>& callFalse) {
+void NodeDataManager::SetNodeListener(int id, const services::CallBack<>& callTrue, const services::CallBack<>& callFalse) {
     if (map_NodeEvent.count(id)) throw std::invalid_argument("NodeDataManager.SetNodeListener: red-dot node " + std::to_string(id) + " has a view already");
     map_NodeEvent.emplace(id, std::make_shared<SwitchEvent>(callTrue, callFalse));
 }
 
 void NodeDataManager::RemoveNodeListener(int id) { map_NodeEvent.erase(id); }
 
-void NodeDataManager::ViewChange(const EventArgs& args) {
+void NodeDataManager::ViewChange(const services::EventArgs& args) {
     const auto* data = args.empty() ? nullptr : std::any_cast<std::shared_ptr<SelfData>>(&args[0]);
     if (!data || !*data) {
         engine::Debug::LogError("NodeDataManager.ViewChange: the event carries no NodeData.SelfData");
@@ -237,10 +237,10 @@ void BaseRedNodeView::Start() {
         return;
     }
     engine::Ref<BaseRedNodeView> self(this);
-    CallBack<> onTrue([self] {
+    services::CallBack<> onTrue([self] {
         if (BaseRedNodeView* v = self.get()) v->CallTrue();
     });
-    CallBack<> onFalse([self] {
+    services::CallBack<> onFalse([self] {
         if (BaseRedNodeView* v = self.get()) v->CallFalse();
     });
     try {

@@ -59,11 +59,11 @@ public:
 
     // Throw std::out_of_range for an id not in the tree.
     void SetNode(int id, bool isActive);
-    void StartView(int id, const CallBack<>& callTrue, const CallBack<>& callFalse);
+    void StartView(int id, const services::CallBack<>& callTrue, const services::CallBack<>& callFalse);
     // Throws std::invalid_argument when the id has a view already.
-    void SetNodeListener(int id, const CallBack<>& callTrue, const CallBack<>& callFalse);
+    void SetNodeListener(int id, const services::CallBack<>& callTrue, const services::CallBack<>& callFalse);
     void RemoveNodeListener(int id);
-    void ViewChange(const EventArgs& args);
+    void ViewChange(const services::EventArgs& args);
     // Adds the tree below `graphNode` (its port "childs", depth first) under `nodeData`. Throws
     // std::invalid_argument on an id met again (a repeat or a loop), leaving the nodes before it.
     void GraphToNodeData(engine::Node* graphNode, const std::shared_ptr<NodeData>& nodeData);
@@ -72,7 +72,7 @@ public:
     void OnDestroy() override;
 
 private:
-    EventHandle viewChange_;
+    services::EventHandle viewChange_;
     std::shared_ptr<engine::NodeGraph> builtInGraph_;
 };
 

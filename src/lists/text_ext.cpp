@@ -12,7 +12,7 @@ using engine::ContentSizeFitter;
 namespace {
 
 const bool kHookRegistered =
-    LuaHookRegistry::Register(LuaHookRegistry::TextExt_lanaguage, [] { TextExt::lanaguage = nullptr; });
+    boot::LuaHookRegistry::Register(boot::LuaHookRegistry::TextExt_lanaguage, [] { TextExt::lanaguage = nullptr; });
 
 }  // namespace
 

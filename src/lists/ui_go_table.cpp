@@ -25,11 +25,11 @@ using engine::Ref;
 
 namespace {
 
-const bool kHooksRegistered = LuaHookRegistry::Register(LuaHookRegistry::UIGoTable_luaOnBtnClick,
+const bool kHooksRegistered = boot::LuaHookRegistry::Register(boot::LuaHookRegistry::UIGoTable_luaOnBtnClick,
                                                         [] { UIGoTable::luaOnBtnClick = nullptr; }) &&
-                              LuaHookRegistry::Register(LuaHookRegistry::UIGoTable_luaOnBtnQuitClick,
+                              boot::LuaHookRegistry::Register(boot::LuaHookRegistry::UIGoTable_luaOnBtnQuitClick,
                                                         [] { UIGoTable::luaOnBtnQuitClick = nullptr; }) &&
-                              LuaHookRegistry::Register(LuaHookRegistry::UIGoTable_luaOnBtnLoopClick,
+                              boot::LuaHookRegistry::Register(boot::LuaHookRegistry::UIGoTable_luaOnBtnLoopClick,
                                                         [] { UIGoTable::luaOnBtnLoopClick = nullptr; });
 
 template <class Rec, class Name>

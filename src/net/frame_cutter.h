@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+namespace net {
 class FrameCutter {
 public:
     static constexpr std::size_t BUFF_SIZE = 65536;
@@ -96,3 +97,4 @@ private:
     std::uint8_t aside_[BUFF_SIZE];
     std::size_t start_ = 0, end_ = 0, asideCount_ = 0;
 };
+}  // namespace net

@@ -6,7 +6,7 @@
 #include "resources/crypt_utils.h"
 #include "resources/hash.h"
 
-namespace goscon {
+namespace net::goscon {
 
 std::array<std::uint8_t, 8> LittleEndian8(std::uint64_t v) {
     std::array<std::uint8_t, 8> out{};
@@ -36,4 +36,4 @@ std::string ReconnHandShakeText(std::int64_t id, int index, std::uint32_t receiv
     return head + CryptUtils::Base64Encode(std::span<const std::uint8_t>(mac));
 }
 
-}  // namespace goscon
+}  // namespace net::goscon

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace goscon {
+namespace net::goscon {
 
 std::array<std::uint8_t, 8> LittleEndian8(std::uint64_t v);
 // Throws std::length_error for a text longer than 65535 bytes.
@@ -16,4 +16,4 @@ std::string NewHandShakeText(std::uint64_t publicKey, const std::string& targetS
 // "<id>\n<index>\n<bytes received>\n<HMAC of those lines under the secret, Base64>".
 std::string ReconnHandShakeText(std::int64_t id, int index, std::uint32_t received, std::uint64_t secret);
 
-}  // namespace goscon
+}  // namespace net::goscon

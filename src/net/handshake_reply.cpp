@@ -7,7 +7,7 @@
 #include "net/dh64.h"
 #include "resources/crypt_utils.h"
 
-namespace goscon {
+namespace net::goscon {
 
 namespace {
 
@@ -105,4 +105,4 @@ ReconnReply ParseReconnReply(std::string_view text) {
     return reply;
 }
 
-}  // namespace goscon
+}  // namespace net::goscon

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace goscon {
+namespace net::goscon {
 
 std::vector<std::string_view> SplitLines(std::string_view text);
 
@@ -34,4 +34,4 @@ struct ReconnReply {
 // Throws std::runtime_error when there is no second line.
 ReconnReply ParseReconnReply(std::string_view text);
 
-}  // namespace goscon
+}  // namespace net::goscon

@@ -36,7 +36,7 @@ void RC4Cipher::XORKeyStream(std::span<std::uint8_t> dst, std::size_t dstOffset,
     j_ = j;
 }
 
-RC4Stream::RC4Stream(std::shared_ptr<Stream> inner, std::span<const std::uint8_t> key)
+RC4Stream::RC4Stream(std::shared_ptr<net::Stream> inner, std::span<const std::uint8_t> key)
     : inner_(std::move(inner)), cipher_(key) {
     if (!inner_) throw std::invalid_argument("RC4Stream: no inner stream");
 }
@@ -90,7 +90,7 @@ ENGINE_REGISTER_TYPE(RC4Stream, "Brisk.Crypto.RC4Stream") {
         .Property("Position", [](RC4Stream* self) { return self->Position(); },
                   [](RC4Stream* self, std::int64_t position) { self->SetPosition(position); })
         .Method("Seek", [](RC4Stream* self, std::int64_t offset, int origin) {
-            return self->Seek(offset, static_cast<Brisk::Crypto::SeekOrigin>(origin));
+            return self->Seek(offset, static_cast<net::SeekOrigin>(origin));
         })
         .Method("SetLength", [](RC4Stream* self, std::int64_t length) { self->SetLength(length); })
         .Method("Flush", [](RC4Stream* self) { self->Flush(); });

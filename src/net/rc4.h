@@ -31,6 +31,9 @@ private:
     std::uint8_t i_ = 0, j_ = 0;
 };
 
+}  // namespace Brisk::Crypto
+
+namespace net {
 enum class SeekOrigin { Begin = 0, Current = 1, End = 2 };
 
 // The byte-stream interface RC4Stream wraps.
@@ -50,10 +53,13 @@ public:
     virtual int Read(std::span<std::uint8_t> buffer, int offset, int count) = 0;
     virtual void Write(std::span<const std::uint8_t> buffer, int offset, int count) = 0;
 };
+}  // namespace net
 
-class RC4Stream : public Stream {
+namespace Brisk::Crypto {
+
+class RC4Stream : public net::Stream {
 public:
-    RC4Stream(std::shared_ptr<Stream> inner, std::span<const std::uint8_t> key);
+    RC4Stream(std::shared_ptr<net::Stream> inner, std::span<const std::uint8_t> key);
 
     bool CanRead() const override { return inner_->CanRead(); }
     bool CanSeek() const override { return inner_->CanSeek(); }
@@ -61,7 +67,7 @@ public:
     std::int64_t Length() const override { return inner_->Length(); }
     std::int64_t Position() const override { return inner_->Position(); }
     void SetPosition(std::int64_t position) override { inner_->SetPosition(position); }
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override { return inner_->Seek(offset, origin); }
+    std::int64_t Seek(std::int64_t offset, net::SeekOrigin origin) override { return inner_->Seek(offset, origin); }
     void SetLength(std::int64_t length) override { inner_->SetLength(length); }
     void Flush() override { inner_->Flush(); }
     // Decrypts in place what the inner stream returned.
@@ -70,7 +76,7 @@ public:
     void Write(std::span<const std::uint8_t> buffer, int offset, int count) override;
 
 private:
-    std::shared_ptr<Stream> inner_;
+    std::shared_ptr<net::Stream> inner_;
     RC4Cipher cipher_;
 };
 

@@ -445,10 +445,10 @@ void TcpConnect::ProcessData() {
     for (;;) {
         std::string_view body;
         auto r = readbuffer_.Next(body);
-        if (r == FrameCutter::Result::NeedMore) {
+        if (r == net::FrameCutter::Result::NeedMore) {
             break;
         }
-        if (r == FrameCutter::Result::TooLong) {
+        if (r == net::FrameCutter::Result::TooLong) {
             LogError("包体长度超过上限");
             OnConnectionError(ErrorType::Receive);
             return;
@@ -458,7 +458,7 @@ void TcpConnect::ProcessData() {
         readbuffer_.Consume(copy.size());
         if (state_ == eConnectState::HandShake) {
             // The reply is not part of the stream the reconnect count measures.
-            gosconRecvnumber_ -= static_cast<std::uint32_t>(copy.size() + FrameCutter::HEADLEN);
+            gosconRecvnumber_ -= static_cast<std::uint32_t>(copy.size() + net::FrameCutter::HEADLEN);
             bool reconn = isReconn_;
             try {
                 HandShakeCallback(copy);
@@ -517,7 +517,7 @@ std::string TcpConnect::_EncodeBytes(const std::string& body) {
     return frame;
 }
 
-std::string TcpConnect::EncodeHandShake(const std::string& text) { return goscon::EncodeHandShake(text); }
+std::string TcpConnect::EncodeHandShake(const std::string& text) { return net::goscon::EncodeHandShake(text); }
 
 void TcpConnect::Send(const std::string& bytes) {
     if (state_ != eConnectState::Connecting) return;
@@ -684,7 +684,7 @@ void TcpConnect::NewHandShake(ConnectCallBack cb) {
     SetHandshakeCB(std::move(cb));
     std::uint64_t priKey = DH64::dh64::PrivateKey();
     dh64PriKey_ = priKey;
-    HandShake(goscon::EncodeHandShake(goscon::NewHandShakeText(DH64::dh64::Publickey(priKey), gosconTarSerName())));
+    HandShake(net::goscon::EncodeHandShake(net::goscon::NewHandShakeText(DH64::dh64::Publickey(priKey), gosconTarSerName())));
 }
 
 void TcpConnect::ReconnHandShake(ConnectCallBack cb) {
@@ -696,8 +696,8 @@ void TcpConnect::ReconnHandShake(ConnectCallBack cb) {
     SetHandshakeCB(std::move(cb));
     isReconn_ = true;
     int index = ++gosconIndex_;
-    HandShake(goscon::EncodeHandShake(
-        goscon::ReconnHandShakeText(gosconId_.load(), index, gosconRecvnumber_.load(), gosconSecret_.load())));
+    HandShake(net::goscon::EncodeHandShake(
+        net::goscon::ReconnHandShakeText(gosconId_.load(), index, gosconRecvnumber_.load(), gosconSecret_.load())));
 }
 
 void TcpConnect::HandShake(std::string frame) {
@@ -712,7 +712,7 @@ void TcpConnect::HandShakeCallback(const std::string& body) {
     if (reconn) {
         state_ = eConnectState::NoStart;
         isReconn_ = false;
-        auto reply = goscon::ParseReconnReply(body);
+        auto reply = net::goscon::ParseReconnReply(body);
         if (reply.status) {
             gosconReconnState_ = *reply.status;
             if (*reply.status == static_cast<int>(eGosconErrCode::OK)) {
@@ -732,7 +732,7 @@ void TcpConnect::HandShakeCallback(const std::string& body) {
             engine::Debug::LogWarning(std::string(reply.statusLine));
         }
     } else {
-        auto reply = goscon::ParseNewReply(body);
+        auto reply = net::goscon::ParseNewReply(body);
         gosconId_ = reply.id;
         if (reply.id != 0) {
             gosconSecret_ = DH64::dh64::Secret(dh64PriKey_, reply.serverKey);

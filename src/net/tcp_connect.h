@@ -49,8 +49,8 @@ public:
     };
     enum class ErrorType : int { Send = 0, Receive = 1, ServerClose = 2, Other = 3 };
 
-    static constexpr int BUFF_SIZE = static_cast<int>(FrameCutter::BUFF_SIZE);
-    static constexpr int HEADLEN = static_cast<int>(FrameCutter::HEADLEN);
+    static constexpr int BUFF_SIZE = static_cast<int>(net::FrameCutter::BUFF_SIZE);
+    static constexpr int HEADLEN = static_cast<int>(net::FrameCutter::HEADLEN);
     // Undelivered body bytes past which receiving pauses, unless the setting says otherwise.
     static constexpr std::size_t kDefaultReceiveQueueBytes = 4u << 20;
     // What one queued message costs beyond its body: its string and its queue slot.
@@ -220,7 +220,7 @@ private:
     bool upWriting_ = false;  // one write in flight, on whichever thread
 
     // Touched only by the receiving worker (and by ConnectServer once the old workers are joined).
-    FrameCutter readbuffer_;
+    net::FrameCutter readbuffer_;
     std::atomic<int> buffCount_{0}, msgLength_{0}, recBytesCount_{0};
     // The held bytes belong to the stream (not to a handshake reply still arriving).
     bool heldIsStream_ = false;

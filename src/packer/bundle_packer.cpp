@@ -20,10 +20,13 @@
 #include "resources/resource_common.h"
 #include "resources/resources_manager.h"
 
-namespace EngineBridge::Resource {
+namespace packer {
 
 namespace fs = std::filesystem;
 using engine::Json;
+using EngineBridge::Resource::AssetInfo;
+using EngineBridge::Resource::ResourceCommon;
+using EngineBridge::Resource::ResourcesManager;
 
 namespace {
 
@@ -781,4 +784,4 @@ bool BundlePacker::WriteManifest(const std::string& file, const std::vector<Mani
     return out.Write(file, error);
 }
 
-}  // namespace EngineBridge::Resource
+}  // namespace packer

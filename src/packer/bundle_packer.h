@@ -7,7 +7,7 @@
 
 #include "engine/json_types.h"
 
-namespace EngineBridge::Resource {
+namespace packer {
 
 struct ManifestRow {
     std::string Path;  // with extension
@@ -49,4 +49,4 @@ public:
     static bool GlobMatch(const std::string& pattern, const std::string& path);
 };
 
-}  // namespace EngineBridge::Resource
+}  // namespace packer

@@ -37,7 +37,7 @@ public:
     std::string crc;
     std::atomic<bool> isDone{false};
     std::atomic<std::int32_t> StatusCode{0};
-    transfer_detail::AtomicText StatusDescription;
+    resources::detail::AtomicText StatusDescription;
     std::string url;
     std::string savePath;
 

@@ -14,7 +14,7 @@
 
 namespace EngineBridge::Resource {
 
-class PoolManager : public ComponentSingleton<PoolManager> {
+class PoolManager : public services::ComponentSingleton<PoolManager> {
 public:
     static constexpr const char* DEFAULTPOOL = "defaultPool";
 

@@ -62,6 +62,6 @@ public:
 };
 
 // How loads report to Lua: the asset name and the result (a keeper, a handle or a scene object).
-using LoadCompleteCallBack = CallBack<std::string, engine::Variant>;
+using LoadCompleteCallBack = services::CallBack<std::string, engine::Variant>;
 
 }  // namespace EngineBridge::Resource

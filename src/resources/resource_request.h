@@ -32,8 +32,8 @@ class ResourceProcess;
 // used) decrypted first. Scripts know them as "normal", "sync" and "decrypt".
 enum class ResourceProcessType { Blocking = 0, OverFrames = 1, Decrypt = 2 };
 
-using AssetCallBack = CallBack<std::shared_ptr<ResourceRef>>;
-using InstanceCallBack = CallBack<ResourceRefKeeper*>;
+using AssetCallBack = services::CallBack<std::shared_ptr<ResourceRef>>;
+using InstanceCallBack = services::CallBack<ResourceRefKeeper*>;
 
 // What a load hands out: a handle, or for a template the keeper of a new instance.
 struct RefResult {

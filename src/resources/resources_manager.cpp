@@ -136,7 +136,7 @@ void ResourcesManager::Init() {
     engine::Ref<ResourcesManager> self(this);
     atlasHook_ = engine::SpriteAtlasManager::AddAtlasRequested(
         [self](const std::string& tag, const engine::SpriteAtlasManager::Answer& answer) {
-            if (auto* m = self.get()) m->RequestAtlas(tag, CallBack<engine::SpriteAtlas*>([answer](engine::SpriteAtlas* a) {
+            if (auto* m = self.get()) m->RequestAtlas(tag, services::CallBack<engine::SpriteAtlas*>([answer](engine::SpriteAtlas* a) {
                 if (answer) answer(a);
             }));
         });
@@ -530,7 +530,7 @@ void ResourcesManager::LateUpdate() {
 
 // ---- full clear ----
 
-void ResourcesManager::Clear(CallBack<> callBack) {
+void ResourcesManager::Clear(services::CallBack<> callBack) {
     if (mInit == eResManagerState::NoStart) {
         if (callBack) callBack();
         return;

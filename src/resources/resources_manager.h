@@ -26,7 +26,7 @@ class SpriteAtlas;
 
 namespace EngineBridge::Resource {
 
-class ResourcesManager : public ComponentSingleton<ResourcesManager> {
+class ResourcesManager : public services::ComponentSingleton<ResourcesManager> {
 public:
     enum class eResManagerState { NoStart = 0, Prepare = 1, Ready = 2, Cleaning = 3 };
 
@@ -59,7 +59,7 @@ public:
     std::map<std::string, std::shared_ptr<ResourceRef>> SpriteAtlasRefDict;
     std::map<std::string, std::shared_ptr<ResourceRef>> mAudio_res;
     float delayTime = 0;
-    CallBack<> OnClearEnd;
+    services::CallBack<> OnClearEnd;
     std::shared_ptr<ResourceRequest> _currentRequest;
 
     // Units waiting to be unloaded (no duplicates), shared by every instance.
@@ -74,7 +74,7 @@ public:
     void LoadSceneObject(const std::string& path, const InstanceCallBack& callBack);
     // A handle, or for a template the keeper of a new instance under `parent`; empty on failure.
     RefResult LoadImmediate(const std::string& path, const engine::TypeInfo* type, engine::Transform* parent = nullptr);
-    void Clear(CallBack<> callBack);
+    void Clear(services::CallBack<> callBack);
 
     static void DestoryQueueEnqueue(const std::shared_ptr<ResourceUnit>& unit);
     static int DestoryQueueCount();
@@ -105,12 +105,12 @@ public:
     void handleRequest();
 
     // Answers with the atlas "Sprite/" + name (loaded at once and kept for the manager's life), or null.
-    void RequestAtlas(const std::string& atlasName, const CallBack<engine::SpriteAtlas*>& callBack);
+    void RequestAtlas(const std::string& atlasName, const services::CallBack<engine::SpriteAtlas*>& callBack);
 
     // Sprites by path, by atlas and name, and by icon name through the icon map "res"; audio clips
     // (resources_manager_sprites.cpp). A sprite out of an atlas comes without a handle.
-    using SpriteCallBack = CallBack<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::Sprite>>;
-    using AudioCallBack = CallBack<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::AudioClip>>;
+    using SpriteCallBack = services::CallBack<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::Sprite>>;
+    using AudioCallBack = services::CallBack<std::shared_ptr<ResourceRef>, std::shared_ptr<engine::AudioClip>>;
     // An icon missing from the map is logged and never answered.
     void GetSpritePath(const std::string& iconName, const SpriteCallBack& callBack);
     void LoadSprite(const std::string& path, const std::string& spriteName, const SpriteCallBack& callBack);

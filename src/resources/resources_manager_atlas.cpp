@@ -4,7 +4,7 @@
 
 namespace EngineBridge::Resource {
 
-void ResourcesManager::RequestAtlas(const std::string& atlasName, const CallBack<engine::SpriteAtlas*>& callBack) {
+void ResourcesManager::RequestAtlas(const std::string& atlasName, const services::CallBack<engine::SpriteAtlas*>& callBack) {
     const std::string key = spPathStr + atlasName;
     if (auto it = SpriteAtlasRefDict.find(key); it != SpriteAtlasRefDict.end()) {
         if (callBack) callBack(dynamic_cast<engine::SpriteAtlas*>(it->second ? it->second->Asset() : nullptr));

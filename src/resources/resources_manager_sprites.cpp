@@ -94,7 +94,7 @@ void ResourcesManager::LoadSprite(const std::string& path, const std::string& sp
                   }));
         return;
     }
-    RequestAtlas(path, CallBack<engine::SpriteAtlas*>([callBack, spriteName](engine::SpriteAtlas* atlas) {
+    RequestAtlas(path, services::CallBack<engine::SpriteAtlas*>([callBack, spriteName](engine::SpriteAtlas* atlas) {
                      if (callBack) callBack(nullptr, atlas ? atlas->GetSprite(spriteName) : nullptr);
                  }));
 }

@@ -6,7 +6,7 @@
 
 #include "services/component_singleton.h"
 
-class WebManager : public ComponentSingleton<WebManager> {
+class WebManager : public services::ComponentSingleton<WebManager> {
 public:
     using TextCallback = std::function<void(std::string)>;
 

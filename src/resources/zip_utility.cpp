@@ -42,11 +42,11 @@ void ZipRequest::set_error(std::string text) {
 
 // ---- ZipWriter ----
 
-ZipWriter::~ZipWriter() {
+resources::ZipWriter::~ZipWriter() {
     if (archive_) zip_discard(archive_);
 }
 
-std::string ZipWriter::Finish() {
+std::string resources::ZipWriter::Finish() {
     if (!archive_) return "the archive is already finished";
     std::string error;
     if (zip_close(archive_) != 0) {
@@ -458,7 +458,7 @@ std::shared_ptr<ZipRequest> ZipUtility::ZipAsync(const std::string& path, const 
         zip_error_fini(&error);
         return request;
     }
-    auto writer = std::make_unique<ZipWriter>(za, password);
+    auto writer = std::make_unique<resources::ZipWriter>(za, password);
     if (isFolder) {
         ZipDirectory(path, std::move(writer), request);
         return request;
@@ -472,7 +472,7 @@ std::shared_ptr<ZipRequest> ZipUtility::ZipAsync(const std::string& path, const 
     return request;
 }
 
-void ZipUtility::ZipDirectory(const std::string& folder, std::unique_ptr<ZipWriter> writer,
+void ZipUtility::ZipDirectory(const std::string& folder, std::unique_ptr<resources::ZipWriter> writer,
                               const std::shared_ptr<ZipRequest>& request) {
     std::error_code ec;
     std::string absolute = fs::absolute(fs::path(folder), ec).string();
@@ -517,7 +517,7 @@ void ZipUtility::ZipDirectory(const std::string& folder, std::unique_ptr<ZipWrit
     }).detach();
 }
 
-void ZipUtility::ZipFile(const std::string& filePath, const std::string& folderPart, ZipWriter& writer,
+void ZipUtility::ZipFile(const std::string& filePath, const std::string& folderPart, resources::ZipWriter& writer,
                          const std::shared_ptr<ZipRequest>& request) {
     std::string entryName;
     if (folderPart.empty())

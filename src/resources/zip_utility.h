@@ -14,7 +14,7 @@
 struct zip;
 struct zip_source;
 
-namespace transfer_detail {
+namespace resources::detail {
 
 // A text shared between a worker and the main thread.
 class AtomicText {
@@ -37,7 +37,7 @@ private:
     std::string text_;
 };
 
-}  // namespace transfer_detail
+}  // namespace resources::detail
 
 class ZipRequest {
 public:
@@ -51,7 +51,7 @@ public:
     // Packing: the number of files to pack.
     std::atomic<std::int32_t> AllCount{0};
     // The last error; empty for none.
-    transfer_detail::AtomicText _error;
+    resources::detail::AtomicText _error;
     std::atomic<bool> isDone{false};
 
     // index / AllCount for packing, size / AllSize for extraction (may pass 1 before the end).
@@ -63,6 +63,7 @@ public:
     bool isSuccess() const { return isDone.load() && _error.empty(); }
 };
 
+namespace resources {
 // An archive being written; entries are compressed when it is finished.
 class ZipWriter {
 public:
@@ -80,6 +81,7 @@ private:
     zip* archive_;
     std::string password_;
 };
+}  // namespace resources
 
 class ZipUtility {
 public:
@@ -108,10 +110,10 @@ public:
     static std::shared_ptr<ZipRequest> ZipAsync(const std::string& path, const std::string& outputFile,
                                                 const std::string& password);
     // Packs every file below `folder` on a worker thread; the writer is finished there.
-    static void ZipDirectory(const std::string& folder, std::unique_ptr<ZipWriter> writer,
+    static void ZipDirectory(const std::string& folder, std::unique_ptr<resources::ZipWriter> writer,
                              const std::shared_ptr<ZipRequest>& request);
     // Adds one file; its bytes are read when the writer is finished. The entry is named by the path
     // below `folderPart`, or by the file name when `folderPart` is empty.
-    static void ZipFile(const std::string& filePath, const std::string& folderPart, ZipWriter& writer,
+    static void ZipFile(const std::string& filePath, const std::string& folderPart, resources::ZipWriter& writer,
                         const std::shared_ptr<ZipRequest>& request);
 };

@@ -33,7 +33,9 @@ concept BinaryTreeElement = std::default_initializable<T> && std::equality_compa
     requires std::is_base_of_v<IBinaryTreeNode, std::remove_cvref_t<decltype(*t)>>;
 };
 
-namespace detail {
+}  // namespace Common
+
+namespace services::detail {
 // An element's text form: its own ToString, else its stream form, else empty for none.
 template <class T>
 std::string ElementText(const T& t) {
@@ -49,7 +51,9 @@ std::string ElementText(const T& t) {
         return "IBinaryTreeNode";
     }
 }
-}  // namespace detail
+}  // namespace services::detail
+
+namespace Common {
 
 template <BinaryTreeElement T>
 class BinaryTree {
@@ -87,10 +91,10 @@ public:
         }
         void SetParent(BNode* p) { parent_ = p; }
         std::string ToString() const {
-            std::string s = "Node:" + detail::ElementText(data);
-            if (parent_) s += "     Parent" + detail::ElementText(parent_->data);
-            if (left_) s += "     LeftChild" + detail::ElementText(left_->data);
-            if (right_) s += "     RightChild" + detail::ElementText(right_->data);
+            std::string s = "Node:" + services::detail::ElementText(data);
+            if (parent_) s += "     Parent" + services::detail::ElementText(parent_->data);
+            if (left_) s += "     LeftChild" + services::detail::ElementText(left_->data);
+            if (right_) s += "     RightChild" + services::detail::ElementText(right_->data);
             return s;
         }
 
@@ -137,7 +141,7 @@ public:
     bool Delete(const T& t) {
         BNode* n = Find(t);
         if (!n) {
-            engine::Debug::LogError("移除节点失败:" + detail::ElementText(t));
+            engine::Debug::LogError("移除节点失败:" + services::detail::ElementText(t));
             return false;
         }
         Delete(n);
@@ -165,7 +169,7 @@ public:
     // In order; none for an empty tree. The list comes from ListPool<T>; the caller gives it back.
     std::shared_ptr<std::vector<T>> MiddleTraversal() const {
         if (!root_) return nullptr;
-        auto list = ListPool<T>::Get();
+        auto list = services::ListPool<T>::Get();
         constexpr bool kHashable = requires(const T& t) { std::hash<T>{}(t); };
         std::conditional_t<kHashable, std::unordered_set<T>, std::vector<T>> seen;
         std::vector<const BNode*> stack;
@@ -198,10 +202,10 @@ public:
         while (!stack.empty()) {
             const BNode* n = stack.back();
             stack.pop_back();
-            s += detail::ElementText(n->data) + "\n";
-            if (n->Parent()) s += "Parent" + detail::ElementText(n->Parent()->data) + "\n";
-            if (n->LeftChild()) s += "LeftChild" + detail::ElementText(n->LeftChild()->data) + "\n";
-            if (n->RightChild()) s += "RightChild" + detail::ElementText(n->RightChild()->data) + "\n";
+            s += services::detail::ElementText(n->data) + "\n";
+            if (n->Parent()) s += "Parent" + services::detail::ElementText(n->Parent()->data) + "\n";
+            if (n->LeftChild()) s += "LeftChild" + services::detail::ElementText(n->LeftChild()->data) + "\n";
+            if (n->RightChild()) s += "RightChild" + services::detail::ElementText(n->RightChild()->data) + "\n";
             if (n->RightChild()) stack.push_back(n->RightChild());
             if (n->LeftChild()) stack.push_back(n->LeftChild());
         }

@@ -6,6 +6,7 @@
 
 #include "services/delegate.h"
 
+namespace services {
 using CallBack0 = Delegate<void()>;
 template <class... T>
 struct CallBackOf {
@@ -22,13 +23,14 @@ using EventArgs = std::vector<std::any>;
 using EventHandle = Delegate<void(const EventArgs&)>;
 template <class T>
 using EventHandleOf = Delegate<void(const T&, const EventArgs&)>;
+}  // namespace services
 
 namespace Common {
 template <class... T>
-using CallBack = ::CallBack<T...>;
+using CallBack = ::services::CallBack<T...>;
 template <class... T>
 using CallbackBool = Delegate<bool(T...)>;
 template <class... T>
 using CallbackObj = Delegate<std::any(T...)>;
-using EventCallBack = Delegate<void(const EventArgs&)>;
+using EventCallBack = Delegate<void(const services::EventArgs&)>;
 }  // namespace Common

@@ -8,6 +8,7 @@
 #include "engine/player.h"
 #include "engine/type_info.h"
 
+namespace services {
 template <class T>
 class ComponentSingleton : public engine::Component {
 public:
@@ -91,3 +92,4 @@ public:
 private:
     static inline std::shared_ptr<T> m_instance;
 };
+}  // namespace services

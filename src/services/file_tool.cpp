@@ -66,7 +66,7 @@ ENGINE_REGISTER_TYPE(FileTool, "FileTool") {
             return FileTool::GetEncodingType(p);
         })
         .StaticMethod("IsUTF8Bytes", &FileTool::IsUTF8Bytes)
-        .StaticMethod("RecursionFileExecute", +[](S p, S expandName, const FileExecuteHandle& handle) {
+        .StaticMethod("RecursionFileExecute", +[](S p, S expandName, const services::FileExecuteHandle& handle) {
             if (ScriptMayUse("RecursionFileExecute", p)) FileTool::RecursionFileExecute(p, expandName, handle);
         })
         .StaticMethod("GetAllFileNamesByPath", +[](S p, const Names& expandNames) {
@@ -366,7 +366,7 @@ bool FileTool::IsUTF8Bytes(std::string_view data) {
 }
 
 void FileTool::RecursionFileExecute(const std::string& path, const std::string& expandName,
-                                    const FileExecuteHandle& handle) {
+                                    const services::FileExecuteHandle& handle) {
     if (!handle) return;
     Listing l = List(path);
     for (auto& file : l.files) {

@@ -11,7 +11,9 @@
 
 #include "services/delegate.h"
 
+namespace services {
 using FileExecuteHandle = Delegate<void(const std::string& filePath)>;
+}  // namespace services
 
 // The encodings the detector tells apart; Default is the platform's default text encoding (UTF-8
 // without a byte-order mark on this host).
@@ -52,7 +54,7 @@ public:
     // Calls `handle` with every file of the tree, this folder's files before the subfolders'; with
     // `expandName` only files ending in "." + expandName. A failing file is logged and skipped.
     static void RecursionFileExecute(const std::string& path, const std::string& expandName,
-                                     const FileExecuteHandle& handle);
+                                     const services::FileExecuteHandle& handle);
     // The file paths of the tree that pass ExpandFilter, this folder's files first.
     static std::vector<std::string> GetAllFileNamesByPath(const std::string& path);
     static std::vector<std::string> GetAllFileNamesByPath(const std::string& path,

@@ -48,7 +48,7 @@ ENGINE_REGISTER_TYPE(FileUtils, "FileUtils") {
         .StaticMethod("CreateFile",
                       +[](S p, S data) { return ScriptMayUse("CreateFile", p) && FileUtils::CreateFile(p, data); })
         // A script cannot step a host routine itself, so the call runs it on the routine host.
-        .StaticMethod("LoadTxtFileRoutine", +[](S p, const CallBack<std::string>& callback) {
+        .StaticMethod("LoadTxtFileRoutine", +[](S p, const services::CallBack<std::string>& callback) {
             std::string local = p.rfind("file://", 0) == 0 ? p.substr(7) : p;
             if (!ScriptMayUse("LoadTxtFileRoutine", local)) return;
             engine::Ref<RoutineRoot> root = RoutineRoot::Instance();
@@ -146,7 +146,7 @@ bool FileUtils::CreateFile(const std::string& path, std::string_view data) {
     }
 }
 
-engine::Routine FileUtils::LoadTxtFileRoutine(std::string path, CallBack<std::string> callback) {
+engine::Routine FileUtils::LoadTxtFileRoutine(std::string path, services::CallBack<std::string> callback) {
     auto text = std::make_shared<std::string>();
     auto op = engine::AsyncOperation::Start([path, text] {
         std::string local = path;

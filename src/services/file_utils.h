@@ -26,5 +26,5 @@ public:
     static bool CreateFile(const std::string& path, std::string_view data);
     // A routine that reads `path` (a local path or a file:// address), hands its text to `callback`
     // (the empty text on an error) on a later frame, then waits for the end of that frame.
-    static engine::Routine LoadTxtFileRoutine(std::string path, CallBack<std::string> callback);
+    static engine::Routine LoadTxtFileRoutine(std::string path, services::CallBack<std::string> callback);
 };

@@ -11,15 +11,15 @@ ENGINE_REGISTER_ENUM(E_RedDot, "E_RedDot") { type.Value("Node", E_RedDot::Node);
 // Scripts key events by text, or by a MemoryEvent value (a number: the host's own enumeration).
 ENGINE_REGISTER_TYPE(GlobalEvent, "GlobalEvent") {
     type.NoConstructor()
-        .StaticMethod("AddEvent", +[](const std::string& key, const EventHandle& h, bool once) { GlobalEvent::AddEvent(key, h, once); })
-        .StaticMethod("AddEvent", +[](MemoryEvent key, const EventHandle& h, bool once) { GlobalEvent::AddEvent(key, h, once); })
-        .StaticMethod("RemoveEvent", +[](const std::string& key, const EventHandle& h) { GlobalEvent::RemoveEvent(key, h); })
-        .StaticMethod("RemoveEvent", +[](MemoryEvent key, const EventHandle& h) { GlobalEvent::RemoveEvent(key, h); })
+        .StaticMethod("AddEvent", +[](const std::string& key, const services::EventHandle& h, bool once) { GlobalEvent::AddEvent(key, h, once); })
+        .StaticMethod("AddEvent", +[](MemoryEvent key, const services::EventHandle& h, bool once) { GlobalEvent::AddEvent(key, h, once); })
+        .StaticMethod("RemoveEvent", +[](const std::string& key, const services::EventHandle& h) { GlobalEvent::RemoveEvent(key, h); })
+        .StaticMethod("RemoveEvent", +[](MemoryEvent key, const services::EventHandle& h) { GlobalEvent::RemoveEvent(key, h); })
         .StaticMethod("RemoveEvent", +[](const std::string& key) { GlobalEvent::RemoveEvent(key); })
         .StaticMethod("RemoveEvent", +[](MemoryEvent key) { GlobalEvent::RemoveEvent(key); })
         .StaticMethod("RemoveAllEvent", &GlobalEvent::RemoveAllEvent)
-        .StaticMethod("DispatchEvent", +[](const std::string& key, const EventArgs& args) { GlobalEvent::DispatchEvent(key, args); })
-        .StaticMethod("DispatchEvent", +[](MemoryEvent key, const EventArgs& args) { GlobalEvent::DispatchEvent(key, args); });
+        .StaticMethod("DispatchEvent", +[](const std::string& key, const services::EventArgs& args) { GlobalEvent::DispatchEvent(key, args); })
+        .StaticMethod("DispatchEvent", +[](MemoryEvent key, const services::EventArgs& args) { GlobalEvent::DispatchEvent(key, args); });
 }
 ENGINE_REGISTER_TYPE(EventHandRegisterInfo, "EventHandRegisterInfo") {
     type.Constructor<>()
@@ -29,14 +29,14 @@ ENGINE_REGISTER_TYPE(EventHandRegisterInfo, "EventHandRegisterInfo") {
         .Method("RemoveListener", &EventHandRegisterInfo::RemoveListener);
 }
 ENGINE_REGISTER_TYPE(SwitchEvent, "SwitchEvent") {
-    type.Constructor<CallBack<>, CallBack<>>()
+    type.Constructor<services::CallBack<>, services::CallBack<>>()
         .Field("callTrue", &SwitchEvent::callTrue)
         .Field("callFalse", &SwitchEvent::callFalse);
 }
 
 namespace {
 
-using HandleList = std::vector<EventHandle>;
+using HandleList = std::vector<services::EventHandle>;
 
 // Which list a running dispatch walks: the table and the key.
 enum class ListKind { EnumOnce, Text, TextOnce };
@@ -46,20 +46,20 @@ enum class ListKind { EnumOnce, Text, TextOnce };
 // one neither skips an unrelated handler nor repeats one.
 struct Cursor {
     ListKind kind;
-    const EnumKey* enumKey;
+    const services::EnumKey* enumKey;
     const std::string* textKey;
     size_t next = 0;
     bool dead = false;  // its list was dropped while it ran
 
-    bool Walks(ListKind k, const EnumKey* e, const std::string* t) const {
+    bool Walks(ListKind k, const services::EnumKey* e, const std::string* t) const {
         if (kind != k) return false;
         return kind == ListKind::EnumOnce ? *enumKey == *e : *textKey == *t;
     }
 };
 
 struct State {
-    std::map<EnumKey, EventHandle> mEventDic;
-    std::map<EnumKey, HandleList> mUseOnceEventDic;
+    std::map<services::EnumKey, services::EventHandle> mEventDic;
+    std::map<services::EnumKey, HandleList> mUseOnceEventDic;
     std::map<std::string, HandleList> m_stringEventDic;
     std::map<std::string, HandleList> m_stringOnceEventDic;
     std::map<std::type_index, std::unique_ptr<GlobalEvent::EventDispatcher<>>> mTypeEventDic;
@@ -87,18 +87,18 @@ private:
     Cursor& c_;
 };
 
-void ShiftCursors(ListKind k, const EnumKey* e, const std::string* t, size_t removedAt) {
+void ShiftCursors(ListKind k, const services::EnumKey* e, const std::string* t, size_t removedAt) {
     for (Cursor* c : S().cursors)
         if (c->Walks(k, e, t) && c->next > removedAt) --c->next;
 }
 
-void KillCursors(ListKind k, const EnumKey* e, const std::string* t) {
+void KillCursors(ListKind k, const services::EnumKey* e, const std::string* t) {
     for (Cursor* c : S().cursors)
         if (c->Walks(k, e, t)) c->dead = true;
 }
 
 // Removes the first occurrence; true when one was there.
-bool RemoveFrom(HandleList& list, const EventHandle& handle, ListKind k, const EnumKey* e, const std::string* t) {
+bool RemoveFrom(HandleList& list, const services::EventHandle& handle, ListKind k, const services::EnumKey* e, const std::string* t) {
     auto it = std::find(list.begin(), list.end(), handle);
     if (it == list.end()) return false;
     size_t at = static_cast<size_t>(it - list.begin());
@@ -108,7 +108,7 @@ bool RemoveFrom(HandleList& list, const EventHandle& handle, ListKind k, const E
 }
 
 template <class Key>
-void EraseList(std::map<Key, HandleList>& table, const Key& key, ListKind k, const EnumKey* e, const std::string* t) {
+void EraseList(std::map<Key, HandleList>& table, const Key& key, ListKind k, const services::EnumKey* e, const std::string* t) {
     if (table.erase(key)) KillCursors(k, e, t);
 }
 
@@ -118,16 +118,16 @@ void WarnDuplicate(const std::string& keyName) {
 
 // Every target of every handler of table[key], each inside its own guard.
 template <class Key>
-void RunList(std::map<Key, HandleList>& table, const Key& key, ListKind kind, const EnumKey* e,
-             const std::string* t, const EventArgs& args) {
+void RunList(std::map<Key, HandleList>& table, const Key& key, ListKind kind, const services::EnumKey* e,
+             const std::string* t, const services::EventArgs& args) {
     Cursor cursor{kind, e, t};
     CursorScope scope(cursor);
     while (!cursor.dead) {
         auto it = table.find(key);
         if (it == table.end() || cursor.next >= it->second.size()) break;
-        EventHandle handle = it->second[cursor.next++];
-        for (const EventHandle& target : handle.GetInvocationList())
-            event_detail::Guarded([&] { target(args); });
+        services::EventHandle handle = it->second[cursor.next++];
+        for (const services::EventHandle& target : handle.GetInvocationList())
+            services::detail::Guarded([&] { target(args); });
     }
 }
 
@@ -137,7 +137,7 @@ GlobalEvent::TypeTable& GlobalEvent::TypeEvents(bool isOnce) {
     return isOnce ? S().mTypeUseOnceEventDic : S().mTypeEventDic;
 }
 
-void GlobalEvent::AddEvent(const EnumKey& type, const EventHandle& handle, bool isUseOnce) {
+void GlobalEvent::AddEvent(const services::EnumKey& type, const services::EventHandle& handle, bool isUseOnce) {
     if (!handle) return;
     auto& s = S();
     if (!isUseOnce) {
@@ -153,7 +153,7 @@ void GlobalEvent::AddEvent(const EnumKey& type, const EventHandle& handle, bool 
     list.push_back(handle);
 }
 
-void GlobalEvent::AddEvent(const std::string& eventKey, const EventHandle& handle, bool isUseOnce) {
+void GlobalEvent::AddEvent(const std::string& eventKey, const services::EventHandle& handle, bool isUseOnce) {
     if (!handle) return;
     auto& list = isUseOnce ? S().m_stringOnceEventDic[eventKey] : S().m_stringEventDic[eventKey];
     if (std::find(list.begin(), list.end(), handle) != list.end()) {
@@ -163,7 +163,7 @@ void GlobalEvent::AddEvent(const std::string& eventKey, const EventHandle& handl
     list.push_back(handle);
 }
 
-void GlobalEvent::RemoveEvent(const EnumKey& type, const EventHandle& handle) {
+void GlobalEvent::RemoveEvent(const services::EnumKey& type, const services::EventHandle& handle) {
     auto& s = S();
     if (auto it = s.mUseOnceEventDic.find(type); it != s.mUseOnceEventDic.end()) {
         if (RemoveFrom(it->second, handle, ListKind::EnumOnce, &type, nullptr) && it->second.empty())
@@ -173,7 +173,7 @@ void GlobalEvent::RemoveEvent(const EnumKey& type, const EventHandle& handle) {
     if (auto it = s.mEventDic.find(type); it != s.mEventDic.end()) it->second -= handle;
 }
 
-void GlobalEvent::RemoveEvent(const std::string& eventKey, const EventHandle& handle) {
+void GlobalEvent::RemoveEvent(const std::string& eventKey, const services::EventHandle& handle) {
     auto& s = S();
     if (auto it = s.m_stringEventDic.find(eventKey); it != s.m_stringEventDic.end())
         RemoveFrom(it->second, handle, ListKind::Text, nullptr, &eventKey);
@@ -181,7 +181,7 @@ void GlobalEvent::RemoveEvent(const std::string& eventKey, const EventHandle& ha
         RemoveFrom(it->second, handle, ListKind::TextOnce, nullptr, &eventKey);
 }
 
-void GlobalEvent::RemoveEvent(const EnumKey& type) {
+void GlobalEvent::RemoveEvent(const services::EnumKey& type) {
     auto& s = S();
     s.mEventDic.erase(type);
     EraseList(s.mUseOnceEventDic, type, ListKind::EnumOnce, &type, nullptr);
@@ -202,12 +202,12 @@ void GlobalEvent::RemoveAllEvent() {
     for (Cursor* c : s.cursors) c->dead = true;
 }
 
-void GlobalEvent::DispatchEvent(const EnumKey& type, const EventArgs& args) {
+void GlobalEvent::DispatchEvent(const services::EnumKey& type, const services::EventArgs& args) {
     auto& s = S();
     if (auto it = s.mEventDic.find(type); it != s.mEventDic.end() && it->second) {
         // The set subscribed when the dispatch began, as one call: a throw ends the rest of them.
-        EventHandle combined = it->second;
-        event_detail::Guarded([&] { combined(args); });
+        services::EventHandle combined = it->second;
+        services::detail::Guarded([&] { combined(args); });
     }
     if (s.mUseOnceEventDic.count(type)) {
         RunList(s.mUseOnceEventDic, type, ListKind::EnumOnce, &type, nullptr, args);
@@ -215,7 +215,7 @@ void GlobalEvent::DispatchEvent(const EnumKey& type, const EventArgs& args) {
     }
 }
 
-void GlobalEvent::DispatchEvent(const std::string& eventKey, const EventArgs& args) {
+void GlobalEvent::DispatchEvent(const std::string& eventKey, const services::EventArgs& args) {
     auto& s = S();
     if (s.m_stringEventDic.count(eventKey))
         RunList(s.m_stringEventDic, eventKey, ListKind::Text, nullptr, &eventKey, args);

@@ -32,6 +32,7 @@ constexpr const char* EnumName(MemoryEvent e) {
 }
 constexpr const char* EnumName(E_RedDot e) { return e == E_RedDot::Node ? "Node" : nullptr; }
 
+namespace services {
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires(E e) {
     { EnumName(e) } -> std::convertible_to<const char*>;
@@ -62,7 +63,7 @@ private:
     }
 };
 
-namespace event_detail {
+namespace detail {
 // Runs `f`, writing any exception to the engine console as an error instead of letting it out.
 template <class F>
 void Guarded(F&& f) {
@@ -74,7 +75,8 @@ void Guarded(F&& f) {
         engine::Debug::LogError(engine::ExceptionText(std::current_exception()));
     }
 }
-}  // namespace event_detail
+}  // namespace detail
+}  // namespace services
 
 class GlobalEvent {
 public:
@@ -82,26 +84,26 @@ public:
     template <class T = void>
     class EventDispatcher;
 
-    static void AddEvent(const EnumKey& type, const EventHandle& handle, bool isUseOnce = false);
-    static void AddEvent(const std::string& eventKey, const EventHandle& handle, bool isUseOnce = false);
+    static void AddEvent(const services::EnumKey& type, const services::EventHandle& handle, bool isUseOnce = false);
+    static void AddEvent(const std::string& eventKey, const services::EventHandle& handle, bool isUseOnce = false);
     // Takes `handle` out of both the persistent and the once handlers of the key.
-    static void RemoveEvent(const EnumKey& type, const EventHandle& handle);
-    static void RemoveEvent(const std::string& eventKey, const EventHandle& handle);
+    static void RemoveEvent(const services::EnumKey& type, const services::EventHandle& handle);
+    static void RemoveEvent(const std::string& eventKey, const services::EventHandle& handle);
     // Drops every handler of the key.
-    static void RemoveEvent(const EnumKey& type);
+    static void RemoveEvent(const services::EnumKey& type);
     static void RemoveEvent(const std::string& eventKey);
     // Empties the enumeration and text tables; typed handlers stay.
     static void RemoveAllEvent();
     // Handler exceptions never reach the caller: they are logged as engine errors.
-    static void DispatchEvent(const EnumKey& type, const EventArgs& args = {});
-    static void DispatchEvent(const std::string& eventKey, const EventArgs& args = {});
+    static void DispatchEvent(const services::EnumKey& type, const services::EventArgs& args = {});
+    static void DispatchEvent(const std::string& eventKey, const services::EventArgs& args = {});
 
     template <class T>
-    static void AddTypeEvent(const EventHandleOf<T>& handle, bool isUseOnce) {
+    static void AddTypeEvent(const services::EventHandleOf<T>& handle, bool isUseOnce) {
         GetEventDispatcher<T>(isUseOnce).m_CallBack += handle;
     }
     template <class T>
-    static void RemoveTypeEvent(const EventHandleOf<T>& handle, bool isUseOnce) {
+    static void RemoveTypeEvent(const services::EventHandleOf<T>& handle, bool isUseOnce) {
         GetEventDispatcher<T>(isUseOnce).m_CallBack -= handle;
     }
     template <class T>
@@ -110,7 +112,7 @@ public:
     }
     // Persistent handlers of T, then its once handlers, which are dropped afterwards.
     template <class T>
-    static void DispatchTypeEvent(const T& e, const EventArgs& args = {}) {
+    static void DispatchTypeEvent(const T& e, const services::EventArgs& args = {}) {
         GetEventDispatcher<T>(false).Call(e, args);
         auto& once = GetEventDispatcher<T>(true);
         once.Call(e, args);
@@ -151,13 +153,13 @@ template <class T>
 class GlobalEvent::EventDispatcher : public GlobalEvent::EventDispatcher<void> {
 public:
     // All targets run as one call inside one guard: a throw stops the rest of them.
-    void Call(const T& e, const EventArgs& args) {
+    void Call(const T& e, const services::EventArgs& args) {
         if (!m_CallBack) return;
-        EventHandleOf<T> call = m_CallBack;  // a handler may change the dispatcher
-        event_detail::Guarded([&] { call(e, args); });
+        services::EventHandleOf<T> call = m_CallBack;  // a handler may change the dispatcher
+        services::detail::Guarded([&] { call(e, args); });
     }
 
-    EventHandleOf<T> m_CallBack;
+    services::EventHandleOf<T> m_CallBack;
 };
 
 template <class T>
@@ -174,16 +176,16 @@ public:
     EventHandRegisterInfo() = default;
     void RemoveListener() { GlobalEvent::RemoveEvent(m_EventKey, m_hande); }
 
-    EnumKey m_EventKey;
-    EventHandle m_hande;
+    services::EnumKey m_EventKey;
+    services::EventHandle m_hande;
 };
 
 // The on/off callbacks kept per red-dot node.
 class SwitchEvent {
 public:
-    SwitchEvent(CallBack<> callTrue, CallBack<> callFalse)
+    SwitchEvent(services::CallBack<> callTrue, services::CallBack<> callFalse)
         : callTrue(std::move(callTrue)), callFalse(std::move(callFalse)) {}
 
-    CallBack<> callTrue;
-    CallBack<> callFalse;
+    services::CallBack<> callTrue;
+    services::CallBack<> callFalse;
 };

@@ -16,7 +16,7 @@ ENGINE_REGISTER_TYPE(Guard, "Guard") {
         .StaticMethod("NotNull", +[](const std::any& v, S name) { Guard::NotNull(v.has_value() ? &v : nullptr, name); });
 }
 
-ArgumentMissingError::ArgumentMissingError(std::string paramName, std::string_view message)
+services::ArgumentMissingError::ArgumentMissingError(std::string paramName, std::string_view message)
     : std::invalid_argument(std::string(message) + " (Parameter '" + paramName + "')"), paramName_(std::move(paramName)) {}
 
 bool Guard::AssertException(bool expr, const std::string& msg) {
@@ -25,23 +25,23 @@ bool Guard::AssertException(bool expr, const std::string& msg) {
 }
 
 void Guard::NotEmptyOrNull(const std::string* argumentValue, const std::string& argumentName) {
-    if (!argumentValue || argumentValue->empty()) throw ArgumentMissingError(argumentName, kMissing);
+    if (!argumentValue || argumentValue->empty()) throw services::ArgumentMissingError(argumentName, kMissing);
 }
 
 void Guard::NotEmptyOrNull(std::string_view argumentValue, const std::string& argumentName) {
-    if (argumentValue.empty()) throw ArgumentMissingError(argumentName, kMissing);
+    if (argumentValue.empty()) throw services::ArgumentMissingError(argumentName, kMissing);
 }
 
 void Guard::ElementNotEmptyOrNull(const std::vector<const std::string*>& argumentValue, const std::string& argumentName) {
     for (const std::string* e : argumentValue)
-        if (!e || e->empty()) throw ArgumentMissingError(argumentName, "Argument element can not be Empty or Null.");
+        if (!e || e->empty()) throw services::ArgumentMissingError(argumentName, "Argument element can not be Empty or Null.");
 }
 
 void Guard::ElementNotEmptyOrNull(const std::vector<std::string>& argumentValue, const std::string& argumentName) {
     for (const std::string& e : argumentValue)
-        if (e.empty()) throw ArgumentMissingError(argumentName, "Argument element can not be Empty or Null.");
+        if (e.empty()) throw services::ArgumentMissingError(argumentName, "Argument element can not be Empty or Null.");
 }
 
 void Guard::NotNull(const void* argumentValue, const std::string& argumentName) {
-    if (!argumentValue) throw ArgumentMissingError(argumentName, kMissing);
+    if (!argumentValue) throw services::ArgumentMissingError(argumentName, kMissing);
 }

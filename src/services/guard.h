@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+namespace services {
 // A required argument that is none or empty.
 class ArgumentMissingError : public std::invalid_argument {
 public:
@@ -16,6 +17,7 @@ public:
 private:
     std::string paramName_;
 };
+}  // namespace services
 
 class Guard {
 public:
@@ -29,7 +31,7 @@ public:
 
     template <class T>
     static void CountGreaterZero(const std::vector<T>& argumentValue, const std::string& argumentName) {
-        if (argumentValue.empty()) throw ArgumentMissingError(argumentName, kMissing);
+        if (argumentValue.empty()) throw services::ArgumentMissingError(argumentName, kMissing);
     }
 
     template <class TException>

@@ -55,7 +55,7 @@ ENGINE_REGISTER_TYPE(Log, "Log") {
     type.NoConstructor().StaticField("s_LogOutPutThread", &Log::s_LogOutPutThread).StaticMethod("Init", &Log::Init);
 }
 
-void LogCounters::Reset() {
+void services::LogCounters::Reset() {
     log = 0;
     warning = 0;
     error = 0;
@@ -297,8 +297,8 @@ void Unsubscribe() {
 
 }  // namespace
 
-std::function<void(const ApplicationVoidCallback&)>& Log::QuitChainJoiner() {
-    static std::function<void(const ApplicationVoidCallback&)> joiner;
+std::function<void(const services::ApplicationVoidCallback&)>& Log::QuitChainJoiner() {
+    static std::function<void(const services::ApplicationVoidCallback&)> joiner;
     return joiner;
 }
 
@@ -312,7 +312,7 @@ void Log::Init(bool isOpenLog) {
     auto& h = Hooks();
     std::lock_guard lock(h.mutex);
     if (!h.joinedQuitChain && QuitChainJoiner()) {
-        QuitChainJoiner()(ApplicationVoidCallback(&Log::OnQuit));
+        QuitChainJoiner()(services::ApplicationVoidCallback(&Log::OnQuit));
         h.joinedQuitChain = true;
     }
     if (!h.threadedId) h.threadedId = engine::Debug::AddThreadedHandler(&Log::EngineLogCallBackThread);
@@ -323,9 +323,9 @@ void Log::EngineLogCallBackThread(const std::string& log, const std::string& tra
     if (inHook) return;
     inHook = true;
     switch (type) {
-        case engine::LogType::Log: LogCounters::log.fetch_add(1, std::memory_order_relaxed); break;
-        case engine::LogType::Warning: LogCounters::warning.fetch_add(1, std::memory_order_relaxed); break;
-        case engine::LogType::Error: LogCounters::error.fetch_add(1, std::memory_order_relaxed); break;
+        case engine::LogType::Log: services::LogCounters::log.fetch_add(1, std::memory_order_relaxed); break;
+        case engine::LogType::Warning: services::LogCounters::warning.fetch_add(1, std::memory_order_relaxed); break;
+        case engine::LogType::Error: services::LogCounters::error.fetch_add(1, std::memory_order_relaxed); break;
         default: break;
     }
     try {
@@ -349,5 +349,5 @@ void Log::ResetForTests() {
         std::lock_guard lock(h.mutex);
         h.joinedQuitChain = false;
     }
-    LogCounters::Reset();
+    services::LogCounters::Reset();
 }

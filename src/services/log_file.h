@@ -14,6 +14,7 @@
 #include "services/callback.h"
 #include "engine/log.h"
 
+namespace services {
 // Counts of console messages seen by the log hook; the developer overlay shows them.
 struct LogCounters {
     static inline std::atomic<int> log{0};
@@ -21,6 +22,7 @@ struct LogCounters {
     static inline std::atomic<int> error{0};
     static void Reset();
 };
+}  // namespace services
 
 // One console message handed from the hook to the writer.
 class LogInfo {
@@ -97,7 +99,7 @@ public:
     static void Init(bool isOpenLog);
 
     // How the quit handler joins the boot component's quit chain; the boot component installs it.
-    static std::function<void(const ApplicationVoidCallback&)>& QuitChainJoiner();
+    static std::function<void(const services::ApplicationVoidCallback&)>& QuitChainJoiner();
 
     // The quit handler: unsubscribes both hooks, then closes the file.
     static void OnQuit();

@@ -10,6 +10,7 @@
 
 #include "engine/log.h"
 
+namespace services {
 template <class T>
 class ObjectPool {
 public:
@@ -100,3 +101,4 @@ public:
         return *pool;
     }
 };
+}  // namespace services

@@ -48,7 +48,7 @@ ENGINE_REGISTER_TYPE(ResourceIOTool, "ResourceIOTool") {
             return ScriptMayUse("ReadTextureByFile", p) ? ResourceIOTool::ReadTextureByFile(p, w, h) : nullptr;
         })
         .StaticMethod("ResourceLoadAsync", &ResourceIOTool::ResourceLoadAsync)
-        .StaticMethod("AssetsBundleLoadAsync", +[](S p, const AssetBundleLoadCallBack& cb) {
+        .StaticMethod("AssetsBundleLoadAsync", +[](S p, const services::AssetBundleLoadCallBack& cb) {
             if (ScriptMayUse("AssetsBundleLoadAsync", p)) ResourceIOTool::AssetsBundleLoadAsync(p, cb);
         })
         .StaticMethod("WebLoadAsync", &ResourceIOTool::WebLoadAsync)
@@ -65,7 +65,7 @@ ENGINE_REGISTER_TYPE(ResourceIOTool, "ResourceIOTool") {
             if (ScriptMayUse("DeleteFile", p)) ResourceIOTool::DeleteFile(p);
         })
         .Method("RoutineLoadMethod", &ResourceIOTool::RoutineLoadMethod)
-        .Method("RoutineLoadAssetsBundleMethod", [](ResourceIOTool* t, S p, const AssetBundleLoadCallBack& cb) {
+        .Method("RoutineLoadAssetsBundleMethod", [](ResourceIOTool* t, S p, const services::AssetBundleLoadCallBack& cb) {
             if (ScriptMayUse("RoutineLoadAssetsBundleMethod", p)) t->RoutineLoadAssetsBundleMethod(p, cb);
         })
         .Method("RoutineLoadWebMethod", &ResourceIOTool::RoutineLoadWebMethod);
@@ -133,32 +133,32 @@ std::shared_ptr<engine::Texture2D> ResourceIOTool::ReadTextureByFile(const std::
     return texture;
 }
 
-void ResourceIOTool::ResourceLoadAsync(const std::string& path, const engine::TypeInfo* resType, const LoadCallBack& callback) {
+void ResourceIOTool::ResourceLoadAsync(const std::string& path, const engine::TypeInfo* resType, const services::LoadCallBack& callback) {
     GetInstance()->RoutineLoadMethod(path, resType, callback);
 }
 
-void ResourceIOTool::AssetsBundleLoadAsync(const std::string& path, const AssetBundleLoadCallBack& callback) {
+void ResourceIOTool::AssetsBundleLoadAsync(const std::string& path, const services::AssetBundleLoadCallBack& callback) {
     GetInstance()->RoutineLoadAssetsBundleMethod(path, callback);
 }
 
-void ResourceIOTool::WebLoadAsync(const std::string& url, const WebLoadCallBack& callback) {
+void ResourceIOTool::WebLoadAsync(const std::string& url, const services::WebLoadCallBack& callback) {
     GetInstance()->RoutineLoadWebMethod(url, callback);
 }
 
-void ResourceIOTool::RoutineLoadMethod(const std::string& path, const engine::TypeInfo* resType, const LoadCallBack& callback) {
+void ResourceIOTool::RoutineLoadMethod(const std::string& path, const engine::TypeInfo* resType, const services::LoadCallBack& callback) {
     StartCoroutine(RoutineLoadByResourcesAsync(path, resType, callback));
 }
 
-void ResourceIOTool::RoutineLoadAssetsBundleMethod(const std::string& path, const AssetBundleLoadCallBack& callback) {
+void ResourceIOTool::RoutineLoadAssetsBundleMethod(const std::string& path, const services::AssetBundleLoadCallBack& callback) {
     StartCoroutine(RoutineLoadByAssetsBundleAsync(path, callback));
 }
 
-void ResourceIOTool::RoutineLoadWebMethod(const std::string& url, const WebLoadCallBack& callback) {
+void ResourceIOTool::RoutineLoadWebMethod(const std::string& url, const services::WebLoadCallBack& callback) {
     StartCoroutine(RoutineLoadByWebAsync(url, callback));
 }
 
 engine::Routine ResourceIOTool::RoutineLoadByResourcesAsync(std::string path, const engine::TypeInfo* resType,
-                                                            LoadCallBack callback) {
+                                                            services::LoadCallBack callback) {
     std::shared_ptr<LoadState> state = m_loadState;
     bool failed = false;
     try {
@@ -183,7 +183,7 @@ engine::Routine ResourceIOTool::RoutineLoadByResourcesAsync(std::string path, co
     }
 }
 
-engine::Routine ResourceIOTool::RoutineLoadByAssetsBundleAsync(std::string path, AssetBundleLoadCallBack callback) {
+engine::Routine ResourceIOTool::RoutineLoadByAssetsBundleAsync(std::string path, services::AssetBundleLoadCallBack callback) {
     std::shared_ptr<engine::AssetBundleCreateRequest> request = engine::AssetBundle::LoadFromFileAsync(path);
     auto state = std::make_shared<LoadState>();
     while (true) {
@@ -200,7 +200,7 @@ engine::Routine ResourceIOTool::RoutineLoadByAssetsBundleAsync(std::string path,
     }
 }
 
-engine::Routine ResourceIOTool::RoutineLoadByWebAsync(std::string url, WebLoadCallBack callback) {
+engine::Routine ResourceIOTool::RoutineLoadByWebAsync(std::string url, services::WebLoadCallBack callback) {
     std::shared_ptr<engine::WebRequest> request = engine::WebRequest::Get(url);
     auto state = std::make_shared<LoadState>();
     while (true) {

@@ -33,10 +33,12 @@ private:
     }
 };
 
+namespace services {
 using LoadCallBack = Delegate<void(std::shared_ptr<LoadState> loadState, std::shared_ptr<engine::Object> resObject)>;
 using AssetBundleLoadCallBack = Delegate<void(std::shared_ptr<LoadState> state, std::shared_ptr<engine::AssetBundle> bundlle)>;
 using WebLoadCallBack = Delegate<void(std::shared_ptr<LoadState> loadState, std::shared_ptr<engine::WebRequest> request)>;
 using LoadProgressCallBack = Delegate<void(std::shared_ptr<LoadState> loadState)>;
+}  // namespace services
 
 class ResourceIOTool : public engine::Component {
 public:
@@ -56,9 +58,9 @@ public:
     // be read. An image that does not decode is logged and leaves the texture as created.
     static std::shared_ptr<engine::Texture2D> ReadTextureByFile(const std::string& path, int width, int height);
 
-    static void ResourceLoadAsync(const std::string& path, const engine::TypeInfo* resType, const LoadCallBack& callback);
-    static void AssetsBundleLoadAsync(const std::string& path, const AssetBundleLoadCallBack& callback);
-    static void WebLoadAsync(const std::string& url, const WebLoadCallBack& callback);
+    static void ResourceLoadAsync(const std::string& path, const engine::TypeInfo* resType, const services::LoadCallBack& callback);
+    static void AssetsBundleLoadAsync(const std::string& path, const services::AssetBundleLoadCallBack& callback);
+    static void WebLoadAsync(const std::string& url, const services::WebLoadCallBack& callback);
 
     static void WriteStringByFile(const std::string& path, const std::string& content);
     // Writes the bytes, replacing any file; a failure logs "File Create Fail! \n" + its message.
@@ -66,12 +68,12 @@ public:
     static void WriteTexture2DByFile(const std::string& path, const engine::Texture2D* texture);
     static void DeleteFile(const std::string& path);
 
-    void RoutineLoadMethod(const std::string& path, const engine::TypeInfo* resType, const LoadCallBack& callback);
-    void RoutineLoadAssetsBundleMethod(const std::string& path, const AssetBundleLoadCallBack& callback);
-    void RoutineLoadWebMethod(const std::string& url, const WebLoadCallBack& callback);
+    void RoutineLoadMethod(const std::string& path, const engine::TypeInfo* resType, const services::LoadCallBack& callback);
+    void RoutineLoadAssetsBundleMethod(const std::string& path, const services::AssetBundleLoadCallBack& callback);
+    void RoutineLoadWebMethod(const std::string& url, const services::WebLoadCallBack& callback);
 
 private:
-    engine::Routine RoutineLoadByResourcesAsync(std::string path, const engine::TypeInfo* resType, LoadCallBack callback);
-    engine::Routine RoutineLoadByAssetsBundleAsync(std::string path, AssetBundleLoadCallBack callback);
-    engine::Routine RoutineLoadByWebAsync(std::string url, WebLoadCallBack callback);
+    engine::Routine RoutineLoadByResourcesAsync(std::string path, const engine::TypeInfo* resType, services::LoadCallBack callback);
+    engine::Routine RoutineLoadByAssetsBundleAsync(std::string path, services::AssetBundleLoadCallBack callback);
+    engine::Routine RoutineLoadByWebAsync(std::string url, services::WebLoadCallBack callback);
 };

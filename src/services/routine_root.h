@@ -22,7 +22,7 @@ public:
     virtual void DoUpdate() = 0;
 };
 
-class UpdateManager : public ComponentSingleton<UpdateManager> {
+class UpdateManager : public services::ComponentSingleton<UpdateManager> {
 public:
     void Add(IUpdater* item);
     void Remove(IUpdater* item);

@@ -19,7 +19,8 @@
 #include "engine/object.h"
 #include "engine/transform.h"
 
-namespace extends_detail {
+namespace services {
+namespace detail {
 
 template <class T>
 inline constexpr bool kInterface = std::is_abstract_v<T> && !std::is_base_of_v<engine::Object, T>;
@@ -42,7 +43,7 @@ void Take(std::vector<T*>& out, T* c, const std::function<bool(T*)>& filter, con
     if (doSomething) doSomething(c);
 }
 
-}  // namespace extends_detail
+}  // namespace detail
 
 // The component and interface finders, written once for a transform and for a scene object (`Node`).
 // The engine's searches (GetComponentInChildren and the like) see active objects only, self first;
@@ -51,7 +52,7 @@ template <class Node>
 class SceneFinders {
 public:
     template <class T>
-    using List = extends_detail::List<T>;
+    using List = detail::List<T>;
     template <class T>
     using Filter = std::function<bool(T*)>;
     template <class T>
@@ -97,10 +98,10 @@ public:
         std::vector<T*> out;
         if (includeSelf)
             if (T* own = Object(n)->template GetComponent<T>()) out.push_back(own);
-        engine::ForEachInSubtree(extends_detail::TransformOf(n), false, [&](engine::Transform* d) {
-            for (T* c : d->gameObject()->template GetComponents<T>()) extends_detail::Take(out, c, filter, doSomething);
+        engine::ForEachInSubtree(detail::TransformOf(n), false, [&](engine::Transform* d) {
+            for (T* c : d->gameObject()->template GetComponents<T>()) detail::Take(out, c, filter, doSomething);
         });
-        return extends_detail::NoneWhenEmpty(std::move(out));
+        return detail::NoneWhenEmpty(std::move(out));
     }
     template <class T>
     static List<T> FindComponentsInChildren(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
@@ -114,9 +115,9 @@ public:
         std::vector<T*> out;
         if (includeSelf)
             if (T* own = Object(n)->template GetComponent<T>()) out.push_back(own);
-        for (engine::Transform* a = extends_detail::TransformOf(n)->parent(); a; a = a->parent())
-            for (T* c : a->gameObject()->template GetComponents<T>()) extends_detail::Take(out, c, filter, doSomething);
-        return extends_detail::NoneWhenEmpty(std::move(out));
+        for (engine::Transform* a = detail::TransformOf(n)->parent(); a; a = a->parent())
+            for (T* c : a->gameObject()->template GetComponents<T>()) detail::Take(out, c, filter, doSomething);
+        return detail::NoneWhenEmpty(std::move(out));
     }
     template <class T>
     static List<T> FindComponentsInParent(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
@@ -126,7 +127,7 @@ public:
 
     template <class T>
     static List<T> FindAllComponentList(Node n, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        return SceneFinders<engine::Transform*>::template FindComponentListInChildren<T>(extends_detail::TransformOf(n)->root(), true,
+        return SceneFinders<engine::Transform*>::template FindComponentListInChildren<T>(detail::TransformOf(n)->root(), true,
                                                                                        filter, doSomething);
     }
     template <class T>
@@ -137,26 +138,26 @@ public:
     // The first T of the root and of every descendant, in walk order.
     template <class T>
     static List<T> FindAllComponentsInOrder(Node n) {
-        return FirstOfEach<T>(extends_detail::TransformOf(n)->root(), true);
+        return FirstOfEach<T>(detail::TransformOf(n)->root(), true);
     }
 
     template <class T>
     static List<T> FindAllComponentsInChildrenInOrder(Node n) {
-        return FirstOfEach<T>(extends_detail::TransformOf(n), false);
+        return FirstOfEach<T>(detail::TransformOf(n), false);
     }
 
     // ---- interface finders ----
 
     template <class T>
     static T* GetInterface(Node n) {
-        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        if constexpr (!detail::kInterface<T>) return nullptr;
         else return Object(n)->template GetComponent<T>();
     }
 
     template <class T>
     static List<T> GetInterfacesList(Node n) {
-        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
-        else return extends_detail::NoneWhenEmpty(Object(n)->template GetComponents<T>());
+        if constexpr (!detail::kInterface<T>) return std::nullopt;
+        else return detail::NoneWhenEmpty(Object(n)->template GetComponents<T>());
     }
     template <class T>
     static List<T> GetInterfaces(Node n) {
@@ -165,13 +166,13 @@ public:
 
     template <class T>
     static T* GetInterfaceInChildren(Node n) {
-        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        if constexpr (!detail::kInterface<T>) return nullptr;
         else return Object(n)->template GetComponentInChildren<T>();
     }
     template <class T>
     static List<T> GetInterfaceListInChildren(Node n) {
-        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
-        else return extends_detail::NoneWhenEmpty(Object(n)->template GetComponentsInChildren<T>());
+        if constexpr (!detail::kInterface<T>) return std::nullopt;
+        else return detail::NoneWhenEmpty(Object(n)->template GetComponentsInChildren<T>());
     }
     template <class T>
     static List<T> GetInterfacesInChildren(Node n) {
@@ -180,18 +181,18 @@ public:
 
     template <class T>
     static T* GetInterfaceInParent(Node n) {
-        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        if constexpr (!detail::kInterface<T>) return nullptr;
         else return Object(n)->template GetComponentInParent<T>();
     }
     template <class T>
     static List<T> GetInterfaceListInParent(Node n) {
-        if constexpr (!extends_detail::kInterface<T>) {
+        if constexpr (!detail::kInterface<T>) {
             return std::nullopt;
         } else {
             std::vector<T*> out;
-            for (engine::Transform* a = extends_detail::TransformOf(n); a; a = a->parent())
+            for (engine::Transform* a = detail::TransformOf(n); a; a = a->parent())
                 for (T* c : a->gameObject()->template GetComponents<T>()) out.push_back(c);
-            return extends_detail::NoneWhenEmpty(std::move(out));
+            return detail::NoneWhenEmpty(std::move(out));
         }
     }
     template <class T>
@@ -201,19 +202,19 @@ public:
 
     template <class T>
     static T* FindInterfaceInChildren(Node n, bool includeSelf = false) {
-        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        if constexpr (!detail::kInterface<T>) return nullptr;
         else return FirstImplementing<T>(FindComponentListInChildren<engine::Component>(n, includeSelf));
     }
     template <class T>
     static T* FindInterfaceInParent(Node n, bool includeSelf = false) {
-        if constexpr (!extends_detail::kInterface<T>) return nullptr;
+        if constexpr (!detail::kInterface<T>) return nullptr;
         else return FirstImplementing<T>(FindComponentListInParent<engine::Component>(n, includeSelf));
     }
 
     template <class T>
     static List<T> FindInterfaceListInChildren(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                                const Action<T>& doSomething = nullptr) {
-        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
+        if constexpr (!detail::kInterface<T>) return std::nullopt;
         else return Implementing<T>(FindComponentListInChildren<engine::Component>(n, includeSelf), filter, doSomething);
     }
     template <class T>
@@ -225,7 +226,7 @@ public:
     template <class T>
     static List<T> FindInterfaceListInParent(Node n, bool includeSelf = false, const Filter<T>& filter = nullptr,
                                              const Action<T>& doSomething = nullptr) {
-        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
+        if constexpr (!detail::kInterface<T>) return std::nullopt;
         else return Implementing<T>(FindComponentListInParent<engine::Component>(n, includeSelf), filter, doSomething);
     }
     template <class T>
@@ -236,7 +237,7 @@ public:
 
     template <class T>
     static List<T> FindAllInterfaceList(Node n, const Filter<T>& filter = nullptr, const Action<T>& doSomething = nullptr) {
-        if constexpr (!extends_detail::kInterface<T>) return std::nullopt;
+        if constexpr (!detail::kInterface<T>) return std::nullopt;
         else return Implementing<T>(FindAllComponentList<engine::Component>(n), filter, doSomething);
     }
     template <class T>
@@ -245,7 +246,7 @@ public:
     }
 
 private:
-    static engine::GameObject* Object(Node n) { return extends_detail::TransformOf(n)->gameObject(); }
+    static engine::GameObject* Object(Node n) { return detail::TransformOf(n)->gameObject(); }
 
     template <class T>
     static List<T> FirstOfEach(engine::Transform* from, bool includeFrom) {
@@ -253,7 +254,7 @@ private:
         engine::ForEachInSubtree(from, includeFrom, [&](engine::Transform* d) {
             if (T* c = d->gameObject()->template GetComponent<T>()) out.push_back(c);
         });
-        return extends_detail::NoneWhenEmpty(std::move(out));
+        return detail::NoneWhenEmpty(std::move(out));
     }
 
     template <class T>
@@ -274,11 +275,12 @@ private:
             out.push_back(i);
             if (doSomething) doSomething(i);
         }
-        return extends_detail::NoneWhenEmpty(std::move(out));
+        return detail::NoneWhenEmpty(std::move(out));
     }
 };
+}  // namespace services
 
-class TransformExtends : public SceneFinders<engine::Transform*> {
+class TransformExtends : public services::SceneFinders<engine::Transform*> {
 public:
     static void Dispose(engine::Transform* trans);
     // Collects the direct children first, so destroying one does not disturb the walk.
@@ -300,9 +302,9 @@ public:
                        bool isWorld);
 };
 
-class SceneObjectExtends : public SceneFinders<engine::GameObject*> {
+class SceneObjectExtends : public services::SceneFinders<engine::GameObject*> {
 public:
-    using SceneFinders<engine::GameObject*>::GetOrAddComponent;
+    using services::SceneFinders<engine::GameObject*>::GetOrAddComponent;
     // The object's component of `t`, or one newly added; null (logged) for a type that is not a component.
     static engine::Component* GetOrAddComponent(engine::GameObject* obj, const engine::TypeInfo* t);
     // Deferred to the end of the frame while playing, else at once.

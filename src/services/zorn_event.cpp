@@ -8,7 +8,7 @@ namespace {
 
 // Lua's enumeration values are plain numbers: one key space of their own.
 enum class ScriptEnum : std::int64_t {};
-EnumKey ScriptKey(std::int64_t value) { return EnumKey(static_cast<ScriptEnum>(value)); }
+services::EnumKey ScriptKey(std::int64_t value) { return services::EnumKey(static_cast<ScriptEnum>(value)); }
 
 }  // namespace
 
@@ -22,7 +22,7 @@ ENGINE_REGISTER_TYPE(Common::IEvent, "Common.IEvent") {
         .Method("RemoveEvent", +[](IEvent* e, std::int64_t t, const EventCallBack& c) { e->RemoveEvent(ScriptKey(t), c); })
         .Method("RemoveEvent", +[](IEvent* e, std::int64_t t) { e->RemoveEvent(ScriptKey(t)); })
         .Method("RemoveEvent", +[](IEvent* e) { e->RemoveEvent(); })
-        .Method("DispatchEvent", +[](IEvent* e, std::int64_t t, const EventArgs& args) { e->DispatchEvent(ScriptKey(t), args); })
+        .Method("DispatchEvent", +[](IEvent* e, std::int64_t t, const services::EventArgs& args) { e->DispatchEvent(ScriptKey(t), args); })
         .Method("ContainedEvent", +[](IEvent* e, std::int64_t t) { return e->ContainedEvent(ScriptKey(t)); })
         .Method("ContainedEvent", +[](IEvent* e, std::int64_t t, const EventCallBack& c) { return e->ContainedEvent(ScriptKey(t), c); })
         .Method("ContainedOnceEvent", +[](IEvent* e, std::int64_t t) { return e->ContainedOnceEvent(ScriptKey(t)); })
@@ -36,24 +36,24 @@ ENGINE_REGISTER_TYPE(Common::ZornEvent, "Common.ZornEvent") { type.Base<Common::
 namespace Common {
 
 struct ZornEvent::Cursor {
-    const std::map<EnumKey, List>* table;
-    const EnumKey* type;
+    const std::map<services::EnumKey, List>* table;
+    const services::EnumKey* type;
     size_t next = 0;
     bool dead = false;
-    bool Walks(const std::map<EnumKey, List>& t, const EnumKey& k) const { return table == &t && *type == k; }
+    bool Walks(const std::map<services::EnumKey, List>& t, const services::EnumKey& k) const { return table == &t && *type == k; }
 };
 
-void ZornEvent::Removed(const std::map<EnumKey, List>& table, const EnumKey& type, size_t at) {
+void ZornEvent::Removed(const std::map<services::EnumKey, List>& table, const services::EnumKey& type, size_t at) {
     for (Cursor* c : cursors_)
         if (c->Walks(table, type) && c->next > at) --c->next;
 }
 
-void ZornEvent::Dropped(const std::map<EnumKey, List>* table, const EnumKey* type) {
+void ZornEvent::Dropped(const std::map<services::EnumKey, List>* table, const services::EnumKey* type) {
     for (Cursor* c : cursors_)
         if ((!table || c->table == table) && (!type || *c->type == *type)) c->dead = true;
 }
 
-void ZornEvent::AddEvent(const EnumKey& type, const EventCallBack& callBack, bool isOnce, bool isFirst) {
+void ZornEvent::AddEvent(const services::EnumKey& type, const EventCallBack& callBack, bool isOnce, bool isFirst) {
     if (!callBack) return;
     auto& table = isOnce ? _onceEventDic : _eventDic;
     List& list = table[type];
@@ -72,7 +72,7 @@ void ZornEvent::AddEvent(const EnumKey& type, const EventCallBack& callBack, boo
     }
 }
 
-void ZornEvent::RemoveEvent(const EnumKey& type, const EventCallBack& callBack) {
+void ZornEvent::RemoveEvent(const services::EnumKey& type, const EventCallBack& callBack) {
     for (auto* table : {&_eventDic, &_onceEventDic}) {
         auto it = table->find(type);
         if (it == table->end()) continue;
@@ -85,7 +85,7 @@ void ZornEvent::RemoveEvent(const EnumKey& type, const EventCallBack& callBack) 
     }
 }
 
-void ZornEvent::RemoveEvent(const EnumKey& type) {
+void ZornEvent::RemoveEvent(const services::EnumKey& type) {
     _eventDic.erase(type);
     _onceEventDic.erase(type);
     Dropped(nullptr, &type);
@@ -99,7 +99,7 @@ void ZornEvent::RemoveEvent() {
 
 void ZornEvent::Dispose() { RemoveEvent(); }
 
-void ZornEvent::Run(std::map<EnumKey, List>& table, const EnumKey& type, const EventArgs& args) {
+void ZornEvent::Run(std::map<services::EnumKey, List>& table, const services::EnumKey& type, const services::EventArgs& args) {
     Cursor cursor{&table, &type};
     cursors_.push_back(&cursor);
     struct Pop {
@@ -115,7 +115,7 @@ void ZornEvent::Run(std::map<EnumKey, List>& table, const EnumKey& type, const E
     }
 }
 
-void ZornEvent::DispatchEvent(const EnumKey& type, const EventArgs& args) {
+void ZornEvent::DispatchEvent(const services::EnumKey& type, const services::EventArgs& args) {
     Run(_eventDic, type, args);
     Run(_onceEventDic, type, args);
     if (auto it = _onceEventDic.find(type); it != _onceEventDic.end()) {
@@ -124,22 +124,22 @@ void ZornEvent::DispatchEvent(const EnumKey& type, const EventArgs& args) {
     }
 }
 
-bool ZornEvent::ContainedEvent(const EnumKey& type) {
+bool ZornEvent::ContainedEvent(const services::EnumKey& type) {
     auto it = _eventDic.find(type);
     return it != _eventDic.end() && !it->second.empty();
 }
 
-bool ZornEvent::ContainedEvent(const EnumKey& type, const EventCallBack& callBack) {
+bool ZornEvent::ContainedEvent(const services::EnumKey& type, const EventCallBack& callBack) {
     auto it = _eventDic.find(type);
     return it != _eventDic.end() && std::find(it->second.begin(), it->second.end(), callBack) != it->second.end();
 }
 
-bool ZornEvent::ContainedOnceEvent(const EnumKey& type) {
+bool ZornEvent::ContainedOnceEvent(const services::EnumKey& type) {
     auto it = _onceEventDic.find(type);
     return it != _onceEventDic.end() && !it->second.empty();
 }
 
-bool ZornEvent::ContainedOnceEvent(const EnumKey& type, const EventCallBack& callBack) {
+bool ZornEvent::ContainedOnceEvent(const services::EnumKey& type, const EventCallBack& callBack) {
     auto it = _onceEventDic.find(type);
     return it != _onceEventDic.end() && std::find(it->second.begin(), it->second.end(), callBack) != it->second.end();
 }

@@ -14,15 +14,15 @@ namespace Common {
 class IEvent {
 public:
     virtual ~IEvent() = default;
-    virtual void AddEvent(const EnumKey& type, const EventCallBack& callBack, bool isOnce, bool isFirst) = 0;
-    virtual void RemoveEvent(const EnumKey& type, const EventCallBack& callBack) = 0;
-    virtual void RemoveEvent(const EnumKey& type) = 0;
+    virtual void AddEvent(const services::EnumKey& type, const EventCallBack& callBack, bool isOnce, bool isFirst) = 0;
+    virtual void RemoveEvent(const services::EnumKey& type, const EventCallBack& callBack) = 0;
+    virtual void RemoveEvent(const services::EnumKey& type) = 0;
     virtual void RemoveEvent() = 0;
-    virtual void DispatchEvent(const EnumKey& type, const EventArgs& args) = 0;
-    virtual bool ContainedEvent(const EnumKey& type) = 0;
-    virtual bool ContainedEvent(const EnumKey& type, const EventCallBack& callBack) = 0;
-    virtual bool ContainedOnceEvent(const EnumKey& type) = 0;
-    virtual bool ContainedOnceEvent(const EnumKey& type, const EventCallBack& callBack) = 0;
+    virtual void DispatchEvent(const services::EnumKey& type, const services::EventArgs& args) = 0;
+    virtual bool ContainedEvent(const services::EnumKey& type) = 0;
+    virtual bool ContainedEvent(const services::EnumKey& type, const EventCallBack& callBack) = 0;
+    virtual bool ContainedOnceEvent(const services::EnumKey& type) = 0;
+    virtual bool ContainedOnceEvent(const services::EnumKey& type, const EventCallBack& callBack) = 0;
     virtual void Dispose() = 0;
 };
 
@@ -33,27 +33,27 @@ public:
     ZornEvent& operator=(const ZornEvent&) = delete;
 
     // A handler already listed under the key is moved rather than listed twice.
-    void AddEvent(const EnumKey& type, const EventCallBack& callBack, bool isOnce, bool isFirst) override;
-    void RemoveEvent(const EnumKey& type, const EventCallBack& callBack) override;
-    void RemoveEvent(const EnumKey& type) override;
+    void AddEvent(const services::EnumKey& type, const EventCallBack& callBack, bool isOnce, bool isFirst) override;
+    void RemoveEvent(const services::EnumKey& type, const EventCallBack& callBack) override;
+    void RemoveEvent(const services::EnumKey& type) override;
     void RemoveEvent() override;
     // Persistent handlers in list order, then once handlers, after which the once list is emptied.
-    void DispatchEvent(const EnumKey& type, const EventArgs& args) override;
-    bool ContainedEvent(const EnumKey& type) override;
-    bool ContainedEvent(const EnumKey& type, const EventCallBack& callBack) override;
-    bool ContainedOnceEvent(const EnumKey& type) override;
-    bool ContainedOnceEvent(const EnumKey& type, const EventCallBack& callBack) override;
+    void DispatchEvent(const services::EnumKey& type, const services::EventArgs& args) override;
+    bool ContainedEvent(const services::EnumKey& type) override;
+    bool ContainedEvent(const services::EnumKey& type, const EventCallBack& callBack) override;
+    bool ContainedOnceEvent(const services::EnumKey& type) override;
+    bool ContainedOnceEvent(const services::EnumKey& type, const EventCallBack& callBack) override;
     void Dispose() override;
 
 private:
     using List = std::vector<EventCallBack>;
     struct Cursor;
-    void Run(std::map<EnumKey, List>& table, const EnumKey& type, const EventArgs& args);
-    void Removed(const std::map<EnumKey, List>& table, const EnumKey& type, size_t at);
-    void Dropped(const std::map<EnumKey, List>* table, const EnumKey* type);
+    void Run(std::map<services::EnumKey, List>& table, const services::EnumKey& type, const services::EventArgs& args);
+    void Removed(const std::map<services::EnumKey, List>& table, const services::EnumKey& type, size_t at);
+    void Dropped(const std::map<services::EnumKey, List>* table, const services::EnumKey* type);
 
-    std::map<EnumKey, List> _eventDic;
-    std::map<EnumKey, List> _onceEventDic;
+    std::map<services::EnumKey, List> _eventDic;
+    std::map<services::EnumKey, List> _onceEventDic;
     std::vector<Cursor*> cursors_;  // running dispatches, so removals keep their positions right
 };
 

@@ -28,25 +28,25 @@ void AudioAsset::Stop() {
     // Copies: a callback may reuse this asset.
     const std::string name = AssetName(), tag = flag;
     if (sourceType == AudioSourceType::SFX) {
-        Report(AudioStopEvent::SFXStop, name, 0, tag);
+        Report(sound::AudioStopEvent::SFXStop, name, 0, tag);
         return;
     }
     if (!isCallPreStop) {
         isCallPreStop = true;
-        Report(AudioStopEvent::MusicPreStop, name, musicChannel, tag);
+        Report(sound::AudioStopEvent::MusicPreStop, name, musicChannel, tag);
     }
-    Report(AudioStopEvent::MusicStop, name, musicChannel, tag);
+    Report(sound::AudioStopEvent::MusicStop, name, musicChannel, tag);
 }
 
-void AudioAsset::Report(AudioStopEvent event, const std::string& name, int channel, const std::string& flag) {
+void AudioAsset::Report(sound::AudioStopEvent event, const std::string& name, int channel, const std::string& flag) {
     // A copy: the callback may replace it.
-    AudioStopCallback tell = stopped ? stopped : unownedStopped;
+    sound::AudioStopCallback tell = stopped ? stopped : unownedStopped;
     if (tell) tell(event, name, channel, flag);
 }
 
 engine::AudioSource::PlayState* AudioAsset::ResolveSource() {
     stateEpoch_ = 0;
-    engine::AudioSource* src = LiveOf(audioSource);
+    engine::AudioSource* src = sound::LiveOf(audioSource);
     if (!src) return nullptr;
     handleOf_ = src;
     sourceHandle_ = src->handle();
@@ -69,7 +69,7 @@ void AudioAsset::CheckStateSlow() {
             hold = weak_from_this().lock();
             isCallPreStop = true;
             const std::string name = AssetName(), tag = flag;
-            Report(AudioStopEvent::MusicPreStop, name, musicChannel, tag);
+            Report(sound::AudioStopEvent::MusicPreStop, name, musicChannel, tag);
             st = SourceState();  // the callback may have destroyed the source
         } else if (st->playing || playState == AudioPlayState::Pause) {
             return;  // the common frame: nothing to report
@@ -82,13 +82,13 @@ void AudioAsset::CheckStateSlow() {
 }
 
 float AudioAsset::Volume() const {
-    engine::AudioSource* src = LiveOf(audioSource);
+    engine::AudioSource* src = sound::LiveOf(audioSource);
     return src ? src->volume() : 0;
 }
 
 void AudioAsset::SetVolume(float v) {
     if (!sound::AllFinite("AudioAsset.Volume", {{"volume", v}})) return;
-    if (engine::AudioSource* src = LiveOf(audioSource)) src->set_volume(v);
+    if (engine::AudioSource* src = sound::LiveOf(audioSource)) src->set_volume(v);
 }
 
 void AudioAsset::SetTotleVolume(float v) {

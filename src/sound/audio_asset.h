@@ -13,39 +13,42 @@
 enum class AudioSourceType { Music = 0, SFX = 1 };
 enum class AudioPlayState { Playing = 0, Pause = 1, Stoping = 2, Stop = 3 };
 
+namespace sound {
 // What an asset reports: its effect stopped, its music is about to stop, its music stopped.
 enum class AudioStopEvent { SFXStop, MusicPreStop, MusicStop };
 using AudioStopCallback =
     std::function<void(AudioStopEvent event, const std::string& name, int channel, const std::string& flag)>;
+}  // namespace sound
 
 class AudioAsset : public std::enable_shared_from_this<AudioAsset> {
 public:
-    // What the per-frame state check and fades read come first, in one cache line.
+    // What the per-frame state check and fades read come first, in one cache line's span.
     engine::Ref<engine::AudioSource> audioSource;
-    AudioSourceType sourceType = AudioSourceType::Music;
-    int musicChannel = 0;
+    AudioPlayState playState = AudioPlayState::Stop;
     float totleVolume = 1;
     float volumeScale = 1;
-    AudioPlayState playState = AudioPlayState::Stop;
     bool isCallPreStop = false;
 
 private:
-    // The handle of the source last resolved, so the per-frame paths reach its play state directly.
-    engine::AudioSource::Handle sourceHandle_;
+    // The source last resolved, and where its play state was while the list's epoch was
+    // `stateEpoch_` (0: not known), so the per-frame paths reach that state directly.
     const engine::AudioSource* handleOf_ = nullptr;
-    // Where that source's play state was while the list's epoch was `stateEpoch_` (0: not known).
     engine::AudioSource::PlayState* stateAt_ = nullptr;
     std::uint64_t stateEpoch_ = 0;
+    // That source's handle, to find its state again after the list changed.
+    engine::AudioSource::Handle sourceHandle_;
 
 public:
+    AudioSourceType sourceType = AudioSourceType::Music;
+    int musicChannel = 0;
     std::string flag;
     std::string assetName;
     // The object the asset was made for; pooled 3D assets go back only to it.
     engine::Ref<engine::GameObject> owner;
     // How the asset tells its player that it stopped; the player that makes it sets it.
-    AudioStopCallback stopped;
+    sound::AudioStopCallback stopped;
     // Used by assets no player made (scripts may make one); the facade sets it.
-    static inline AudioStopCallback unownedStopped;
+    static inline sound::AudioStopCallback unownedStopped;
 
     // Starts the clip from its beginning after `delay` seconds.
     void Play(float delay);
@@ -95,5 +98,5 @@ public:
 private:
     engine::AudioSource::PlayState* ResolveSource();
     void CheckStateSlow();
-    void Report(AudioStopEvent event, const std::string& name, int channel, const std::string& flag);
+    void Report(sound::AudioStopEvent event, const std::string& name, int channel, const std::string& flag);
 };

@@ -32,7 +32,7 @@ void AudioAutoPlaySFX::OnEnable() { AudioPlayManager::PlaySFX2D(m_audio_path, vo
 RandomLoopMusicData::RandomLoopMusicData(std::shared_ptr<MusicRandomLoopData> config)
     : flag(std::to_string(NextRunnerHash())), configData(std::move(config)) {
     if (!configData) configData = std::make_shared<MusicRandomLoopData>();
-    listener_ = CallBack<std::string, int, std::string>(
+    listener_ = services::CallBack<std::string, int, std::string>(
         [this](std::string name, int channel, std::string stopFlag) { OnMusicPlayComplete(name, channel, stopFlag); });
     AudioPlayManager::AddMusicStopListener(listener_);
     subscribed_ = true;

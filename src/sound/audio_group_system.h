@@ -50,7 +50,7 @@ public:
     std::shared_ptr<MusicPlayData> Excute();
 
 private:
-    CallBack<std::string, int, std::string> listener_;
+    services::CallBack<std::string, int, std::string> listener_;
     bool subscribed_ = false;
 };
 

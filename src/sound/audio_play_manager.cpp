@@ -8,8 +8,8 @@
 
 namespace {
 
-CallBack<std::string, int, std::string>& MusicStopListeners() {
-    static CallBack<std::string, int, std::string> listeners;
+services::CallBack<std::string, int, std::string>& MusicStopListeners() {
+    static services::CallBack<std::string, int, std::string> listeners;
     return listeners;
 }
 
@@ -22,11 +22,11 @@ using sound::Clamp01;
 
 }  // namespace
 
-void AudioPlayManager::AddMusicStopListener(const CallBack<std::string, int, std::string>& listener) {
+void AudioPlayManager::AddMusicStopListener(const services::CallBack<std::string, int, std::string>& listener) {
     MusicStopListeners() += listener;
 }
 
-void AudioPlayManager::RemoveMusicStopListener(const CallBack<std::string, int, std::string>& listener) {
+void AudioPlayManager::RemoveMusicStopListener(const services::CallBack<std::string, int, std::string>& listener) {
     MusicStopListeners() -= listener;
 }
 
@@ -45,12 +45,12 @@ void AudioPlayManager::RaiseSFXStop(const std::string& name, const std::string& 
     if (auto hook = OnSFXStopCallBack) engine::Player::Guarded([&] { hook(name, flag); });
 }
 
-void AudioPlayManager::RaiseAssetStop(AudioStopEvent event, const std::string& name, int channel,
+void AudioPlayManager::RaiseAssetStop(sound::AudioStopEvent event, const std::string& name, int channel,
                                       const std::string& flag) {
     switch (event) {
-    case AudioStopEvent::SFXStop: RaiseSFXStop(name, flag); return;
-    case AudioStopEvent::MusicPreStop: RaiseMusicPreStop(name, channel, flag); return;
-    case AudioStopEvent::MusicStop: RaiseMusicStop(name, channel, flag); return;
+    case sound::AudioStopEvent::SFXStop: RaiseSFXStop(name, flag); return;
+    case sound::AudioStopEvent::MusicPreStop: RaiseMusicPreStop(name, channel, flag); return;
+    case sound::AudioStopEvent::MusicStop: RaiseMusicStop(name, channel, flag); return;
     }
 }
 

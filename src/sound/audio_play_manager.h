@@ -17,9 +17,9 @@ public:
     static inline std::shared_ptr<Audio2DPlayer> a2DPlayer;
     static inline std::shared_ptr<Audio3DPlayer> a3DPlayer;
     // Lua's hooks: assigning one replaces only the hook, never the host's subscribers below.
-    static inline CallBack<std::string, int, std::string> OnMusicStopCallBack;
-    static inline CallBack<std::string, int, std::string> OnMusicPreStopCallBack;
-    static inline CallBack<std::string, std::string> OnSFXStopCallBack;
+    static inline services::CallBack<std::string, int, std::string> OnMusicStopCallBack;
+    static inline services::CallBack<std::string, int, std::string> OnMusicPreStopCallBack;
+    static inline services::CallBack<std::string, std::string> OnSFXStopCallBack;
     static constexpr const char* ConfigName = "AudioGroupConfig";
     static inline std::map<std::string, std::shared_ptr<AudioGroupData>> audioGroupDataDic;
     static inline std::map<std::string, std::shared_ptr<MusicPlayData>> fixedMusicDatas;
@@ -27,14 +27,14 @@ public:
     static inline float totleVolume = 1, musicVolume = 1, sfxVolume = 1;
 
     // Host subscribers of music stops (the loop runners), called after Lua's hook.
-    static void AddMusicStopListener(const CallBack<std::string, int, std::string>& listener);
-    static void RemoveMusicStopListener(const CallBack<std::string, int, std::string>& listener);
+    static void AddMusicStopListener(const services::CallBack<std::string, int, std::string>& listener);
+    static void RemoveMusicStopListener(const services::CallBack<std::string, int, std::string>& listener);
     // Each hook and listener inside its own guard.
     static void RaiseMusicStop(const std::string& name, int channel, const std::string& flag);
     static void RaiseMusicPreStop(const std::string& name, int channel, const std::string& flag);
     static void RaiseSFXStop(const std::string& name, const std::string& flag);
     // The callback the players give their assets: one of the three above.
-    static void RaiseAssetStop(AudioStopEvent event, const std::string& name, int channel, const std::string& flag);
+    static void RaiseAssetStop(sound::AudioStopEvent event, const std::string& name, int channel, const std::string& flag);
 
     static AudioPlayManager* Init();
     static void Load();

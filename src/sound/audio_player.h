@@ -20,7 +20,8 @@
 enum class VolumeFadeType { FadeIn = 0, FadeOut = 1, FadeOut2In = 2 };
 enum class VolumeFadeStateType { FadeIn = 0, FadeOut = 1, Delay = 2, Complete = 3 };
 
-using FadeCallBack = CallBack<std::shared_ptr<AudioAsset>>;
+namespace sound {
+using FadeCallBack = services::CallBack<std::shared_ptr<AudioAsset>>;
 
 // A running fade's per-frame state; its callbacks and the hold on its asset sit apart (FadeHold), so
 // the frame's fade pass walks small contiguous records.
@@ -39,6 +40,7 @@ struct FadeHold {
     FadeCallBack fadeCompleteCallBack;
     FadeCallBack fadeOutCompleteCallBack;
 };
+}  // namespace sound
 
 class AudioPlayerBase {
 public:
@@ -52,7 +54,7 @@ public:
     std::vector<std::shared_ptr<AudioAsset>> deleteAssets;
 
     // What this player's assets report when they stop; the facade sets it.
-    AudioStopCallback assetStopped;
+    sound::AudioStopCallback assetStopped;
     // The level one-shot effects at a point play at before their own scale; the facade sets it.
     std::function<float()> pointSFXLevel;
 
@@ -72,17 +74,17 @@ public:
     void PauseMusicControl(const std::shared_ptr<AudioAsset>& au, bool isPause, float fadeTime);
     void StopMusicControl(const std::shared_ptr<AudioAsset>& au, float fadeTime);
     void AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeType type, float fadeTime, float delay = 0,
-                 std::optional<std::string> flag = std::nullopt, FadeCallBack complete = nullptr,
-                 FadeCallBack fadeOutComplete = nullptr);
+                 std::optional<std::string> flag = std::nullopt, sound::FadeCallBack complete = nullptr,
+                 sound::FadeCallBack fadeOutComplete = nullptr);
     void UpdateFade();
 
     // The running fade of an asset, or null; valid until the next fade starts or a fade pass ends.
-    VolumeFadeData* FindFade(const AudioAsset* au);
+    sound::VolumeFadeData* FindFade(const AudioAsset* au);
     size_t FadeCount() const { return fadeIndex_.size(); }
 
 protected:
-    bool FadeIn(VolumeFadeData& d, float dt);
-    bool FadeOut(VolumeFadeData& d, float dt);
+    bool FadeIn(sound::VolumeFadeData& d, float dt);
+    bool FadeOut(sound::VolumeFadeData& d, float dt);
     // May run a callback, which may start fades: `i` is the record's index, stable within a pass.
     bool FadeOut2In(size_t i, float dt);
 
@@ -92,8 +94,8 @@ private:
 
     // Running fades in the order they started (ended ones until the pass's end), the holds at the
     // same index, and each running fade's index by asset.
-    std::vector<VolumeFadeData> fades_;
-    std::vector<FadeHold> holds_;
+    std::vector<sound::VolumeFadeData> fades_;
+    std::vector<sound::FadeHold> holds_;
     std::unordered_map<const AudioAsset*, size_t> fadeIndex_;
     int fadePasses_ = 0;  // running fade passes: records move only when none runs
     size_t endedFades_ = 0;  // ended records not yet dropped
@@ -103,7 +105,7 @@ class Audio2DPlayer : public AudioPlayerBase {
 public:
     using AudioPlayerBase::AudioPlayerBase;
 
-    ChannelMap bgMusicDic;
+    sound::ChannelMap bgMusicDic;
     std::vector<std::shared_ptr<AudioAsset>> sfxList;
     std::vector<std::shared_ptr<AudioAsset>> clearList;
 

@@ -100,7 +100,7 @@ void AudioPlayerBase::PlayMusicControl(const std::shared_ptr<AudioAsset>& au, co
     float time = au->playState == AudioPlayState::Playing ? fadeTime : fadeTime / 2;
     AudioPlayerBase* self = this;
     AddFade(au, VolumeFadeType::FadeOut2In, time, delay, flag, nullptr,
-            FadeCallBack([self, name, isLoop, volumeScale, delay](std::shared_ptr<AudioAsset> a) {
+            sound::FadeCallBack([self, name, isLoop, volumeScale, delay](std::shared_ptr<AudioAsset> a) {
                 self->PlayClip(a, name, isLoop, volumeScale, delay, 1);
             }));
 }
@@ -109,7 +109,7 @@ void AudioPlayerBase::PauseMusicControl(const std::shared_ptr<AudioAsset>& au, b
     if (isPause && au->playState == AudioPlayState::Playing) {
         au->SetPlayState(AudioPlayState::Pause);
         AddFade(au, VolumeFadeType::FadeOut, fadeTime, 0, std::nullopt,
-                FadeCallBack([](std::shared_ptr<AudioAsset> a) { a->Pause(); }));
+                sound::FadeCallBack([](std::shared_ptr<AudioAsset> a) { a->Pause(); }));
         // A replaced cross-fade's clip switch may have set it playing again.
         au->SetPlayState(AudioPlayState::Pause);
     } else if (!isPause && au->playState == AudioPlayState::Pause) {
@@ -123,7 +123,7 @@ void AudioPlayerBase::StopMusicControl(const std::shared_ptr<AudioAsset>& au, fl
     if (au->playState == AudioPlayState::Stop) return;
     au->SetPlayState(AudioPlayState::Stoping);
     AddFade(au, VolumeFadeType::FadeOut, fadeTime, 0, std::nullopt,
-            FadeCallBack([](std::shared_ptr<AudioAsset> a) {
+            sound::FadeCallBack([](std::shared_ptr<AudioAsset> a) {
                 // The clip may have ended during the fade, and its stop been reported already.
                 if (a->playState != AudioPlayState::Stop) a->Stop();
             }));
@@ -131,13 +131,13 @@ void AudioPlayerBase::StopMusicControl(const std::shared_ptr<AudioAsset>& au, fl
     au->SetPlayState(AudioPlayState::Stoping);
 }
 
-VolumeFadeData* AudioPlayerBase::FindFade(const AudioAsset* au) {
+sound::VolumeFadeData* AudioPlayerBase::FindFade(const AudioAsset* au) {
     auto it = fadeIndex_.find(au);
     return it == fadeIndex_.end() ? nullptr : &fades_[it->second];
 }
 
 void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeType type, float fadeTime, float delay,
-                              std::optional<std::string> flag, FadeCallBack complete, FadeCallBack fadeOutComplete) {
+                              std::optional<std::string> flag, sound::FadeCallBack complete, sound::FadeCallBack fadeOutComplete) {
     if (!au) return;
     // Callers refuse non-finite times; one that still arrives fades at once rather than never.
     if (!sound::AllFinite("AudioPlayerBase.AddFade", {{"fadeTime", fadeTime}, {"delay", delay}})) {
@@ -146,10 +146,10 @@ void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeT
     }
     auto found = fadeIndex_.find(au.get());
     if (found != fadeIndex_.end()) {
-        FadeHold& h = holds_[found->second];
+        sound::FadeHold& h = holds_[found->second];
         // The replaced fade's callbacks are taken out first, so one that starts another fade on this
         // asset finds them gone.
-        FadeCallBack oldOut = std::move(h.fadeOutCompleteCallBack), oldDone = std::move(h.fadeCompleteCallBack);
+        sound::FadeCallBack oldOut = std::move(h.fadeOutCompleteCallBack), oldDone = std::move(h.fadeCompleteCallBack);
         h.fadeOutCompleteCallBack = nullptr;
         h.fadeCompleteCallBack = nullptr;
         if (oldOut) engine::Player::Guarded([&] { oldOut(au); });
@@ -166,8 +166,8 @@ void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeT
         holds_.emplace_back();
         fadeIndex_[au.get()] = i;
     }
-    VolumeFadeData& d = fades_[i];
-    FadeHold& h = holds_[i];
+    sound::VolumeFadeData& d = fades_[i];
+    sound::FadeHold& h = holds_[i];
     d.au = au.get();
     h.au = au;
     if (flag) au->flag = *flag;
@@ -187,7 +187,8 @@ void AudioPlayerBase::AddFade(const std::shared_ptr<AudioAsset>& au, VolumeFadeT
     d.delayTime = delay;
 }
 
-bool AudioPlayerBase::FadeIn(VolumeFadeData& d, float dt) {
+// Inline: the fade pass runs it for every rising fade.
+[[gnu::always_inline]] inline bool AudioPlayerBase::FadeIn(sound::VolumeFadeData& d, float dt) {
     AudioAsset& au = *d.au;
     engine::AudioSource::PlayState* st = au.SourceState();
     if (!st) return true;
@@ -207,7 +208,7 @@ bool AudioPlayerBase::FadeIn(VolumeFadeData& d, float dt) {
     return false;
 }
 
-bool AudioPlayerBase::FadeOut(VolumeFadeData& d, float dt) {
+bool AudioPlayerBase::FadeOut(sound::VolumeFadeData& d, float dt) {
     AudioAsset& au = *d.au;
     engine::AudioSource::PlayState* st = au.SourceState();
     if (!st) return true;
@@ -223,19 +224,19 @@ bool AudioPlayerBase::FadeOut(VolumeFadeData& d, float dt) {
 }
 
 bool AudioPlayerBase::FadeOut2In(size_t i, float dt) {
-    VolumeFadeData& d = fades_[i];
+    sound::VolumeFadeData& d = fades_[i];
     switch (d.fadeState) {
     case VolumeFadeStateType::FadeOut:
         if (FadeOut(d, dt)) {
             d.fadeState = VolumeFadeStateType::Delay;
-            FadeCallBack out = std::move(holds_[i].fadeOutCompleteCallBack);
+            sound::FadeCallBack out = std::move(holds_[i].fadeOutCompleteCallBack);
             holds_[i].fadeOutCompleteCallBack = nullptr;
             std::shared_ptr<AudioAsset> au = holds_[i].au;
             if (out) engine::Player::Guarded([&] { out(au); });
             // The new clip starts silent and rises in the fade-in stage, unless the callback
             // replaced or ended this fade (then its volume is that fade's). Records stay put
             // within a pass, so index `i` is still this asset's or an ended one.
-            VolumeFadeData& now = fades_[i];
+            sound::VolumeFadeData& now = fades_[i];
             if (now.au == au.get() && !now.finished && now.fadeType == VolumeFadeType::FadeOut2In &&
                 now.fadeState == VolumeFadeStateType::Delay) {
                 au->SetVolume(0);
@@ -286,7 +287,7 @@ void AudioPlayerBase::UpdateFade() {
     } pass(*this);
     // Callbacks may append fades (stepped from the next pass); none moves before the pass's end.
     for (size_t i = 0, n = fades_.size(); i < n; ++i) {
-        VolumeFadeData& d = fades_[i];
+        sound::VolumeFadeData& d = fades_[i];
         if (!d.au || d.finished) continue;
         bool end = false;
         switch (d.fadeType) {
@@ -306,9 +307,9 @@ void AudioPlayerBase::UpdateFade() {
         if (it == fadeIndex_.end() || !fades_[it->second].finished) continue;  // restarted by an earlier callback
         const size_t i = it->second;
         fadeIndex_.erase(it);
-        FadeCallBack callBack = std::move(holds_[i].fadeCompleteCallBack);
-        holds_[i] = FadeHold{};
-        fades_[i] = VolumeFadeData{};
+        sound::FadeCallBack callBack = std::move(holds_[i].fadeCompleteCallBack);
+        holds_[i] = sound::FadeHold{};
+        fades_[i] = sound::VolumeFadeData{};
         ++endedFades_;
         if (callBack) engine::Player::Guarded([&] { callBack(au); });
     }

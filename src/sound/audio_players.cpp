@@ -96,10 +96,6 @@ void Audio2DPlayer::ClearMoreAudioAsset() {
     // from the first key after the one just checked, as a walk of the tree would go on.
     const auto& dense = bgMusicDic.Dense();
     for (size_t i = 0; i < dense.size();) {
-        // The entries are contiguous but the values they point at are not: ask for those ahead.
-        if (i + 8 < dense.size()) __builtin_prefetch(dense[i + 8].value);
-        if (i + 4 < dense.size())
-            if (AudioAsset* ahead = dense[i + 4].value->get()) __builtin_prefetch(ahead);
         const int key = dense[i].key;
         const std::uint64_t version = bgMusicDic.Version();
         if (AudioAsset* au = dense[i].value->get()) au->CheckState();

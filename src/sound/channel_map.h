@@ -14,6 +14,7 @@
 
 class AudioAsset;
 
+namespace sound {
 class ChannelMap {
 public:
     using Map = std::map<int, std::shared_ptr<AudioAsset>>;
@@ -122,9 +123,10 @@ private:
     std::vector<Entry> dense_;
     std::uint64_t version_ = 0;
 };
+}  // namespace sound
 
 // Marshalled as any map of channels is.
 namespace engine {
 template <>
-struct Marshal<::ChannelMap> : MapMarshal<::ChannelMap> {};
+struct Marshal<::sound::ChannelMap> : MapMarshal<::sound::ChannelMap> {};
 }  // namespace engine

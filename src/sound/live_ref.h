@@ -4,8 +4,10 @@
 
 #include "engine/object.h"
 
+namespace sound {
 template <class T>
 T* LiveOf(const engine::Ref<T>& r) {
     T* p = r.raw();
     return p && !r.weak().expired() && !p->IsDestroyed() ? p : nullptr;
 }
+}  // namespace sound

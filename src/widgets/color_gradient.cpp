@@ -43,7 +43,7 @@ engine::Color ColorGradient::Evaluate(float t) const {
         Rgb operator-(Rgb o) const { return {r - o.r, g - o.g, b - o.b}; }
         Rgb operator*(float f) const { return {r * f, g * f, b * f}; }
     };
-    Rgb rgb = Sample(colorKeys, t, Rgb{1, 1, 1}, [](const GradientColorKey& k) { return Rgb{k.color.r, k.color.g, k.color.b}; });
-    float a = Sample(alphaKeys, t, 1.0f, [](const GradientAlphaKey& k) { return k.alpha; });
+    Rgb rgb = Sample(colorKeys, t, Rgb{1, 1, 1}, [](const widgets::GradientColorKey& k) { return Rgb{k.color.r, k.color.g, k.color.b}; });
+    float a = Sample(alphaKeys, t, 1.0f, [](const widgets::GradientAlphaKey& k) { return k.alpha; });
     return {rgb.r, rgb.g, rgb.b, a};
 }

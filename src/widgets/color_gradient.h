@@ -5,6 +5,7 @@
 
 #include "engine/math.h"
 
+namespace widgets {
 struct GradientColorKey {
     engine::Color color;
     float time = 0;
@@ -14,11 +15,12 @@ struct GradientAlphaKey {
     float alpha = 1;
     float time = 0;
 };
+}  // namespace widgets
 
 class ColorGradient {
 public:
-    std::vector<GradientColorKey> colorKeys;
-    std::vector<GradientAlphaKey> alphaKeys;
+    std::vector<widgets::GradientColorKey> colorKeys;
+    std::vector<widgets::GradientAlphaKey> alphaKeys;
     // t outside 0..1 is clamped; NaN reads as 0. Without keys: white, opaque.
     engine::Color Evaluate(float t) const;
 };

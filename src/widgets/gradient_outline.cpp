@@ -82,7 +82,7 @@ void Gradient::SetGray(bool isGray) {
         OldEffectColor = effectColor();
         OldGradientColorKeys = GradientColor.colorKeys;
         OldGradientAlphaKeys = GradientColor.alphaKeys;
-        GradientColor.colorKeys = {GradientColorKey{Color{0.5f, 0.5f, 0.5f, 1}, 0}};
+        GradientColor.colorKeys = {widgets::GradientColorKey{Color{0.5f, 0.5f, 0.5f, 1}, 0}};
         set_effectColor({0.02f, 0.02f, 0.02f, OldEffectColor.a});
     } else {
         GradientColor.colorKeys = OldGradientColorKeys;

@@ -35,8 +35,8 @@ public:
     float _offset = 0;
     // No keys reads as white, so an unset gradient leaves Multiply colours as they are.
     ColorGradient GradientColor;
-    std::vector<GradientColorKey> OldGradientColorKeys;
-    std::vector<GradientAlphaKey> OldGradientAlphaKeys;
+    std::vector<widgets::GradientColorKey> OldGradientColorKeys;
+    std::vector<widgets::GradientAlphaKey> OldGradientAlphaKeys;
     engine::Color OldEffectColor;
     bool _IsGray = false;
 };

@@ -47,7 +47,7 @@ void GrayManager::setChildGrayLoop(engine::Transform* t, bool isGray) {
             std::vector<engine::Ref<engine::Component>> alive;
             for (IGrayMember* m : *members) alive.emplace_back(dynamic_cast<engine::Component*>(m));
             for (size_t i = 0; i < members->size(); ++i)
-                if (alive[i] && !dynamic_cast<IGrayButton*>((*members)[i])) (*members)[i]->SetGray(isGray);
+                if (alive[i] && !dynamic_cast<widgets::IGrayButton*>((*members)[i])) (*members)[i]->SetGray(isGray);
         }
     }
 }

@@ -16,11 +16,13 @@ public:
     virtual void SetGray(bool isGray) = 0;
 };
 
+namespace widgets {
 // Carried by buttons: a button greys itself and its own subtree, so a walk from above leaves it out.
 class IGrayButton {
 public:
     virtual ~IGrayButton() = default;
 };
+}  // namespace widgets
 
 class GrayManager {
 public:

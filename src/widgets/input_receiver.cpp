@@ -15,9 +15,9 @@ using engine::Vector2;
 namespace {
 
 const bool kHooksRegistered = [] {
-    LuaHookRegistry::Register(LuaHookRegistry::InputReceiver_OnKeyCodeEvent, [] { InputReceiver::OnKeyCodeEvent = nullptr; });
-    LuaHookRegistry::Register(LuaHookRegistry::InputReceiver_OnMouseEvent, [] { InputReceiver::OnMouseEvent = nullptr; });
-    LuaHookRegistry::Register(LuaHookRegistry::InputReceiver_OnFingerEvent, [] { InputReceiver::OnFingerEvent = nullptr; });
+    boot::LuaHookRegistry::Register(boot::LuaHookRegistry::InputReceiver_OnKeyCodeEvent, [] { InputReceiver::OnKeyCodeEvent = nullptr; });
+    boot::LuaHookRegistry::Register(boot::LuaHookRegistry::InputReceiver_OnMouseEvent, [] { InputReceiver::OnMouseEvent = nullptr; });
+    boot::LuaHookRegistry::Register(boot::LuaHookRegistry::InputReceiver_OnFingerEvent, [] { InputReceiver::OnFingerEvent = nullptr; });
     return true;
 }();
 

@@ -10,7 +10,7 @@
 #include "services/callback.h"
 #include "services/component_singleton.h"
 
-class InputReceiver : public ComponentSingleton<InputReceiver> {
+class InputReceiver : public services::ComponentSingleton<InputReceiver> {
 public:
     enum class Status { click = 0, rotate = 1, scale = 2, waitFinger = 3 };
 

@@ -283,43 +283,43 @@ std::string Localization::ReplaceNewlines(const std::string& text) {
     return out;
 }
 
-void LocalizeSubscription::Subscribe(const void* owner, std::function<void()> onLocalize) {
+void widgets::LocalizeSubscription::Subscribe(const void* owner, std::function<void()> onLocalize) {
     if (subscribed_) return;
     LocalizationManager::OnLocalize += LocalizationManager::LocalizationDelegate::Keyed(owner, std::move(onLocalize));
     subscribed_ = true;
 }
 
-void LocalizeSubscription::Unsubscribe(const void* owner) {
+void widgets::LocalizeSubscription::Unsubscribe(const void* owner) {
     if (!subscribed_) return;
     LocalizationManager::OnLocalize -= LocalizationManager::LocalizationDelegate::Keyed(owner, [] {});
     subscribed_ = false;
 }
 
 template <class Label>
-void LocalizedLabel<Label>::OnEnable() {
+void widgets::LocalizedLabel<Label>::OnEnable() {
     OnLocalize();
     if (IsOpenLocalize) subscription_.Subscribe(this, [this] { OnLocalize(); });
 }
 
 template <class Label>
-void LocalizedLabel<Label>::OnDisable() {
+void widgets::LocalizedLabel<Label>::OnDisable() {
     if (IsOpenLocalize) subscription_.Unsubscribe(this);
 }
 
 template <class Label>
-void LocalizedLabel<Label>::OnDestroy() {
+void widgets::LocalizedLabel<Label>::OnDestroy() {
     subscription_.Unsubscribe(this);
 }
 
 template <class Label>
-std::string LocalizedLabel<Label>::text() {
+std::string widgets::LocalizedLabel<Label>::text() {
     if (!m_Text) return {};
     if (IsOpenLocalize) m_Text->set_text(Localization::ReplaceNewlines(Localization::Get(keyString)));
     return m_Text->text();
 }
 
 template <class Label>
-void LocalizedLabel<Label>::Show(const std::string& value, const std::string& key) {
+void widgets::LocalizedLabel<Label>::Show(const std::string& value, const std::string& key) {
     if (!m_Text) return;
     if (value.empty()) {
         if (m_Text->text().empty()) return;
@@ -333,8 +333,8 @@ void LocalizedLabel<Label>::Show(const std::string& value, const std::string& ke
     m_Text->SetLayoutDirty();
 }
 
-template class LocalizedLabel<Text>;
-template class LocalizedLabel<TextMeshProUGUI>;
+template class widgets::LocalizedLabel<Text>;
+template class widgets::LocalizedLabel<TextMeshProUGUI>;
 
 void LocalizationText::Awake() { m_Text = Ref<Text>(GetComponent<Text>()); }
 

@@ -67,6 +67,7 @@ public:
     static std::string ReplaceNewlines(const std::string& text);
 };
 
+namespace widgets {
 // A localized component's one subscription to language changes, keyed by the component.
 class LocalizeSubscription {
 public:
@@ -101,8 +102,9 @@ protected:
 private:
     LocalizeSubscription subscription_;
 };
+}  // namespace widgets
 
-class LocalizationText : public LocalizedLabel<engine::Text> {
+class LocalizationText : public widgets::LocalizedLabel<engine::Text> {
 public:
     void Awake() override;
     // With IsOpenLocalize `value` is the key whose text is shown.
@@ -110,7 +112,7 @@ public:
     void OnLocalize() override;
 };
 
-class LocalizationMeshText : public LocalizedLabel<engine::TextMeshProUGUI> {
+class LocalizationMeshText : public widgets::LocalizedLabel<engine::TextMeshProUGUI> {
 public:
     void Awake() override;
     // With IsOpenLocalize the label shows keyString's text; value only decides whether anything changes.
@@ -138,7 +140,7 @@ public:
     bool IsOpenLocalize = true;
 
 private:
-    LocalizeSubscription subscription_;
+    widgets::LocalizeSubscription subscription_;
 };
 
 enum class E_LocalizationSet { No = 0, FollowSet = 1 };

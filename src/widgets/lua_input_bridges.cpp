@@ -10,7 +10,7 @@ using engine::PointerEventData;
 
 namespace {
 
-const bool kHookRegistered = LuaHookRegistry::Register(LuaHookRegistry::UIEventReceiver_OnEventReceived,
+const bool kHookRegistered = boot::LuaHookRegistry::Register(boot::LuaHookRegistry::UIEventReceiver_OnEventReceived,
                                                        [] { UIEventReceiver::OnEventReceived = nullptr; });
 
 // Calls a callback on a copy, so a callback that rebinds or drops itself finishes safely.
@@ -61,7 +61,7 @@ void QuilCollider::OnTriggerExit2D(engine::Collider2D* other) { Forward(m_onExit
 
 // ---- QuilDrag ----
 
-void QuilDrag::BindDragEvent(const CallBack<float, float>& back_event) {
+void QuilDrag::BindDragEvent(const services::CallBack<float, float>& back_event) {
     drag_event = back_event;
     SubscribeDispose();
     auto* found = GetComponent<EngineBridge::UI::QuilUIEventListener>();
@@ -96,7 +96,7 @@ void QuilUIDropDownEventListener::Awake() {
     });
 }
 
-void QuilUIDropDownEventListener::BindOnValueChange(const CallBack<int>& call) {
+void QuilUIDropDownEventListener::BindOnValueChange(const services::CallBack<int>& call) {
     onValueChangeEvent = call;
     SubscribeDispose();
 }

@@ -62,11 +62,11 @@ public:
 
 class QuilDrag : public LuaBridgeComponent {
 public:
-    CallBack<float, float> drag_event;
+    services::CallBack<float, float> drag_event;
     engine::Ref<EngineBridge::UI::QuilUIEventListener> listener;
 
     // Also subscribes Drag to the drag gesture of the listener on this object, once more each call.
-    void BindDragEvent(const CallBack<float, float>& back_event);
+    void BindDragEvent(const services::CallBack<float, float>& back_event);
     // The gesture's drag: the last movement on x, and 0.
     void Drag(engine::GameObject* go, engine::PointerEventData* data);
     void OnLuaDeleteDelegate() override { drag_event = nullptr; }
@@ -75,9 +75,9 @@ public:
 class QuilUIDropDownEventListener : public LuaBridgeComponent {
 public:
     engine::Ref<engine::TMP_Dropdown> _Dropdown;
-    CallBack<int> onValueChangeEvent;
+    services::CallBack<int> onValueChangeEvent;
 
-    void BindOnValueChange(const CallBack<int>& call);
+    void BindOnValueChange(const services::CallBack<int>& call);
     void OnValueChangeBack(int index);
     void OnLuaDeleteDelegate() override { onValueChangeEvent = nullptr; }
     void Awake() override;

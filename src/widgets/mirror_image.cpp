@@ -34,23 +34,23 @@ bool Invalid(const std::vector<UIVertex>& v, size_t i) {
 
 }  // namespace
 
-void MirrorUtil::ExtendLength(std::vector<UIVertex>& verts, int addLength) {
+void widgets::MirrorUtil::ExtendLength(std::vector<UIVertex>& verts, int addLength) {
     if (addLength <= 0) return;
     size_t need = verts.size() + static_cast<size_t>(addLength);
     if (verts.capacity() < need) verts.reserve(need);
 }
 
-Vector3 MirrorUtil::MirrorHorizontal(Rect rect, Vector3 p) {
+Vector3 widgets::MirrorUtil::MirrorHorizontal(Rect rect, Vector3 p) {
     p.x = 2 * (rect.x + rect.width / 2) - p.x;
     return p;
 }
 
-Vector3 MirrorUtil::MirrorVertical(Rect rect, Vector3 p) {
+Vector3 widgets::MirrorUtil::MirrorVertical(Rect rect, Vector3 p) {
     p.y = 2 * (rect.y + rect.height / 2) - p.y;
     return p;
 }
 
-void MirrorUtil::MirrorVertex(Rect rect, std::vector<UIVertex>& verts, int count, PositionFn fn) {
+void widgets::MirrorUtil::MirrorVertex(Rect rect, std::vector<UIVertex>& verts, int count, PositionFn fn) {
     if (count <= 0) return;
     if (static_cast<size_t>(count) > verts.size()) count = static_cast<int>(verts.size());
     ExtendLength(verts, count);
@@ -61,7 +61,7 @@ void MirrorUtil::MirrorVertex(Rect rect, std::vector<UIVertex>& verts, int count
     }
 }
 
-void MirrorUtil::MirrorVertex(Rect rect, std::vector<UIVertex>& verts, MirrorType type) {
+void widgets::MirrorUtil::MirrorVertex(Rect rect, std::vector<UIVertex>& verts, MirrorType type) {
     int n = static_cast<int>(verts.size());
     switch (type) {
     case MirrorType::HORIZONTAL:
@@ -80,7 +80,7 @@ void MirrorUtil::MirrorVertex(Rect rect, std::vector<UIVertex>& verts, MirrorTyp
     }
 }
 
-void MirrorUtil::RemoveInvalidVertex(std::vector<UIVertex>& verts) {
+void widgets::MirrorUtil::RemoveInvalidVertex(std::vector<UIVertex>& verts) {
     size_t kept = verts.size() / 3 * 3;
     size_t i = 0;
     while (i < kept) {
@@ -96,7 +96,7 @@ void MirrorUtil::RemoveInvalidVertex(std::vector<UIVertex>& verts) {
     verts.resize(kept);
 }
 
-void SimpleMirror::Draw(std::vector<UIVertex>& verts) {
+void widgets::SimpleMirror::Draw(std::vector<UIVertex>& verts) {
     if (!_image) return;
     Rect r = _image->GetPixelAdjustedRect();
     bool h = _mirrorType == MirrorType::HORIZONTAL || _mirrorType == MirrorType::ALL;
@@ -105,11 +105,11 @@ void SimpleMirror::Draw(std::vector<UIVertex>& verts) {
         if (h) vert.position.x = (vert.position.x + r.x) / 2;
         if (v) vert.position.y = (vert.position.y + r.y + r.height) / 2;
     }
-    MirrorUtil::RemoveInvalidVertex(verts);
-    MirrorUtil::MirrorVertex(r, verts, _mirrorType);
+    widgets::MirrorUtil::RemoveInvalidVertex(verts);
+    widgets::MirrorUtil::MirrorVertex(r, verts, _mirrorType);
 }
 
-void TiledMirror::Draw(std::vector<UIVertex>& verts) {
+void widgets::TiledMirror::Draw(std::vector<UIVertex>& verts) {
     if (!_image || verts.size() < 3) return;
     Sprite* s = _image->sprite();
     if (!s) return;
@@ -142,12 +142,12 @@ void TiledMirror::Draw(std::vector<UIVertex>& verts) {
     }
 }
 
-IMirror* MirrorImage::GetMirrorObject() {
+widgets::IMirror* MirrorImage::GetMirrorObject() {
     auto* image = dynamic_cast<Image*>(graphic());
     if (_mirrors.empty()) {
-        _mirrors[Image::Type::Simple] = std::make_unique<SimpleMirror>();
-        _mirrors[Image::Type::Sliced] = std::make_unique<SimpleMirror>();
-        _mirrors[Image::Type::Tiled] = std::make_unique<TiledMirror>();
+        _mirrors[Image::Type::Simple] = std::make_unique<widgets::SimpleMirror>();
+        _mirrors[Image::Type::Sliced] = std::make_unique<widgets::SimpleMirror>();
+        _mirrors[Image::Type::Tiled] = std::make_unique<widgets::TiledMirror>();
     }
     if (image) {
         auto it = _mirrors.find(image->type());
@@ -162,7 +162,7 @@ IMirror* MirrorImage::GetMirrorObject() {
 
 void MirrorImage::ModifyMesh(VertexHelper& vh) {
     if (!isActiveAndEnabled()) return;
-    IMirror* mirror = GetMirrorObject();
+    widgets::IMirror* mirror = GetMirrorObject();
     _vertices.clear();
     vh.GetUIVertexStream(_vertices);
     try {

@@ -12,6 +12,7 @@
 
 enum class MirrorType { HORIZONTAL = 0, VERTICAL = 1, ALL = 2 };
 
+namespace widgets {
 class IMirror {
 public:
     virtual ~IMirror() = default;
@@ -50,18 +51,19 @@ struct MirrorUtil {
     // Drops triangles with two equal corners; triangle order is not kept.
     static void RemoveInvalidVertex(std::vector<engine::UIVertex>& verts);
 };
+}  // namespace widgets
 
 class MirrorImage : public engine::BaseMeshEffect {
 public:
     void ModifyMesh(engine::VertexHelper& vh) override;
     void SetNativeSize();
     void SetVerticesDirty();
-    IMirror* GetMirrorObject();
+    widgets::IMirror* GetMirrorObject();
 
     MirrorType _mirrorType = MirrorType::HORIZONTAL;
 
 private:
     std::vector<engine::UIVertex> _vertices;
-    std::map<engine::Image::Type, std::unique_ptr<IMirror>> _mirrors;
-    SimpleMirror simple_;
+    std::map<engine::Image::Type, std::unique_ptr<widgets::IMirror>> _mirrors;
+    widgets::SimpleMirror simple_;
 };

@@ -46,12 +46,12 @@ int Clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
 
 void ModifiedShadow::ModifyMesh(VertexHelper& vh) {
     if (!isActiveAndEnabled()) return;
-    auto list = ListPool<UIVertex>::Get();
+    auto list = services::ListPool<UIVertex>::Get();
     vh.GetUIVertexStream(*list);
     ModifyVertices(*list);
     vh.Clear();
     vh.AddUIVertexTriangleStream(*list);
-    ListPool<UIVertex>::Release(std::move(list));
+    services::ListPool<UIVertex>::Release(std::move(list));
 }
 
 void ModifiedShadow::ApplyShadow(std::vector<UIVertex>& verts, int start, int end, float x, float y) const {

@@ -13,7 +13,7 @@
 #include "engine/ui/selectable.h"
 #include "widgets/gray_manager.h"
 
-class QuilButton : public engine::Button, public IGrayMember, public IGrayButton {
+class QuilButton : public engine::Button, public IGrayMember, public widgets::IGrayButton {
 public:
     using ButtonEvent = engine::Button::ButtonClickedEvent;
 

@@ -15,7 +15,7 @@
 #include "services/callback.h"
 #include "services/component_singleton.h"
 
-class UIOrientationController : public ComponentSingleton<UIOrientationController> {
+class UIOrientationController : public services::ComponentSingleton<UIOrientationController> {
 public:
     engine::Ref<engine::CanvasScaler> scaler;
     Delegate<void(bool)> OnChangeOrientation;

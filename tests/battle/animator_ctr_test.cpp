@@ -131,7 +131,7 @@ TEST_F(StepperTest, ClipEventsReachLuaInClipTimeOrderOnceEach) {
     env.DoString("heard = {}");
     for (int i = 0; i < 4; ++i) Frame();
     EXPECT_EQ(env.Eval<std::string>("return table.concat(heard, ',')", "read"), id + ":Hit");
-    LuaHookRegistry::ClearAll();
+    boot::LuaHookRegistry::ClearAll();
     EXPECT_FALSE(AnimationEventReceiver::OnEventReceived);
 }
 
@@ -149,7 +149,7 @@ TEST_F(StepperTest, AReceiverWithoutAStepperAboveRegistersNothing) {
 }
 
 TEST_F(StepperTest, TheBootMakesTheStepperThroughItsInstalledStep) {
-    const auto& make = BootSteps::Installed().createAnimationStepper;
+    const auto& make = boot::BootSteps::Installed().createAnimationStepper;
     ASSERT_TRUE(make);
     auto* other = GameObject::Create("Other");
     make(other->transform());

@@ -143,7 +143,7 @@ TEST_F(Combat, EasesByNumberAndName) {
     EXPECT_EQ(t->ease(), engine::Ease::InOutQuart);
     EXPECT_EQ(CombatHelp::DoMoveX(g->transform(), 1, 1, 2.9f, false)->ease(), engine::Ease::InSine);
     std::vector<int> values;
-    auto counted = CombatHelp::Tween_To(0, 10, 1, CallBack<int>([&](int v) { values.push_back(v); }), "Linear");
+    auto counted = CombatHelp::Tween_To(0, 10, 1, services::CallBack<int>([&](int v) { values.push_back(v); }), "Linear");
     EXPECT_EQ(counted->ease(), engine::Ease::Linear);
     EXPECT_EQ(CombatHelp::Tween_ToFloat(0, 1, 1, {}, "35")->ease(), engine::Ease::InOutFlash);
     const int before = engine::DOTween::TotalPlayingTweens();
@@ -163,7 +163,7 @@ TEST_F(Combat, LoopsEndWhereTheyShould) {
     for (int i = 0; i < 5; ++i) player.Step(0.25);
     EXPECT_EQ(g->transform()->localScale(), (Vector3{1, 1, 1}));
     int done = 0;
-    CombatHelp::Delay(0.3f, CallBack<>([&] { ++done; }));
+    CombatHelp::Delay(0.3f, services::CallBack<>([&] { ++done; }));
     for (int i = 0; i < 4; ++i) player.Step(0.1);
     EXPECT_EQ(done, 1);
 }

@@ -144,7 +144,7 @@ struct DamageText : DamageNumbers {
 TEST_F(DamageText, PresetCampAndReport) {
     DamageTextAnim* a = Anim();
     std::vector<GameObject*> reported;
-    a->onComplete = CallBack<GameObject*>([&](GameObject* g) { reported.push_back(g); });
+    a->onComplete = services::CallBack<GameObject*>([&](GameObject* g) { reported.push_back(g); });
     a->PlayDamageTextAnim({0, 0, 0}, 120, 4, 2);
     EXPECT_EQ(text->text(), "+120");
     EXPECT_EQ(text->fontSize(), 60);

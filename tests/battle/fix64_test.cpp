@@ -209,9 +209,9 @@ TEST(Fix64Conversions, WarningsAndErrorsOnTheConsole) {
     EXPECT_EQ(lines[0].type, LogType::Error);
     EXPECT_EQ(lines[0].message, "输入的值超过了最大值:32768.0000000");
     EXPECT_TRUE(Logged([] { Fix64::ToRawInt(Raw(-5000000000)); }).empty());
-    EXPECT_EQ(Fix64GeneralText(0.00001), "1E-05");
-    EXPECT_EQ(Fix64GeneralText(1e15), "1E+15");
-    EXPECT_EQ(Fix64GeneralText(123.25), "123.25");
+    EXPECT_EQ(battle::Fix64GeneralText(0.00001), "1E-05");
+    EXPECT_EQ(battle::Fix64GeneralText(1e15), "1E+15");
+    EXPECT_EQ(battle::Fix64GeneralText(123.25), "123.25");
 }
 
 TEST(Fix64Conversions, TextForms) {
@@ -271,7 +271,7 @@ TEST(Fix64Trigonometry, InverseFunctions) {
     try {
         Fix64::Asin(D(-1.5));
         FAIL() << "no error";
-    } catch (const Fix64ArithmeticError& e) {
+    } catch (const battle::Fix64ArithmeticError& e) {
         EXPECT_EQ(std::string(e.what()), "Bad Asin Input:1.5");
     }
 }
@@ -282,8 +282,8 @@ TEST(Fix64Trigonometry, SquareRoot) {
     EXPECT_EQ(Fix64::Sqrt(D(2)).RawValue(), 92681);
     EXPECT_EQ(Fix64::Sqrt(Fix64::Zero), Fix64::Zero);
     EXPECT_NEAR(Fix64::Sqrt(D(2000000000)).ToDouble(), 44976.67, 0.01);  // 16 steps do not converge up there
-    EXPECT_THROW(Fix64::Sqrt(D(-1)), Fix64ArithmeticError);
-    EXPECT_THROW(Fix64::Sqrt(Raw(kMax)), Fix64ArithmeticError);  // the first step wraps negative
+    EXPECT_THROW(Fix64::Sqrt(D(-1)), battle::Fix64ArithmeticError);
+    EXPECT_THROW(Fix64::Sqrt(Raw(kMax)), battle::Fix64ArithmeticError);  // the first step wraps negative
 }
 
 TEST(FixVectors, MeasuresAndNormalisation) {

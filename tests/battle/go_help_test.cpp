@@ -71,7 +71,7 @@ TEST_F(Go, CountingLabelsFormatTheirNumbers) {
     }
     // The count runs and reports at its end.
     int done = 0;
-    GoHelp::TextDOValue(g, "", 0, 12345, 1, CallBack<>([&] { ++done; }));
+    GoHelp::TextDOValue(g, "", 0, 12345, 1, services::CallBack<>([&] { ++done; }));
     Steps(11, 0.1);
     EXPECT_EQ(label->text(), "12K");
     EXPECT_EQ(done, 1);
@@ -115,7 +115,7 @@ TEST_F(Go, CardCombineMovesLeftForIndexOne) {
     for (int index : {1, 0, 2}) {
         GameObject* g = GameObject::Create("card");
         int done = 0;
-        auto side = GoHelp::DoCombinesCardMove(g->transform(), index, 7, 8, 9, CallBack<>([&] { ++done; }), false);
+        auto side = GoHelp::DoCombinesCardMove(g->transform(), index, 7, 8, 9, services::CallBack<>([&] { ++done; }), false);
         ASSERT_NE(side, nullptr);
         Steps(2, 0.1);
         // Half way: the sideways leg is linear, the upward one InCubic.
@@ -150,7 +150,7 @@ TEST_F(Go, SliderFollowsItsTween) {
     slider->onValueChanged = std::make_shared<engine::Slider::SliderEvent>();
     slider->onValueChanged->AddListener(Delegate<void(float)>([&](float v) { changes.push_back(v); }));
     int done = 0;
-    GoHelp::SliderDOValue(bar, 2, 10, 1, CallBack<>([&] { ++done; }));
+    GoHelp::SliderDOValue(bar, 2, 10, 1, services::CallBack<>([&] { ++done; }));
     Steps(5, 0.1);
     EXPECT_NEAR(slider->value(), 2 + 8 * 0.75f, 1e-3f);  // the default ease (OutQuad) half way
     EXPECT_EQ(done, 0);
@@ -174,7 +174,7 @@ TEST_F(Go, SliderFollowsItsTween) {
     EXPECT_FLOAT_EQ(slider->value(), 4);
 
     // A slider destroyed while its tween runs ends the tween without its callback.
-    GoHelp::SliderDOValue(bar, 0, 10, 1, CallBack<>([&] { ++done; }));
+    GoHelp::SliderDOValue(bar, 0, 10, 1, services::CallBack<>([&] { ++done; }));
     player.Step(0.1);
     engine::Object::Destroy(slider);
     Steps(12, 0.1);
@@ -245,7 +245,7 @@ TEST_F(Go, FlightsEndWhereTheyAim) {
     GameObject* to = GameObject::Create("to");
     to->transform()->set_position({10, 4, 0});
     int done = 0;
-    GoHelp::UIFly(from->transform(), to->transform(), 1, 3, 8, {0, 1, 0}, CallBack<>([&] { ++done; }));
+    GoHelp::UIFly(from->transform(), to->transform(), 1, 3, 8, {0, 1, 0}, services::CallBack<>([&] { ++done; }));
     Steps(11, 0.1);
     Vector3 p = from->transform()->position();
     EXPECT_NEAR(p.x, 10, 1e-3f);

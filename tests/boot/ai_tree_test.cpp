@@ -12,7 +12,7 @@
 
 namespace {
 
-using EngineBridge::Resource::BundlePacker;
+using packer::BundlePacker;
 
 const char* kTree = R"({
   "format": "gamehost-node-graph", "version": 1, "type": "AITree.AITreeGraph",

@@ -104,11 +104,11 @@ TEST_F(GameRootTest, LogSwitchAndLoggerInstallation) {
 
 TEST_F(GameRootTest, ChainsRunInOrderAndAThrowStarvesOnlyTheRest) {
     std::vector<std::string> calls;
-    GameRoot::s_OnApplicationUpdate += ApplicationVoidCallback([&] { calls.push_back("first"); });
-    GameRoot::s_OnApplicationUpdate += ApplicationVoidCallback([&] { throw std::runtime_error("chain broke"); });
-    GameRoot::s_OnApplicationUpdate += ApplicationVoidCallback([&] { calls.push_back("starved"); });
-    GameRoot::s_OnApplicationLateUpdate += ApplicationVoidCallback([&] { calls.push_back("late"); });
-    GameRoot::s_OnApplicationOnGUI += ApplicationVoidCallback([&] { calls.push_back("gui"); });
+    GameRoot::s_OnApplicationUpdate += services::ApplicationVoidCallback([&] { calls.push_back("first"); });
+    GameRoot::s_OnApplicationUpdate += services::ApplicationVoidCallback([&] { throw std::runtime_error("chain broke"); });
+    GameRoot::s_OnApplicationUpdate += services::ApplicationVoidCallback([&] { calls.push_back("starved"); });
+    GameRoot::s_OnApplicationLateUpdate += services::ApplicationVoidCallback([&] { calls.push_back("late"); });
+    GameRoot::s_OnApplicationOnGUI += services::ApplicationVoidCallback([&] { calls.push_back("gui"); });
     Boot();
     player.Step(0.016);
     player.Step(0.016);
@@ -118,8 +118,8 @@ TEST_F(GameRootTest, ChainsRunInOrderAndAThrowStarvesOnlyTheRest) {
 
 TEST_F(GameRootTest, QuitChainIsGuardedAndPauseResumeAreLogged) {
     bool ran = false;
-    GameRoot::s_OnApplicationQuit += ApplicationVoidCallback([&] { throw std::runtime_error("quit failed"); });
-    GameRoot::s_OnApplicationQuit += ApplicationVoidCallback([&] { ran = true; });
+    GameRoot::s_OnApplicationQuit += services::ApplicationVoidCallback([&] { throw std::runtime_error("quit failed"); });
+    GameRoot::s_OnApplicationQuit += services::ApplicationVoidCallback([&] { ran = true; });
     Boot();
     player.Step(0.016);
     player.Pause(true);
@@ -177,34 +177,34 @@ TEST_F(GameRootTest, AFailingLuaStartIsABootFailure) {
 TEST_F(GameRootTest, AMissingStartUpStepIsABootFailureBeforeAnythingStarts) {
     struct Case {
         const char* what;
-        std::function<void()> BootSteps::*console;
-        std::function<void(Transform*)> BootSteps::*stepper;
-        std::function<void(const ApplicationVoidCallback&)> BootSteps::*gui;
+        std::function<void()> boot::BootSteps::*console;
+        std::function<void(Transform*)> boot::BootSteps::*stepper;
+        std::function<void(const services::ApplicationVoidCallback&)> boot::BootSteps::*gui;
         AppMode mode;
         bool editor;
         const char* expected;  // null: the boot starts
     };
     const Case cases[] = {
-        {"no stepper", nullptr, &BootSteps::createAnimationStepper, nullptr, AppMode::Release, false,
+        {"no stepper", nullptr, &boot::BootSteps::createAnimationStepper, nullptr, AppMode::Release, false,
          "Boot failed: the start-up step \"animation stepper\" is not installed (it comes with host_battle"},
-        {"no console in development", &BootSteps::startDeveloperConsole, nullptr, nullptr, AppMode::Developing, false,
+        {"no console in development", &boot::BootSteps::startDeveloperConsole, nullptr, nullptr, AppMode::Developing, false,
          "Boot failed: the start-up step \"developer console\" is not installed (it comes with host_devtools"},
-        {"no console in release", &BootSteps::startDeveloperConsole, nullptr, nullptr, AppMode::Release, false, nullptr},
-        {"no developer GUI in the editor", nullptr, nullptr, &BootSteps::appendDeveloperGUI, AppMode::Release, true,
+        {"no console in release", &boot::BootSteps::startDeveloperConsole, nullptr, nullptr, AppMode::Release, false, nullptr},
+        {"no developer GUI in the editor", nullptr, nullptr, &boot::BootSteps::appendDeveloperGUI, AppMode::Release, true,
          "Boot failed: the start-up step \"developer GUI\" is not installed (it comes with host_devtools"},
-        {"no developer GUI outside it", nullptr, nullptr, &BootSteps::appendDeveloperGUI, AppMode::Release, false, nullptr},
+        {"no developer GUI outside it", nullptr, nullptr, &boot::BootSteps::appendDeveloperGUI, AppMode::Release, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const BootSteps saved = BootSteps::Installed();
-        if (c.console) BootSteps::Installed().*c.console = nullptr;
-        if (c.stepper) BootSteps::Installed().*c.stepper = nullptr;
-        if (c.gui) BootSteps::Installed().*c.gui = nullptr;
+        const boot::BootSteps saved = boot::BootSteps::Installed();
+        if (c.console) boot::BootSteps::Installed().*c.console = nullptr;
+        if (c.stepper) boot::BootSteps::Installed().*c.stepper = nullptr;
+        if (c.gui) boot::BootSteps::Installed().*c.gui = nullptr;
         Application::settings().isEditor = c.editor;
         LogCapture seen;
         GameRoot* root = Boot(c.mode);
         player.Step(0.016);
-        BootSteps::Installed() = saved;
+        boot::BootSteps::Installed() = saved;
         if (c.expected) {
             EXPECT_TRUE(GameRoot::bootFailed);
             EXPECT_TRUE(seen.Contains(LogType::Error, c.expected));

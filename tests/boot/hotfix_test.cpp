@@ -82,7 +82,7 @@ TEST_F(HotFixTest, AMissingLoadHotfixEndsStartBeforeTheUpdaterIsBound) {
 TEST_F(HotFixTest, LuaAssetRequireTriesEachPrefixAndDecodingNeedsTheKey) {
     engine::Application::settings().extra["xxteaKey"] = "abcdefghijkl";
     const std::string source = "return 'deciphered'";
-    auto cipher = xxtea::Encrypt({source.begin(), source.end()}, LuaAsset::LuaAssetKey());
+    auto cipher = boot::xxtea::Encrypt({source.begin(), source.end()}, LuaAsset::LuaAssetKey());
     ASSERT_NE(std::string(cipher.begin(), cipher.end()), source);
     auto asset = [](bool encode, const std::vector<std::uint8_t>& data) {
         return engine::Json{{"type", "LuaAsset"}, {"fields", {{"encode", encode}, {"data", data}}}}.dump();
@@ -104,14 +104,14 @@ TEST_F(HotFixTest, LuaAssetRequireTriesEachPrefixAndDecodingNeedsTheKey) {
     engine::Application::settings().extra.erase("xxteaKey");
     EXPECT_FALSE(LuaAsset::Require("game.util", "", 0));
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "no key is set"));
-    EXPECT_FALSE(xxtea::Decrypt(cipher, "wrongwrongwr"));
+    EXPECT_FALSE(boot::xxtea::Decrypt(cipher, "wrongwrongwr"));
     // Every length round-trips, including those that are not whole words.
     for (size_t n : {1u, 3u, 4u, 5u, 63u}) {
         std::vector<std::uint8_t> bytes(n);
         for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 1);
-        EXPECT_EQ(xxtea::Decrypt(xxtea::Encrypt(bytes, "k"), "k"), bytes) << n;
+        EXPECT_EQ(boot::xxtea::Decrypt(boot::xxtea::Encrypt(bytes, "k"), "k"), bytes) << n;
     }
-    EXPECT_FALSE(xxtea::Decrypt({1, 2, 3}, "k"));
+    EXPECT_FALSE(boot::xxtea::Decrypt({1, 2, 3}, "k"));
 }
 
 }  // namespace

@@ -102,10 +102,10 @@ TEST_F(MemoryTest, ReadsEveryHalfSecondOfScaledTime) {
 TEST_F(MemoryTest, LowMemoryOnlyWarnsOnAndroidAndFreesElsewhere) {
     std::vector<std::string> delivered;
     int freeEvents = 0;
-    GlobalEvent::AddEvent(MemoryEvent::FreeMemory, EventHandle([&](const EventArgs&) { ++freeEvents; }), false);
+    GlobalEvent::AddEvent(MemoryEvent::FreeMemory, services::EventHandle([&](const services::EventArgs&) { ++freeEvents; }), false);
     ZornEventLuaHelper::Init();
     ZornEventLuaHelper::HostDispatchEventToLuaHandler =
-        HostDispatchEventToLua([&](const std::string& name, const EventArgs&) { delivered.push_back(name); });
+        boot::HostDispatchEventToLua([&](const std::string& name, const services::EventArgs&) { delivered.push_back(name); });
     MemoryManager::Init();
 
     player.LowMemory();

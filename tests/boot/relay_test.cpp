@@ -20,7 +20,7 @@ struct RelayTest : ::testing::Test {
         GameRoot::ResetStatics();
         ZornEventLuaHelper::Init();
         ZornEventLuaHelper::HostDispatchEventToLuaHandler =
-            HostDispatchEventToLua([this](const std::string& name, const EventArgs& args) {
+            boot::HostDispatchEventToLua([this](const std::string& name, const services::EventArgs& args) {
                 std::string entry = name;
                 if (!args.empty()) {
                     entry += ':';
@@ -67,7 +67,7 @@ TEST_F(RelayTest, LateWhitelistingDoesNotRevivePostedEvents) {
 
 TEST_F(RelayTest, HandlerRepostGoesToNextFrameAndErrorsAreGuardedPerEvent) {
     ZornEventLuaHelper::HostDispatchEventToLuaHandler =
-        HostDispatchEventToLua([this](const std::string& name, const EventArgs&) {
+        boot::HostDispatchEventToLua([this](const std::string& name, const services::EventArgs&) {
             delivered.push_back(name);
             if (name == "Connectfail") throw std::runtime_error("handler failed");
             ZornEventLuaHelper::DispatchEventToLua(name, {});

@@ -197,8 +197,8 @@ TEST(FilterIndexTest, FindsWhatTheTrieWalkFinds) {
             std::string theirs = "untouched";
             const bool b = walk.Mask(text, theirs);
             // Rows for all states, for a few, and for the start alone: child lists and failure links.
-            for (size_t rowSlots : {SensitiveWordIndex::kRowSlots, size_t(300), size_t(0)}) {
-                SensitiveWordIndex index;
+            for (size_t rowSlots : {data::SensitiveWordIndex::kRowSlots, size_t(300), size_t(0)}) {
+                data::SensitiveWordIndex index;
                 index.Build(words, rowSlots);
                 std::string ours = "untouched";
                 const bool a = index.Mask(text, ours);

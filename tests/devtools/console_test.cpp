@@ -85,7 +85,7 @@ TEST_F(DevtoolsTest, FrameRateAndLogCountersShowInTheProfileOverlay) {
     EXPECT_EQ(GUIConsole::fpsCounter->fps, 64);
     EXPECT_EQ(GUIConsole::fpsCounter->frameCount, 0);
     // The log file, opened by record mode, counts for the overlay.
-    LogCounters::Reset();
+    services::LogCounters::Reset();
     engine::Debug::Log("one");
     engine::Debug::LogWarning("two");
     std::thread([] { engine::Debug::LogWarning("three"); }).join();

@@ -29,7 +29,7 @@ struct GestureTest : DevtoolsTest {
         root = TestRoot::CreateInstance();
         debug = TestDebug::CreateInstance();
         ZornEventLuaHelper::HostDispatchEventToLuaHandler =
-            HostDispatchEventToLua([this](const std::string& name, const EventArgs&) { posted.push_back(name); });
+            boot::HostDispatchEventToLua([this](const std::string& name, const services::EventArgs&) { posted.push_back(name); });
         Frame();
     }
     // One frame with the pointer held at `p`.
@@ -117,7 +117,7 @@ TEST_F(GestureTest, TestRootRegistersItsEventsAndPostsTheGuide) {
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
     root->guide_Key = "guide-7";
     std::vector<std::string> args;
-    ZornEventLuaHelper::HostDispatchEventToLuaHandler = HostDispatchEventToLua([&](const std::string& name, const EventArgs& a) {
+    ZornEventLuaHelper::HostDispatchEventToLuaHandler = boot::HostDispatchEventToLua([&](const std::string& name, const services::EventArgs& a) {
         posted.push_back(name);
         if (!a.empty()) args.push_back(std::any_cast<std::string>(a[0]));
     });
@@ -170,8 +170,8 @@ TEST_F(GestureTest, MemoryBoxStaysOffTheChainOutsideTheEditor) {
 TEST_F(DevtoolsTest, PointerCallbackRunsTheLatestBindingAndLeavesNoSubscription) {
     auto* pointer = engine::GameObject::Create("pointer")->AddComponent<UITestPointer>();
     std::vector<int> calls;
-    pointer->BindEvent(CallBack0([&] { calls.push_back(1); }));
-    pointer->BindEvent(CallBack0([&] { calls.push_back(2); }));
+    pointer->BindEvent(services::CallBack0([&] { calls.push_back(1); }));
+    pointer->BindEvent(services::CallBack0([&] { calls.push_back(2); }));
     EXPECT_EQ(LuaManager::OnLuaEvnDispose().targetCount(), 1u);
     engine::PointerEventData data;
     static_cast<engine::IPointerEnterHandler*>(pointer)->OnPointerEnter(data);

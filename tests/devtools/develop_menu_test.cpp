@@ -36,7 +36,7 @@ struct MenuTest : DevtoolsTest {
 TEST_F(MenuTest, StartMenuHoldsTheGameUntilNormalStart) {
     Boot();
     int launched = 0;
-    DevelopReplayManager::set_OnLunchCallBack(CallBack0([&] { ++launched; }));
+    DevelopReplayManager::set_OnLunchCallBack(services::CallBack0([&] { ++launched; }));
     DevelopReplayManager::Init(false);
     EXPECT_EQ(Time::timeScale(), 0);
     Frame();
@@ -62,7 +62,7 @@ TEST_F(MenuTest, StartMenuHoldsTheGameUntilNormalStart) {
 
 TEST_F(MenuTest, AFailingLaunchCallbackIsLoggedAndTheModeStaysChosen) {
     Boot();
-    DevelopReplayManager::set_OnLunchCallBack(CallBack0([] { throw std::runtime_error("launch broke"); }));
+    DevelopReplayManager::set_OnLunchCallBack(services::CallBack0([] { throw std::runtime_error("launch broke"); }));
     DevelopReplayManager::Init(true);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "launch broke"));
     EXPECT_EQ(Time::timeScale(), 1);
@@ -135,7 +135,7 @@ TEST_F(MenuTest, ConfirmationWindowRunsItsActionOnlyOnConfirm) {
     Boot();
     DevelopReplayManager::Init(false);
     int ran = 0;
-    DevelopReplayManager::OpenWarnWindow("sure?", CallBack0([&] { ++ran; }));
+    DevelopReplayManager::OpenWarnWindow("sure?", services::CallBack0([&] { ++ran; }));
     Frame();
     EXPECT_TRUE(Shown(GUICallKind::Window, "Warning"));
     EXPECT_TRUE(Shown(GUICallKind::Label, "sure?"));
@@ -143,7 +143,7 @@ TEST_F(MenuTest, ConfirmationWindowRunsItsActionOnlyOnConfirm) {
     EXPECT_EQ(ran, 0);
     EXPECT_FALSE(DevelopReplayManager::s_isOpenWarnPanel);
     EXPECT_EQ(DevelopReplayManager::s_warnContent, "");
-    DevelopReplayManager::OpenWarnWindow("again?", CallBack0([&] { ++ran; }));
+    DevelopReplayManager::OpenWarnWindow("again?", services::CallBack0([&] { ++ran; }));
     Press("确定");
     EXPECT_EQ(ran, 1);
     Frame();

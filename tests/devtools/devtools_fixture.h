@@ -44,8 +44,8 @@ class DevtoolsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // This program does not link the battle presentation, whose step makes the animation stepper.
-        if (!BootSteps::Installed().createAnimationStepper)
-            BootSteps::Installed().createAnimationStepper = [](engine::Transform*) {};
+        if (!boot::BootSteps::Installed().createAnimationStepper)
+            boot::BootSteps::Installed().createAnimationStepper = [](engine::Transform*) {};
         engine::Application::Reset();
         persistent = fs::temp_directory_path() / ("devtools-" + std::to_string(::getpid()) + "-" +
                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -56,7 +56,7 @@ const std::vector<GNode> kTree = {{"RootRedDot", 0, {1, 4}}, {"RedDotGraphNode",
 
 struct RedDotTest : ::testing::Test {
     void SetUp() override {
-        GlobalEvent::AddEvent(E_RedDot::Node, EventHandle([this](const EventArgs& a) {
+        GlobalEvent::AddEvent(E_RedDot::Node, services::EventHandle([this](const services::EventArgs& a) {
             auto d = std::any_cast<std::shared_ptr<NodeData::SelfData>>(a.at(0));
             events.emplace_back(d->id, d->isred);
         }));

@@ -69,7 +69,7 @@ TEST_F(ListsTextTest, WakingFillsTheTextFromTheLookupOnlyForAKeyAndAnAnswer) {
     EXPECT_TRUE(log.Contains("boom"));
 
     // The Lua host's teardown clears the hook.
-    LuaHookRegistry::ClearAll();
+    boot::LuaHookRegistry::ClearAll();
     EXPECT_FALSE(TextExt::lanaguage);
 }
 
@@ -221,7 +221,7 @@ TEST_F(MarqueeTest, TheLoopLeavesShortTextsAndWrapsLongOnes) {
     auto& info = label->textInfo();
     const float target = -0.5f * (w - 120) - 1;
     const float dx = target - label->bounds().center.x;
-    for (int i = 0; i < info.characterCount; ++i) ApplyAlphaToCharAtIndex(*label, i, {dx, 0, 0});
+    for (int i = 0; i < info.characterCount; ++i) lists::ApplyAlphaToCharAtIndex(*label, i, {dx, 0, 0});
     label->UpdateVertexData();
     Frame();
     EXPECT_NEAR(label->bounds().center.x, target + (w - 120) - 0.5f, 1e-2f);

@@ -45,7 +45,7 @@ struct ViewFixture : ::testing::Test {
         UIGoTable::luaOnBtnLoopClick = hook("loop");
     }
     void TearDown() override {
-        LuaHookRegistry::ClearAll();
+        boot::LuaHookRegistry::ClearAll();
         LuaLoader::activeLuaEnv = nullptr;
         Localization::mLanguage = "Ch_zh";
     }
@@ -111,7 +111,7 @@ TEST_F(ViewFixture, LongPressesTogglesAndRepeatedBindings) {
     view->BindClickButton(button);
     button->onClick()->Invoke();
     EXPECT_EQ(reports.size(), 2u);
-    LuaHookRegistry::ClearAll();
+    boot::LuaHookRegistry::ClearAll();
     button->onClick()->Invoke();
     EXPECT_EQ(reports.size(), 2u);
 }

@@ -16,7 +16,7 @@ std::string Frame(const std::string& body) {
 }
 
 // Feeds `stream` in pieces of the given sizes, cutting after each piece as the receive does.
-std::vector<std::string> CutInPieces(FrameCutter& cutter, const std::string& stream, const std::vector<size_t>& pieces) {
+std::vector<std::string> CutInPieces(net::FrameCutter& cutter, const std::string& stream, const std::vector<size_t>& pieces) {
     std::vector<std::string> out;
     size_t at = 0;
     for (size_t piece : pieces) {
@@ -26,7 +26,7 @@ std::vector<std::string> CutInPieces(FrameCutter& cutter, const std::string& str
         cutter.Commit(n);
         at += n;
         std::string_view body;
-        while (cutter.Next(body) == FrameCutter::Result::Frame) {
+        while (cutter.Next(body) == net::FrameCutter::Result::Frame) {
             out.emplace_back(body);
             cutter.Consume(body.size());
         }
@@ -43,18 +43,18 @@ TEST(FrameCutter, EverySplitOfAStreamGivesTheSameFramesInOrder) {
     for (auto& b : bodies) stream += Frame(b);
     // Every single split point, and one byte at a time.
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
-        FrameCutter cutter;
+        net::FrameCutter cutter;
         EXPECT_EQ(CutInPieces(cutter, stream, {cut, stream.size()}), bodies) << "split at " << cut;
         EXPECT_EQ(cutter.Count(), 0u);
     }
-    FrameCutter bytewise;
+    net::FrameCutter bytewise;
     EXPECT_EQ(CutInPieces(bytewise, stream, std::vector<size_t>(stream.size(), 1)), bodies);
 }
 
 TEST(FrameCutter, LargestBodyFillsTheBufferAndTheNextLengthIsRefused) {
-    FrameCutter cutter;
+    net::FrameCutter cutter;
     std::string big = Frame(std::string(65534, 'b'));
-    ASSERT_EQ(big.size(), FrameCutter::BUFF_SIZE);
+    ASSERT_EQ(big.size(), net::FrameCutter::BUFF_SIZE);
     auto got = CutInPieces(cutter, big, {1000, 64536});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].size(), 65534u);
@@ -63,25 +63,25 @@ TEST(FrameCutter, LargestBodyFillsTheBufferAndTheNextLengthIsRefused) {
     std::memcpy(cutter.WritePtr(), refused.data(), 2);
     cutter.Commit(2);
     std::string_view body;
-    EXPECT_EQ(cutter.Next(body), FrameCutter::Result::TooLong);
+    EXPECT_EQ(cutter.Next(body), net::FrameCutter::Result::TooLong);
     EXPECT_EQ(cutter.Clear(), 2u);
-    EXPECT_EQ(cutter.Free(), FrameCutter::BUFF_SIZE);
+    EXPECT_EQ(cutter.Free(), net::FrameCutter::BUFF_SIZE);
 }
 
 TEST(FrameCutter, IncompleteTailWaitsAtTheStart) {
-    FrameCutter cutter;
+    net::FrameCutter cutter;
     std::string stream = Frame("one") + Frame("two").substr(0, 3);
     auto got = CutInPieces(cutter, stream, {stream.size()});
     EXPECT_EQ(got, std::vector<std::string>{"one"});
     EXPECT_EQ(cutter.Count(), 3u);
-    EXPECT_EQ(cutter.Free(), FrameCutter::BUFF_SIZE - 3);  // moved to the front
+    EXPECT_EQ(cutter.Free(), net::FrameCutter::BUFF_SIZE - 3);  // moved to the front
 }
 
 TEST(FrameCutter, FrameSetAsideContinuesAfterTheReplyEvenBehindAFullReceive) {
     // The largest frame cut one byte short, then a reply and a full receive of what follows.
     const std::string big = Frame(std::string(65533, 'b') + "!");
     const std::string next = Frame(std::string(65536 - 7 - 1 - 2, 'n'));
-    FrameCutter cutter;
+    net::FrameCutter cutter;
     EXPECT_TRUE(CutInPieces(cutter, big.substr(0, big.size() - 1), {big.size() - 1}).empty());
     cutter.SetAside();
     EXPECT_EQ(cutter.AsideCount(), big.size() - 1);
@@ -89,20 +89,20 @@ TEST(FrameCutter, FrameSetAsideContinuesAfterTheReplyEvenBehindAFullReceive) {
 
     const std::string reply = Frame("0\n200");
     const std::string after = reply + big.substr(big.size() - 1) + next;
-    ASSERT_EQ(after.size(), FrameCutter::BUFF_SIZE);  // the receive takes a whole buffer
+    ASSERT_EQ(after.size(), net::FrameCutter::BUFF_SIZE);  // the receive takes a whole buffer
     ASSERT_EQ(cutter.Free(), after.size());
     std::memcpy(cutter.WritePtr(), after.data(), after.size());
     cutter.Commit(after.size());
     std::string_view body;
-    ASSERT_EQ(cutter.Next(body), FrameCutter::Result::Frame);
+    ASSERT_EQ(cutter.Next(body), net::FrameCutter::Result::Frame);
     EXPECT_EQ(body, "0\n200");
     cutter.Consume(body.size());
     cutter.Restore();
     EXPECT_EQ(cutter.AsideCount(), 0u);
-    ASSERT_EQ(cutter.Next(body), FrameCutter::Result::Frame);
+    ASSERT_EQ(cutter.Next(body), net::FrameCutter::Result::Frame);
     EXPECT_TRUE(body == std::string_view(big).substr(2));
     cutter.Consume(body.size());
-    ASSERT_EQ(cutter.Next(body), FrameCutter::Result::Frame);
+    ASSERT_EQ(cutter.Next(body), net::FrameCutter::Result::Frame);
     EXPECT_EQ(body.size(), next.size() - 2);
     cutter.Consume(body.size());
     EXPECT_EQ(cutter.Count(), 0u);

@@ -178,7 +178,7 @@ TEST(Rc4, KeySizeLimits) {
 
 namespace {
 
-class MemoryStream : public Brisk::Crypto::Stream {
+class MemoryStream : public net::Stream {
 public:
     std::vector<std::uint8_t> data;
     std::int64_t pos = 0;
@@ -188,8 +188,8 @@ public:
     std::int64_t Length() const override { return static_cast<std::int64_t>(data.size()); }
     std::int64_t Position() const override { return pos; }
     void SetPosition(std::int64_t p) override { pos = p; }
-    std::int64_t Seek(std::int64_t offset, Brisk::Crypto::SeekOrigin origin) override {
-        pos = (origin == Brisk::Crypto::SeekOrigin::Begin ? 0 : origin == Brisk::Crypto::SeekOrigin::End ? Length() : pos) +
+    std::int64_t Seek(std::int64_t offset, net::SeekOrigin origin) override {
+        pos = (origin == net::SeekOrigin::Begin ? 0 : origin == net::SeekOrigin::End ? Length() : pos) +
               offset;
         return pos;
     }
@@ -221,7 +221,7 @@ TEST(Rc4, StreamEncryptsOnWriteDecryptsOnReadAndForwards) {
         EXPECT_EQ(plain, original);  // the caller's buffer is not touched
         EXPECT_EQ(writer.Length(), 14);
         EXPECT_EQ(writer.Position(), 14);
-        EXPECT_EQ(writer.Seek(0, Brisk::Crypto::SeekOrigin::Begin), 0);
+        EXPECT_EQ(writer.Seek(0, net::SeekOrigin::Begin), 0);
     }
     EXPECT_EQ(Hex(inner->data), "45A01F645FC35B383552544B9BF5");
 

@@ -38,7 +38,7 @@ protected:
         ZornEventLuaHelper::Reset();
         for (const char* n : {"ConnectSuccess", "Connectfail", "ConnectError"}) ZornEventLuaHelper::AddLuaCallEvent(n);
         ZornEventLuaHelper::HostDispatchEventToLuaHandler =
-            HostDispatchEventToLua([this](const std::string& name, const EventArgs&) { events.push_back(name); });
+            boot::HostDispatchEventToLua([this](const std::string& name, const services::EventArgs&) { events.push_back(name); });
         LuaManager::CreateInstance();
     }
     void TearDown() override {

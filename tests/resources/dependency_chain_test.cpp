@@ -26,7 +26,7 @@ protected:
             dep.push_back(i + 1 < depth ? ChainKey(i + 1) : loop ? ChainKey(0) : "-1");
             size.push_back("1");
         }
-        std::string streaming = BundlePacker::StreamingFolder(app_.str());
+        std::string streaming = packer::BundlePacker::StreamingFolder(app_.str());
         for (int i : {0, depth - 1}) {
             engine::AssetBundleBuilder b(ChainKey(i));
             b.AddText("N" + std::to_string(i), "text of " + ChainKey(i));

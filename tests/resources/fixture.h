@@ -61,10 +61,10 @@ inline std::string ReadFile(const fs::path& p) {
 // The bundles of an app folder, one per manifest row, and the manifest.
 class AppBuilder {
 public:
-    explicit AppBuilder(fs::path appDir) : streaming_(BundlePacker::StreamingFolder(appDir.string())) {}
+    explicit AppBuilder(fs::path appDir) : streaming_(packer::BundlePacker::StreamingFolder(appDir.string())) {}
 
     struct Row {
-        ManifestRow row;
+        packer::ManifestRow row;
         std::unique_ptr<engine::AssetBundleBuilder> bundle;
     };
 
@@ -74,7 +74,7 @@ public:
         AssetInfo info(path, "");
         auto& r = rows_[info.PathWithOutSuffix()];
         r.row.Path = path;
-        r.row.Guid = BundlePacker::MakeGuid(info.PathWithOutSuffix());
+        r.row.Guid = packer::BundlePacker::MakeGuid(info.PathWithOutSuffix());
         r.row.Dep = std::move(deps);
         r.bundle = std::make_unique<engine::AssetBundleBuilder>(info.PathWithOutSuffix());
         return *r.bundle;
@@ -88,7 +88,7 @@ public:
     std::string ManifestFile() const { return streaming_ + "/mainfest.bytes"; }
 
     void Write() {
-        std::vector<ManifestRow> rows;
+        std::vector<packer::ManifestRow> rows;
         for (auto& [key, r] : rows_) {
             if (r.bundle->assetCount() == 0) r.bundle->AddText(ResourceCommon::GetFileName(key, false), key);
             std::string error;
@@ -96,7 +96,7 @@ public:
             rows.push_back(r.row);
         }
         std::string error;
-        ASSERT_TRUE(BundlePacker::WriteManifest(ManifestFile(), rows, &error)) << error;
+        ASSERT_TRUE(packer::BundlePacker::WriteManifest(ManifestFile(), rows, &error)) << error;
     }
 
 private:

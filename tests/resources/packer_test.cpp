@@ -61,14 +61,14 @@ class PackerTest : public ManagerTest {
 protected:
     void Content(const std::string& rel, const std::string& bytes) { WriteFile(content_.path() / rel, bytes); }
     bool Pack(const std::string& mapFile = {}) {
-        BundlePacker::Options o;
+        packer::BundlePacker::Options o;
         o.contentDir = content_.str();
         o.appDir = app_.str();
         o.mapFile = mapFile;
         report_ = {};
-        return BundlePacker::Pack(o, report_);
+        return packer::BundlePacker::Pack(o, report_);
     }
-    std::string Streaming() const { return BundlePacker::StreamingFolder(app_.str()); }
+    std::string Streaming() const { return packer::BundlePacker::StreamingFolder(app_.str()); }
     // The manifest's five lists, read back from the written file.
     engine::Json Manifest() {
         auto b = engine::AssetBundle::LoadFromFile(Streaming() + "/mainfest.bytes");
@@ -86,7 +86,7 @@ protected:
     }
 
     TempDir content_;
-    BundlePacker::Report report_;
+    packer::BundlePacker::Report report_;
 };
 
 TEST_F(PackerTest, DefaultRulesAndFileLocations) {
@@ -114,11 +114,11 @@ TEST_F(PackerTest, DefaultRulesAndFileLocations) {
     EXPECT_EQ(Row(m, "RefCount", "Prefabs/Hero.prefab"), "0");
     // Files sit at the lower-case folder + Guid + ".bytes"; the Guid comes from the key.
     std::string guid = Row(m, "Guid", "Prefabs/Hero.prefab");
-    EXPECT_EQ(guid, BundlePacker::MakeGuid("Prefabs/Hero"));
+    EXPECT_EQ(guid, packer::BundlePacker::MakeGuid("Prefabs/Hero"));
     fs::path heroFile = Streaming() + "/prefabs/" + guid + ".bytes";
     ASSERT_TRUE(fs::exists(heroFile));
     EXPECT_EQ(Row(m, "Size", "Prefabs/Hero.prefab"), std::to_string(fs::file_size(heroFile)));
-    EXPECT_TRUE(fs::exists(Streaming() + "/sprite/" + BundlePacker::MakeGuid("Sprite/Common") + ".bytes"));
+    EXPECT_TRUE(fs::exists(Streaming() + "/sprite/" + packer::BundlePacker::MakeGuid("Sprite/Common") + ".bytes"));
     // Script bundles: their own names, not in the manifest.
     auto lua = engine::AssetBundle::LoadFromFile(Streaming() + "/LuaCode/luagame.bytes");
     ASSERT_TRUE(lua);
@@ -188,7 +188,7 @@ TEST_F(PackerTest, AMapFileOverridesTheDefault) {
     ASSERT_TRUE(Pack(map)) << (report_.errors.empty() ? "" : report_.errors[0]);
     engine::Json m = Manifest();
     EXPECT_EQ(m["Path"], (engine::Json{"Other/z.txt", "Packs/All.pack", "UI/Common.bundle"}));
-    auto common = engine::AssetBundle::LoadFromFile(Streaming() + "/ui/" + BundlePacker::MakeGuid("UI/Common") + ".bytes");
+    auto common = engine::AssetBundle::LoadFromFile(Streaming() + "/ui/" + packer::BundlePacker::MakeGuid("UI/Common") + ".bytes");
     ASSERT_TRUE(common);
     EXPECT_EQ(common->GetAllAssetNames(), (std::vector<std::string>{"a", "b", "x", "Icons"}));
     EXPECT_EQ(common->LoadAsset<engine::SpriteAtlas>("Icons")->spriteCount(), 1);
@@ -222,20 +222,20 @@ TEST_F(PackerTest, ProblemsAreReportedAndNoManifestIsWritten) {
     for (const auto& c : cases) {
         TempDir content, app;
         for (auto& [rel, bytes] : c.files) WriteFile(content.path() / rel, bytes);
-        BundlePacker::Options o;
+        packer::BundlePacker::Options o;
         o.contentDir = content.str();
         o.appDir = app.str();
-        BundlePacker::Report report;
-        EXPECT_FALSE(BundlePacker::Pack(o, report)) << c.what;
+        packer::BundlePacker::Report report;
+        EXPECT_FALSE(packer::BundlePacker::Pack(o, report)) << c.what;
         ASSERT_FALSE(report.errors.empty()) << c.what;
         EXPECT_NE(report.errors[0].find(c.error), std::string::npos) << c.what << ": " << report.errors[0];
-        EXPECT_FALSE(fs::exists(BundlePacker::StreamingFolder(app.str()) + "/mainfest.bytes")) << c.what;
+        EXPECT_FALSE(fs::exists(packer::BundlePacker::StreamingFolder(app.str()) + "/mainfest.bytes")) << c.what;
     }
-    BundlePacker::Options o;
+    packer::BundlePacker::Options o;
     o.contentDir = (content_.path() / "absent").string();
     o.appDir = app_.str();
-    BundlePacker::Report report;
-    EXPECT_FALSE(BundlePacker::Pack(o, report));
+    packer::BundlePacker::Report report;
+    EXPECT_FALSE(packer::BundlePacker::Pack(o, report));
 }
 
 // Every file below a folder, by relative path, with its bytes.
@@ -271,23 +271,23 @@ TEST_F(PackerTest, AFailedBuildKeepsThePreviousOutput) {
             TempDir content, app;
             WriteFile(content.path() / "Config/Lines.txt", "line one");
             WriteFile(content.path() / "LuaCode/Game/Main.txt", "print('main')");
-            BundlePacker::Options o;
+            packer::BundlePacker::Options o;
             o.contentDir = content.str();
             o.appDir = app.str();
             o.clean = clean;
-            BundlePacker::Report report;
-            ASSERT_TRUE(BundlePacker::Pack(o, report)) << what;
-            const auto before = Snapshot(BundlePacker::StreamingFolder(app.str()));
+            packer::BundlePacker::Report report;
+            ASSERT_TRUE(packer::BundlePacker::Pack(o, report)) << what;
+            const auto before = Snapshot(packer::BundlePacker::StreamingFolder(app.str()));
             ASSERT_TRUE(before.count("mainfest.bytes")) << what;
 
             fs::remove_all(content.path() / "LuaCode/Game");  // a changed build, so a partial write would show
             for (auto& [rel, bytes] : c.files) WriteFile(content.path() / rel, bytes);
             report = {};
-            EXPECT_FALSE(BundlePacker::Pack(o, report)) << what;
+            EXPECT_FALSE(packer::BundlePacker::Pack(o, report)) << what;
             for (auto& e : c.errors)
                 EXPECT_TRUE(std::any_of(report.errors.begin(), report.errors.end(), [&](auto& r) { return r.find(e) != std::string::npos; }))
                     << what << ": no error holds \"" << e << "\"; first: " << (report.errors.empty() ? "" : report.errors[0]);
-            EXPECT_EQ(Snapshot(BundlePacker::StreamingFolder(app.str())), before) << what;
+            EXPECT_EQ(Snapshot(packer::BundlePacker::StreamingFolder(app.str())), before) << what;
             std::vector<std::string> beside;
             for (auto& e : fs::directory_iterator(app.path() / "assets")) beside.push_back(e.path().filename().string());
             EXPECT_EQ(beside, std::vector<std::string>{"StreamingResources"}) << what;
@@ -302,7 +302,7 @@ TEST_F(PackerTest, APassingBuildReplacesTheOutput) {
     ASSERT_TRUE(Pack());
     const fs::path streaming = Streaming();
     WriteFile(streaming / "keep/extra.bytes", "not the packer's");
-    const std::string linesFile = "config/" + BundlePacker::MakeGuid("Config/Lines") + ".bytes";
+    const std::string linesFile = "config/" + packer::BundlePacker::MakeGuid("Config/Lines") + ".bytes";
     const std::string oldLines = ReadFile(streaming / linesFile);
 
     Content("Config/Lines.txt", "line two");
@@ -318,16 +318,16 @@ TEST_F(PackerTest, APassingBuildReplacesTheOutput) {
     // As if a run had stopped right after moving the output aside.
     const fs::path aside = app_.path() / "assets/.StreamingResources.previous";
     fs::rename(streaming, aside);
-    BundlePacker::Options o;
+    packer::BundlePacker::Options o;
     o.contentDir = (content_.path() / "absent").string();
     o.appDir = app_.str();
-    BundlePacker::Report report;
-    EXPECT_FALSE(BundlePacker::Pack(o, report));
+    packer::BundlePacker::Report report;
+    EXPECT_FALSE(packer::BundlePacker::Pack(o, report));
     EXPECT_FALSE(fs::exists(streaming)) << "a run that fails its checks touches nothing";
     o.contentDir = content_.str();
     o.clean = true;
     report = {};
-    ASSERT_TRUE(BundlePacker::Pack(o, report));
+    ASSERT_TRUE(packer::BundlePacker::Pack(o, report));
     EXPECT_FALSE(fs::exists(aside));
     after = Snapshot(streaming);
     EXPECT_FALSE(after.count("keep/extra.bytes")) << "--clean";
@@ -363,10 +363,10 @@ TEST_F(PackerTest, EntriesAreStreamedFromTheirFiles) {
     Content("Data/big.bin", big);
     Content("Art/big.png", image);
     ASSERT_TRUE(Pack()) << (report_.errors.empty() ? "" : report_.errors[0]);
-    auto data = engine::AssetBundle::LoadFromFile(Streaming() + "/data/" + BundlePacker::MakeGuid("Data/big") + ".bytes");
+    auto data = engine::AssetBundle::LoadFromFile(Streaming() + "/data/" + packer::BundlePacker::MakeGuid("Data/big") + ".bytes");
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->LoadAsset<engine::TextAsset>("big")->bytes() == big);
-    auto art = engine::AssetBundle::LoadFromFile(Streaming() + "/art/" + BundlePacker::MakeGuid("Art/big") + ".bytes");
+    auto art = engine::AssetBundle::LoadFromFile(Streaming() + "/art/" + packer::BundlePacker::MakeGuid("Art/big") + ".bytes");
     ASSERT_TRUE(art);
     auto tex = art->LoadAsset<engine::Texture2D>("big");
     ASSERT_TRUE(tex);
@@ -396,7 +396,7 @@ TEST(PackerGlobTest, Patterns) {
         {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true},
         {"**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/x", "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/y", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(BundlePacker::GlobMatch(c.pattern, c.path), c.match) << c.pattern << " ~ " << c.path;
+    for (const auto& c : cases) EXPECT_EQ(packer::BundlePacker::GlobMatch(c.pattern, c.path), c.match) << c.pattern << " ~ " << c.path;
 }
 
 // Every pattern and path of up to four pieces over a small alphabet, against the plain matcher.
@@ -419,7 +419,7 @@ TEST(PackerGlobTest, AgreesWithThePlainMatcher) {
     int mismatches = 0;
     for (auto& p : patterns)
         for (auto& s : paths)
-            if (BundlePacker::GlobMatch(p, s) != map_glob_reference::NaiveGlob(p, s) && ++mismatches <= 5)
+            if (packer::BundlePacker::GlobMatch(p, s) != map_glob_reference::NaiveGlob(p, s) && ++mismatches <= 5)
                 ADD_FAILURE() << "'" << p << "' ~ '" << s << "': plain matcher says " << map_glob_reference::NaiveGlob(p, s);
     EXPECT_EQ(mismatches, 0);
     // Patterns of 64 steps and more keep their states another way.
@@ -427,16 +427,16 @@ TEST(PackerGlobTest, AgreesWithThePlainMatcher) {
     for (const char* path : {"x", "aaaa/b", "/b", "/bc", "/x/y/bcd", "/b/c", "/x/bc"})
         for (const std::string& p : {longer, longer.substr(0, 70) + "/**/*.psd", "**/" + longer}) {
             const std::string s = std::string(70, 'a') + path;
-            EXPECT_EQ(BundlePacker::GlobMatch(p, s), map_glob_reference::NaiveGlob(p, s)) << p << " ~ " << s;
+            EXPECT_EQ(packer::BundlePacker::GlobMatch(p, s), map_glob_reference::NaiveGlob(p, s)) << p << " ~ " << s;
         }
 }
 
 // The sample game's content, packed as the build does, boots from bundles.
 TEST_F(PackerTest, TheSampleGameBootsFromBundles) {
-    BundlePacker::Options o;
+    packer::BundlePacker::Options o;
     o.contentDir = std::string(HOST_SOURCE_DIR) + "/sample/content";
     o.appDir = app_.str();
-    ASSERT_TRUE(BundlePacker::Pack(o, report_)) << (report_.errors.empty() ? "" : report_.errors[0]);
+    ASSERT_TRUE(packer::BundlePacker::Pack(o, report_)) << (report_.errors.empty() ? "" : report_.errors[0]);
     EXPECT_TRUE(report_.warnings.empty()) << report_.warnings[0];
     ResourcesManager* m = ResourcesManager::CreateInstance();
     m->InitLoad();
@@ -454,7 +454,7 @@ TEST_F(PackerTest, TheSampleGameBootsFromBundles) {
     ASSERT_TRUE(icons);
     EXPECT_TRUE(engine::Json::parse(dynamic_cast<engine::TextAsset*>(icons->Asset())->text()).contains("coin"));
     engine::SpriteAtlas* common = nullptr;
-    m->RequestAtlas("Common", CallBack<engine::SpriteAtlas*>([&](engine::SpriteAtlas* a) { common = a; }));
+    m->RequestAtlas("Common", services::CallBack<engine::SpriteAtlas*>([&](engine::SpriteAtlas* a) { common = a; }));
     ASSERT_TRUE(common);
     EXPECT_TRUE(common->GetSprite("Coin"));
 }

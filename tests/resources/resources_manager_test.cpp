@@ -436,7 +436,7 @@ TEST_F(ManagerTest, TheUpdateFolderIsPreferred) {
     ResourcesManager* m = Boot();
     engine::AssetBundleBuilder update("Config/A");
     update.AddText("A", "from the update folder");
-    std::string rel = AssetInfo("Config/A.txt", BundlePacker::MakeGuid("Config/A")).LoadPath();
+    std::string rel = AssetInfo("Config/A.txt", packer::BundlePacker::MakeGuid("Config/A")).LoadPath();
     ASSERT_TRUE(update.Write(ResourceCommon::GetURLPath(rel, "", ".bytes")));
     EXPECT_EQ(TextOf(m->LoadImmediate("Config/A", nullptr).ref), "from the update folder");
 }
@@ -460,7 +460,7 @@ TEST_F(ManagerTest, FullClearUnloadsEverythingThenCallsBack) {
     std::vector<std::shared_ptr<ResourceRef>> got;
     m->LoadAsset("Config/B", nullptr, Collect(got));
     int cleared = 0;
-    m->Clear(CallBack<>([&] { ++cleared; }));
+    m->Clear(services::CallBack<>([&] { ++cleared; }));
     EXPECT_EQ(m->mInit, State::Cleaning);
     m->LoadAsset("Config/A", nullptr, Collect(got));
     EXPECT_FALSE(m->LoadImmediate("Config/A", nullptr));
@@ -478,7 +478,7 @@ TEST_F(ManagerTest, FullClearUnloadsEverythingThenCallsBack) {
     Step();
     EXPECT_EQ(cleared, 1);
     // Clearing a stopped manager calls back at once; starting again works.
-    m->Clear(CallBack<>([&] { ++cleared; }));
+    m->Clear(services::CallBack<>([&] { ++cleared; }));
     EXPECT_EQ(cleared, 2);
     m->InitLoad();
     EXPECT_EQ(m->mInit, State::Ready);

@@ -413,7 +413,7 @@ TEST_F(ZipTest, LinksToOutsideTheAppFoldersAreNeitherPackedNorWalked) {
 
     // The file walk lists the same: nothing behind the outside links.
     std::set<std::string> walked;
-    FileTool::RecursionFileExecute(src.string(), "", FileExecuteHandle([&](const std::string& f) { walked.insert(fs::path(f).filename().string()); }));
+    FileTool::RecursionFileExecute(src.string(), "", services::FileExecuteHandle([&](const std::string& f) { walked.insert(fs::path(f).filename().string()); }));
     EXPECT_EQ(walked, (std::set<std::string>{"in.txt", "inlink"}));
     const auto all = FileTool::GetAllFileNamesByPath(src.string());
     for (const auto& name : all) EXPECT_EQ(name.find("secret"), std::string::npos) << name;

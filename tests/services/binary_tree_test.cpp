@@ -59,8 +59,8 @@ TEST_F(BinaryTreeTest, EqualPrioritiesGoRightAndTraversalIsInOrder) {
     EXPECT_EQ(tree.TryFind(second5), second5);
     EXPECT_EQ(tree.TryFind(Make(5)), nullptr);  // equality is the element's own, not the priority
     // The list is the pool's; given back, it is handed out again.
-    ListPool<ItemRef>::Release(list);
-    EXPECT_EQ(ListPool<ItemRef>::Get(), list);
+    services::ListPool<ItemRef>::Release(list);
+    EXPECT_EQ(services::ListPool<ItemRef>::Get(), list);
 }
 
 TEST_F(BinaryTreeTest, EmptyTreeGivesNone) {

@@ -19,13 +19,13 @@ enum class Unnamed { Zero, One };
 // Runs the same checks against an enumeration key and a text key.
 struct Key {
     bool isEnum;
-    void Add(const EventHandle& h, bool once) const {
+    void Add(const services::EventHandle& h, bool once) const {
         if (isEnum)
             GlobalEvent::AddEvent(E_RedDot::Node, h, once);
         else
             GlobalEvent::AddEvent("Node", h, once);
     }
-    void Remove(const EventHandle& h) const {
+    void Remove(const services::EventHandle& h) const {
         if (isEnum)
             GlobalEvent::RemoveEvent(E_RedDot::Node, h);
         else
@@ -37,7 +37,7 @@ struct Key {
         else
             GlobalEvent::RemoveEvent(std::string("Node"));
     }
-    void Dispatch(const EventArgs& args = {}) const {
+    void Dispatch(const services::EventArgs& args = {}) const {
         if (isEnum)
             GlobalEvent::DispatchEvent(E_RedDot::Node, args);
         else
@@ -51,11 +51,11 @@ struct GlobalEventTest : ::testing::Test {
     void SetUp() override { GlobalEvent::RemoveAllEvent(); }
     void TearDown() override { GlobalEvent::RemoveAllEvent(); }
 
-    EventHandle Recorder(std::string name) {
-        return EventHandle([this, name](const EventArgs&) { trace.push_back(name); });
+    services::EventHandle Recorder(std::string name) {
+        return services::EventHandle([this, name](const services::EventArgs&) { trace.push_back(name); });
     }
-    EventHandle Thrower(std::string name) {
-        return EventHandle([this, name](const EventArgs&) {
+    services::EventHandle Thrower(std::string name) {
+        return services::EventHandle([this, name](const services::EventArgs&) {
             trace.push_back(name);
             throw std::runtime_error("boom from " + name);
         });
@@ -83,15 +83,15 @@ TEST_F(GlobalEventTest, EnumKeysOfDifferentTypesWithTheSameValueAreDifferentKeys
 
 TEST_F(GlobalEventTest, HandlersReceiveTheArguments) {
     std::vector<int> seen;
-    GlobalEvent::AddEvent(E_RedDot::Node, EventHandle([&](const EventArgs& a) { seen.push_back(std::any_cast<int>(a.at(0))); }), false);
-    GlobalEvent::AddEvent("k", EventHandle([&](const EventArgs& a) { seen.push_back(std::any_cast<int>(a.at(1))); }), true);
+    GlobalEvent::AddEvent(E_RedDot::Node, services::EventHandle([&](const services::EventArgs& a) { seen.push_back(std::any_cast<int>(a.at(0))); }), false);
+    GlobalEvent::AddEvent("k", services::EventHandle([&](const services::EventArgs& a) { seen.push_back(std::any_cast<int>(a.at(1))); }), true);
     GlobalEvent::DispatchEvent(E_RedDot::Node, {7});
     GlobalEvent::DispatchEvent("k", {1, 9});
     EXPECT_EQ(seen, (std::vector<int>{7, 9}));
 }
 
 TEST_F(GlobalEventTest, EnumPersistentDuplicateRunsTwiceWhileTextDuplicateIsRefused) {
-    EventHandle h = Recorder("h");
+    services::EventHandle h = Recorder("h");
     GlobalEvent::AddEvent(E_RedDot::Node, h, false);
     GlobalEvent::AddEvent(E_RedDot::Node, h, false);
     GlobalEvent::DispatchEvent(E_RedDot::Node);
@@ -107,7 +107,7 @@ TEST_F(GlobalEventTest, EnumPersistentDuplicateRunsTwiceWhileTextDuplicateIsRefu
 }
 
 TEST_F(GlobalEventTest, DuplicateOnceHandlerIsRefusedWithTheKeysName) {
-    EventHandle h = Recorder("h");
+    services::EventHandle h = Recorder("h");
     GlobalEvent::AddEvent(E_RedDot::Node, h, true);
     GlobalEvent::AddEvent(E_RedDot::Node, h, true);
     GlobalEvent::AddEvent(Unnamed::One, h, true);
@@ -133,7 +133,7 @@ TEST_P(GlobalEventKeyTest, ThrowInSecondPersistentHandler) {
 }
 
 TEST_P(GlobalEventKeyTest, OnceHandlersAreGuardedPerTarget) {
-    EventHandle two = Thrower("first");
+    services::EventHandle two = Thrower("first");
     two += Recorder("second");
     key.Add(two, true);
     key.Add(Thrower("third"), true);
@@ -156,7 +156,7 @@ TEST_P(GlobalEventKeyTest, OnceHandlerRunsAtTheNextDispatchOnlyPersistentAtEvery
 }
 
 TEST_P(GlobalEventKeyTest, RemovingTheLastHandlerLeavesAWorkingKey) {
-    EventHandle p = Recorder("p"), o = Recorder("o");
+    services::EventHandle p = Recorder("p"), o = Recorder("o");
     key.Add(p, false);
     key.Add(o, true);
     key.Remove(p);
@@ -179,8 +179,8 @@ TEST_P(GlobalEventKeyTest, HandlerRemovingAnEarlierOneDoesNotSkipTheNext) {
         if (key.isEnum && !once) continue;
         SCOPED_TRACE(once ? "once" : "persistent");
         trace.clear();
-        EventHandle a = Recorder("a");
-        EventHandle b([&](const EventArgs&) {
+        services::EventHandle a = Recorder("a");
+        services::EventHandle b([&](const services::EventArgs&) {
             trace.push_back("b");
             key.Remove(a);
         });
@@ -197,13 +197,13 @@ TEST_P(GlobalEventKeyTest, HandlerRemovingALaterOneOrItselfDuringDispatch) {
     for (bool once : {false, true}) {
         SCOPED_TRACE(once ? "once" : "persistent");
         trace.clear();
-        EventHandle c = Recorder("c");
-        EventHandle self;
-        self = EventHandle([&](const EventArgs&) {
+        services::EventHandle c = Recorder("c");
+        services::EventHandle self;
+        self = services::EventHandle([&](const services::EventArgs&) {
             trace.push_back("self");
             key.Remove(self);
         });
-        EventHandle a([&](const EventArgs&) {
+        services::EventHandle a([&](const services::EventArgs&) {
             trace.push_back("a");
             key.Remove(c);
         });
@@ -225,8 +225,8 @@ TEST_P(GlobalEventKeyTest, HandlerRemovingALaterOneOrItselfDuringDispatch) {
 }
 
 TEST_P(GlobalEventKeyTest, OnceHandlerAddedDuringDispatchRunsInTheSameDispatch) {
-    EventHandle late = Recorder("late");
-    key.Add(EventHandle([&](const EventArgs&) {
+    services::EventHandle late = Recorder("late");
+    key.Add(services::EventHandle([&](const services::EventArgs&) {
                 trace.push_back("first");
                 key.Add(late, true);
             }),
@@ -237,7 +237,7 @@ TEST_P(GlobalEventKeyTest, OnceHandlerAddedDuringDispatchRunsInTheSameDispatch) 
 }
 
 TEST_P(GlobalEventKeyTest, DroppingTheWholeKeyOrRedispatchingDuringDispatchIsSafe) {
-    key.Add(EventHandle([&](const EventArgs&) {
+    key.Add(services::EventHandle([&](const services::EventArgs&) {
                 trace.push_back("dropper");
                 key.RemoveAll();
             }),
@@ -248,7 +248,7 @@ TEST_P(GlobalEventKeyTest, DroppingTheWholeKeyOrRedispatchingDuringDispatchIsSaf
 
     trace.clear();
     int depth = 0;
-    key.Add(EventHandle([&](const EventArgs&) {
+    key.Add(services::EventHandle([&](const services::EventArgs&) {
                 trace.push_back("outer");
                 if (depth++ == 0) key.Dispatch();
             }),
@@ -270,11 +270,11 @@ struct Hit {
 struct OtherHit {};
 
 TEST_F(GlobalEventTest, TypedEventsRunPersistentThenOnceAndSurviveRemoveAllEvent) {
-    EventHandleOf<Hit> p([&](const Hit& h, const EventArgs&) { trace.push_back("p" + std::to_string(h.value)); });
-    EventHandleOf<Hit> o([&](const Hit& h, const EventArgs&) { trace.push_back("o" + std::to_string(h.value)); });
+    services::EventHandleOf<Hit> p([&](const Hit& h, const services::EventArgs&) { trace.push_back("p" + std::to_string(h.value)); });
+    services::EventHandleOf<Hit> o([&](const Hit& h, const services::EventArgs&) { trace.push_back("o" + std::to_string(h.value)); });
     GlobalEvent::AddTypeEvent<Hit>(o, true);
     GlobalEvent::AddTypeEvent<Hit>(p, false);
-    GlobalEvent::AddTypeEvent<OtherHit>(EventHandleOf<OtherHit>([&](const OtherHit&, const EventArgs&) { trace.push_back("other"); }), false);
+    GlobalEvent::AddTypeEvent<OtherHit>(services::EventHandleOf<OtherHit>([&](const OtherHit&, const services::EventArgs&) { trace.push_back("other"); }), false);
     GlobalEvent::AddEvent(E_RedDot::Node, Recorder("enum"), false);
     GlobalEvent::AddEvent("text", Recorder("text"), true);
     GlobalEvent::RemoveAllEvent();
@@ -295,8 +295,8 @@ TEST_F(GlobalEventTest, TypedEventsRunPersistentThenOnceAndSurviveRemoveAllEvent
 }
 
 TEST_F(GlobalEventTest, TypedHandlersShareOneGuard) {
-    EventHandleOf<Hit> both([&](const Hit&, const EventArgs&) { throw std::logic_error("typed boom"); });
-    both += EventHandleOf<Hit>([&](const Hit&, const EventArgs&) { trace.push_back("second"); });
+    services::EventHandleOf<Hit> both([&](const Hit&, const services::EventArgs&) { throw std::logic_error("typed boom"); });
+    both += services::EventHandleOf<Hit>([&](const Hit&, const services::EventArgs&) { trace.push_back("second"); });
     GlobalEvent::AddTypeEvent<Hit>(both, false);
     GlobalEvent::DispatchTypeEvent(Hit{0});
     EXPECT_TRUE(trace.empty());
@@ -319,7 +319,7 @@ TEST_F(GlobalEventTest, RegisterInfoUndoesItsSubscription) {
 
 TEST(SwitchEventTest, KeepsOnAndOffInOrder) {
     Trace trace;
-    SwitchEvent e(CallBack<>([&] { trace.push_back("on"); }), CallBack<>([&] { trace.push_back("off"); }));
+    SwitchEvent e(services::CallBack<>([&] { trace.push_back("on"); }), services::CallBack<>([&] { trace.push_back("off"); }));
     e.callTrue();
     e.callFalse();
     EXPECT_EQ(trace, (Trace{"on", "off"}));
@@ -327,7 +327,7 @@ TEST(SwitchEventTest, KeepsOnAndOffInOrder) {
 
 struct ZornEventTest : ::testing::Test {
     Common::EventCallBack Recorder(std::string name) {
-        return Common::EventCallBack([this, name](const EventArgs&) { trace.push_back(name); });
+        return Common::EventCallBack([this, name](const services::EventArgs&) { trace.push_back(name); });
     }
     Common::ZornEvent hub;
     Trace trace;
@@ -381,7 +381,7 @@ TEST_F(ZornEventTest, RemovalsAndDispose) {
 }
 
 TEST_F(ZornEventTest, HandlerExceptionReachesTheCallerAndEndsTheDispatch) {
-    hub.AddEvent(E_RedDot::Node, Common::EventCallBack([](const EventArgs&) { throw std::runtime_error("zorn"); }), false, false);
+    hub.AddEvent(E_RedDot::Node, Common::EventCallBack([](const services::EventArgs&) { throw std::runtime_error("zorn"); }), false, false);
     hub.AddEvent(E_RedDot::Node, Recorder("after"), false, false);
     EXPECT_THROW(hub.DispatchEvent(E_RedDot::Node, {}), std::runtime_error);
     EXPECT_TRUE(trace.empty());
@@ -389,7 +389,7 @@ TEST_F(ZornEventTest, HandlerExceptionReachesTheCallerAndEndsTheDispatch) {
 
 TEST_F(ZornEventTest, ChangesDuringDispatchNeitherSkipNorRepeat) {
     auto a = Recorder("a"), c = Recorder("c"), front = Recorder("front");
-    auto b = Common::EventCallBack([&](const EventArgs&) {
+    auto b = Common::EventCallBack([&](const services::EventArgs&) {
         trace.push_back("b");
         hub.RemoveEvent(E_RedDot::Node, a);
         hub.AddEvent(E_RedDot::Node, front, false, true);

@@ -317,7 +317,7 @@ TEST_F(FileHelpersTest, WalksListThisFoldersFilesBeforeSubfolders) {
     EXPECT_TRUE(FileTool::GetAllFileNamesByPath(P("missing")).empty());
 
     Strings seen;
-    FileTool::RecursionFileExecute(P("w"), "lua", FileExecuteHandle([&](const std::string& f) {
+    FileTool::RecursionFileExecute(P("w"), "lua", services::FileExecuteHandle([&](const std::string& f) {
                                        if (f.find("z.lua") != std::string::npos) throw std::runtime_error("bad file");
                                        seen.push_back(f);
                                    }));
@@ -479,7 +479,7 @@ TEST_F(FileHelpersTest, TextFileRoutineAnswersOnALaterFrame) {
     engine::Player player;
     auto* host = engine::GameObject::Create("host")->AddComponent<RoutineHost>();
     std::vector<std::string> got;
-    CallBack<std::string> cb([&](std::string t) { got.push_back(t); });
+    services::CallBack<std::string> cb([&](std::string t) { got.push_back(t); });
     host->StartCoroutine(FileUtils::LoadTxtFileRoutine(P("r.txt"), cb));
     host->StartCoroutine(FileUtils::LoadTxtFileRoutine("file://" + P("r.txt"), cb));
     host->StartCoroutine(FileUtils::LoadTxtFileRoutine(P("missing.txt"), cb));

@@ -54,7 +54,7 @@ struct LogFileTest : ::testing::Test {
         s.productName = "Game";
         s.deviceUniqueIdentifier = "dev42";
         Log::ResetForTests();
-        Log::QuitChainJoiner() = [this](const ApplicationVoidCallback& h) { quitChain += h; };
+        Log::QuitChainJoiner() = [this](const services::ApplicationVoidCallback& h) { quitChain += h; };
     }
     void TearDown() override {
         Log::ResetForTests();
@@ -72,7 +72,7 @@ struct LogFileTest : ::testing::Test {
     }
 
     std::string root;
-    ApplicationVoidCallback quitChain;
+    services::ApplicationVoidCallback quitChain;
     engine::LogCapture capture;
 };
 
@@ -81,7 +81,7 @@ TEST_F(LogFileTest, NothingIsCountedOrWrittenBeforeInit) {
     Debug::LogWarning("w");
     Debug::LogError("e");
     EXPECT_FALSE(fs::exists(root + "/Log"));
-    EXPECT_EQ(LogCounters::log + LogCounters::warning + LogCounters::error, 0);
+    EXPECT_EQ(services::LogCounters::log + services::LogCounters::warning + services::LogCounters::error, 0);
     EXPECT_FALSE(quitChain);
 }
 
@@ -119,9 +119,9 @@ TEST_F(LogFileTest, RecordsAreFramedByTypeAndCounted) {
     EXPECT_EQ(lines[17], rule);
 
     // Assertions and exceptions change no counter.
-    EXPECT_EQ(LogCounters::log, 1);
-    EXPECT_EQ(LogCounters::warning, 1);
-    EXPECT_EQ(LogCounters::error, 1);
+    EXPECT_EQ(services::LogCounters::log, 1);
+    EXPECT_EQ(services::LogCounters::warning, 1);
+    EXPECT_EQ(services::LogCounters::error, 1);
 }
 
 TEST_F(LogFileTest, RecordsOfConcurrentThreadsStayWhole) {
@@ -158,7 +158,7 @@ TEST_F(LogFileTest, RecordsOfConcurrentThreadsStayWhole) {
         }
     }
     EXPECT_EQ(records, 2 * kPerThread);
-    EXPECT_EQ(LogCounters::log + LogCounters::error, 2 * kPerThread);
+    EXPECT_EQ(services::LogCounters::log + services::LogCounters::error, 2 * kPerThread);
 }
 
 TEST_F(LogFileTest, AFailingWriteIsReportedOnceAndNeverRecurses) {
@@ -169,7 +169,7 @@ TEST_F(LogFileTest, AFailingWriteIsReportedOnceAndNeverRecurses) {
     for (int i = 0; i < 50; ++i) Debug::LogError("lost " + std::to_string(i));
     // The report went to the console's other listeners; the hook neither counted nor wrote it.
     EXPECT_EQ(capture.Count("LogOutPutThread write failed"), 1u);
-    EXPECT_EQ(LogCounters::error, 50);
+    EXPECT_EQ(services::LogCounters::error, 50);
 
     // A writable file again: writes resume, and a later failure is reported anew.
     std::string path = root + "/again.txt";
@@ -186,13 +186,13 @@ TEST_F(LogFileTest, TheFolderRemovedUnderTheWriterDisturbsNoLogger) {
     Debug::Log("before");
     fs::remove_all(root + "/Log");
     for (int i = 0; i < 10; ++i) Debug::LogWarning("after");
-    EXPECT_EQ(LogCounters::warning, 10);
+    EXPECT_EQ(services::LogCounters::warning, 10);
     // The viewer's list recreates the folder; the removed file is gone from it.
     EXPECT_TRUE(LogOutPutThread::GetLogFileNameList().empty());
     EXPECT_TRUE(fs::is_directory(root + "/Log"));
     quitChain();
     Debug::Log("closed");
-    EXPECT_EQ(LogCounters::log, 1);
+    EXPECT_EQ(services::LogCounters::log, 1);
 }
 
 TEST_F(LogFileTest, AnOpenFailureIsLoggedAndMessagesAreStillCounted) {
@@ -201,7 +201,7 @@ TEST_F(LogFileTest, AnOpenFailureIsLoggedAndMessagesAreStillCounted) {
     EXPECT_TRUE(capture.Contains(engine::LogType::Error, "LogOutPutThread Init Exception:"));
     EXPECT_FALSE(Log::s_LogOutPutThread->mLogWriter);
     Debug::LogWarning("w");
-    EXPECT_EQ(LogCounters::warning, 1);
+    EXPECT_EQ(services::LogCounters::warning, 1);
     EXPECT_TRUE(quitChain);
     quitChain();  // closing with no file open does nothing
 }
@@ -219,8 +219,8 @@ TEST_F(LogFileTest, QuitUnsubscribesAndClosesAndInitTwiceSubscribesOnce) {
     EXPECT_FALSE(Log::s_LogOutPutThread->mLogWriter);
     Debug::LogError("after quit");
     EXPECT_EQ(Lines(Read(path)).size(), 1u);
-    EXPECT_EQ(LogCounters::log, 1);
-    EXPECT_EQ(LogCounters::error, 0);
+    EXPECT_EQ(services::LogCounters::log, 1);
+    EXPECT_EQ(services::LogCounters::error, 0);
 }
 
 TEST_F(LogFileTest, AnOlderFileOfTheSameNameIsReplaced) {

@@ -24,7 +24,7 @@ struct Thing {
 
 TEST(ObjectPoolTest, CountsFollowGetsAndReleasesAndActionsRunOnEveryHandOver) {
     std::vector<std::string> calls;
-    ObjectPool<Thing> pool([&](Thing& t) { calls.push_back("get " + std::to_string(t.value)); },
+    services::ObjectPool<Thing> pool([&](Thing& t) { calls.push_back("get " + std::to_string(t.value)); },
                            [&](Thing& t) { calls.push_back("release " + std::to_string(t.value)); });
     EXPECT_EQ(pool.countAll(), 0);
     EXPECT_EQ(pool.countInactive(), 0);
@@ -50,7 +50,7 @@ TEST(ObjectPoolTest, RepeatedReleaseIsRefusedAndTheObjectIsHandedOutOnce) {
     for (const Case& c : {Case{"on top", false}, Case{"under another", true}}) {
         SCOPED_TRACE(c.name);
         int releases = 0;
-        ObjectPool<Thing> pool(nullptr, [&](Thing&) { ++releases; });
+        services::ObjectPool<Thing> pool(nullptr, [&](Thing&) { ++releases; });
         auto a = pool.Get();
         auto b = pool.Get();
         LogCapture log;
@@ -72,7 +72,7 @@ TEST(ObjectPoolTest, RepeatedReleaseIsRefusedAndTheObjectIsHandedOutOnce) {
 }
 
 TEST(ObjectPoolTest, ReleasingNothingIsLoggedAndIgnored) {
-    ObjectPool<Thing> pool;
+    services::ObjectPool<Thing> pool;
     LogCapture log;
     pool.Release(nullptr);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "ObjectPool.Release"));
@@ -81,26 +81,26 @@ TEST(ObjectPoolTest, ReleasingNothingIsLoggedAndIgnored) {
 }
 
 TEST(ObjectPoolTest, StaticPoolsHandBackTheirObjectsListsAndSetsEmptied) {
-    auto list = ListPool<int>::Get();
+    auto list = services::ListPool<int>::Get();
     list->assign({1, 2, 3, 4, 5});
-    ListPool<int>::Release(list);
-    auto again = ListPool<int>::Get();
+    services::ListPool<int>::Release(list);
+    auto again = services::ListPool<int>::Get();
     EXPECT_EQ(again, list);
     EXPECT_TRUE(again->empty());
-    ListPool<int>::Release(again);
+    services::ListPool<int>::Release(again);
 
-    auto set = HashSetPool<std::string>::Get();
+    auto set = services::HashSetPool<std::string>::Get();
     set->insert("a");
-    HashSetPool<std::string>::Release(set);
-    auto set2 = HashSetPool<std::string>::Get();
+    services::HashSetPool<std::string>::Release(set);
+    auto set2 = services::HashSetPool<std::string>::Get();
     EXPECT_EQ(set2, set);
     EXPECT_TRUE(set2->empty());
-    HashSetPool<std::string>::Release(set2);
+    services::HashSetPool<std::string>::Release(set2);
 
-    auto thing = NormalPool<Thing>::Get();
+    auto thing = services::NormalPool<Thing>::Get();
     thing->value = 9;
-    NormalPool<Thing>::Release(thing);
-    auto thing2 = NormalPool<Thing>::Get();
+    services::NormalPool<Thing>::Release(thing);
+    auto thing2 = services::NormalPool<Thing>::Get();
     EXPECT_EQ(thing2, thing);
     EXPECT_EQ(thing2->value, 9);  // plain objects are not reset
 }
@@ -215,7 +215,7 @@ TEST(GuardTest, ChecksThrowNamingTheArgument) {
     auto paramOf = [](auto&& check) -> std::string {
         try {
             check();
-        } catch (const ArgumentMissingError& e) {
+        } catch (const services::ArgumentMissingError& e) {
             return e.paramName();
         }
         return "passed";

@@ -142,13 +142,13 @@ TEST_F(ResourceIOToolTest, ResourceLoadsShareOneStateAndCallBackEveryFrame) {
     std::vector<Call> first, second;
     std::shared_ptr<LoadState> seenA, seenB;
     std::string textA;
-    ResourceIOTool::ResourceLoadAsync("a", nullptr, LoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::Object> o) {
+    ResourceIOTool::ResourceLoadAsync("a", nullptr, services::LoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::Object> o) {
         first.push_back({s->isDone, s->progress, o != nullptr});
         seenA = s;
         if (auto t = std::dynamic_pointer_cast<engine::TextAsset>(o)) textA = t->text();
     }));
     ResourceIOTool::ResourceLoadAsync("b", engine::TypeOf<engine::TextAsset>(),
-                                      LoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::Object> o) {
+                                      services::LoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::Object> o) {
                                           second.push_back({s->isDone, s->progress, o != nullptr});
                                           seenB = s;
                                       }));
@@ -174,7 +174,7 @@ TEST_F(ResourceIOToolTest, ResourceLoadsShareOneStateAndCallBackEveryFrame) {
 TEST_F(ResourceIOToolTest, AMissingResourceEndsAsAFinishedLoadWithoutObject) {
     std::vector<Call> calls;
     ResourceIOTool::ResourceLoadAsync("nothing/here", nullptr,
-                                      LoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::Object> o) {
+                                      services::LoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::Object> o) {
                                           calls.push_back({s->isDone, s->progress, o != nullptr});
                                       }));
     for (int i = 0; i < 3; ++i) player.Step(0.02);
@@ -189,7 +189,7 @@ TEST_F(ResourceIOToolTest, BundleLoadsReportProgressThenTheNamedBundle) {
     ASSERT_TRUE(b.Write(P("async.bundle")));
     std::vector<Call> calls;
     std::shared_ptr<engine::AssetBundle> got;
-    ResourceIOTool::AssetsBundleLoadAsync(P("async.bundle"), AssetBundleLoadCallBack([&](std::shared_ptr<LoadState> s,
+    ResourceIOTool::AssetsBundleLoadAsync(P("async.bundle"), services::AssetBundleLoadCallBack([&](std::shared_ptr<LoadState> s,
                                                                                           std::shared_ptr<engine::AssetBundle> bundle) {
         calls.push_back({s->isDone, s->progress, bundle != nullptr});
         if (bundle) got = bundle;
@@ -203,7 +203,7 @@ TEST_F(ResourceIOToolTest, BundleLoadsReportProgressThenTheNamedBundle) {
     got->Unload(true);
 
     calls.clear();
-    ResourceIOTool::AssetsBundleLoadAsync(P("absent.bundle"), AssetBundleLoadCallBack([&](std::shared_ptr<LoadState> s,
+    ResourceIOTool::AssetsBundleLoadAsync(P("absent.bundle"), services::AssetBundleLoadCallBack([&](std::shared_ptr<LoadState> s,
                                                                                            std::shared_ptr<engine::AssetBundle> bundle) {
         calls.push_back({s->isDone, s->progress, bundle != nullptr});
     }));
@@ -217,7 +217,7 @@ TEST_F(ResourceIOToolTest, AWebLoadThatCompletesAtOnceCallsBackOnce) {
     int calls = 0;
     std::shared_ptr<engine::WebRequest> seen;
     // A request refused before any transfer is done when it starts.
-    ResourceIOTool::WebLoadAsync("ftp://127.0.0.1:9/x", WebLoadCallBack([&](std::shared_ptr<LoadState> s,
+    ResourceIOTool::WebLoadAsync("ftp://127.0.0.1:9/x", services::WebLoadCallBack([&](std::shared_ptr<LoadState> s,
                                                                              std::shared_ptr<engine::WebRequest> r) {
         ++calls;
         EXPECT_TRUE(s->isDone);

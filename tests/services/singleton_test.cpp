@@ -14,7 +14,7 @@ using namespace engine;
 
 namespace {
 
-class Manager : public ComponentSingleton<Manager> {
+class Manager : public services::ComponentSingleton<Manager> {
 public:
     static inline int inits = 0;
     static inline int disposes = 0;
@@ -25,7 +25,7 @@ protected:
 };
 ENGINE_REGISTER_TYPE(Manager, "Test.Manager") { type.Base<Component>(); }
 
-class Store : public Singleton<Store> {
+class Store : public services::Singleton<Store> {
 public:
     static inline int created = 0;
     static inline int disposed = 0;

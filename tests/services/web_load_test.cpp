@@ -31,7 +31,7 @@ protected:
     // Loads `url` through the tool; the calls it made, the last one done (or a test failure).
     std::vector<Call> Load(const std::string& url) {
         std::vector<Call> calls;
-        ResourceIOTool::WebLoadAsync(url, WebLoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::WebRequest> r) {
+        ResourceIOTool::WebLoadAsync(url, services::WebLoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::WebRequest> r) {
             calls.push_back({s->isDone, s->progress, r});
         }));
         EXPECT_TRUE(StepUntil(player, [&] { return !calls.empty() && calls.back().isDone; }));
@@ -157,7 +157,7 @@ TEST_F(WebLoadTest, HostileUrlsCompleteAtOnceWithAnError) {
         SCOPED_TRACE(url);
         int calls = 0;
         std::shared_ptr<engine::WebRequest> seen;
-        ResourceIOTool::WebLoadAsync(url, WebLoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::WebRequest> r) {
+        ResourceIOTool::WebLoadAsync(url, services::WebLoadCallBack([&](std::shared_ptr<LoadState> s, std::shared_ptr<engine::WebRequest> r) {
             ++calls;
             EXPECT_TRUE(s->isDone);
             seen = r;

@@ -10,8 +10,8 @@
 namespace audiotest {
 namespace {
 
-std::string EventText(AudioStopEvent e, const std::string& name, int channel, const std::string& flag) {
-    const char* kind = e == AudioStopEvent::SFXStop ? "sfx" : e == AudioStopEvent::MusicPreStop ? "pre" : "stop";
+std::string EventText(sound::AudioStopEvent e, const std::string& name, int channel, const std::string& flag) {
+    const char* kind = e == sound::AudioStopEvent::SFXStop ? "sfx" : e == sound::AudioStopEvent::MusicPreStop ? "pre" : "stop";
     return std::string(kind) + " " + name + " " + std::to_string(channel) + " " + flag;
 }
 
@@ -20,7 +20,7 @@ TEST_F(AudioTest, AnAssetTellsThePlayerThatMadeItAndOnlyThat) {
     std::vector<std::string> told;
     int facadeStops = 0;
     AudioPlayManager::OnSFXStopCallBack = [&](std::string, std::string) { ++facadeStops; };
-    AudioPlayManager::a2DPlayer->assetStopped = [&](AudioStopEvent e, const std::string& n, int c, const std::string& f) {
+    AudioPlayManager::a2DPlayer->assetStopped = [&](sound::AudioStopEvent e, const std::string& n, int c, const std::string& f) {
         told.push_back(EventText(e, n, c, f));
     };
     AudioPlayManager::a2DPlayer->PlaySFX("click", 1, 0, 1, "tag");
@@ -55,7 +55,7 @@ TEST_F(AudioTest, AReportThatDropsTheLastHoldOnItsAssetEndsTheStopSafely) {
     std::vector<std::string> told;
     auto holder = std::make_shared<AudioAsset>();
     holder->SetAssetName("theme");
-    holder->stopped = [&](AudioStopEvent e, const std::string& n, int c, const std::string& f) {
+    holder->stopped = [&](sound::AudioStopEvent e, const std::string& n, int c, const std::string& f) {
         told.push_back(EventText(e, n, c, f));
         holder.reset();
     };

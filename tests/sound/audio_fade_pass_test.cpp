@@ -73,7 +73,7 @@ TEST_F(AudioTest, FadesStartedAndPassesRunFromCallbacksLeaveEveryFadeWhole) {
     auto au = PlayChannels(4, [this] { Frame(); });
     int doneCalls = 0, outCalls = 0;
     // Ends in its first step; its completion restarts it, starts a new fade and runs a pass.
-    p.AddFade(au[0], VolumeFadeType::FadeIn, 0.2f, 0, std::nullopt, FadeCallBack([&](std::shared_ptr<AudioAsset> a) {
+    p.AddFade(au[0], VolumeFadeType::FadeIn, 0.2f, 0, std::nullopt, sound::FadeCallBack([&](std::shared_ptr<AudioAsset> a) {
                   ++doneCalls;
                   p.AddFade(a, VolumeFadeType::FadeIn, 2);
                   p.AddFade(au[3], VolumeFadeType::FadeOut, 1);
@@ -84,7 +84,7 @@ TEST_F(AudioTest, FadesStartedAndPassesRunFromCallbacksLeaveEveryFadeWhole) {
     // the outer pass is still stepping (the passes it runs finish this fade, and run the first's
     // completion).
     p.AddFade(au[2], VolumeFadeType::FadeOut2In, 0.1f, 0, std::nullopt, nullptr,
-              FadeCallBack([&](std::shared_ptr<AudioAsset>) {
+              sound::FadeCallBack([&](std::shared_ptr<AudioAsset>) {
                   ++outCalls;
                   p.AddFade(au[1], VolumeFadeType::FadeIn, 2);
                   p.UpdateFade();
@@ -137,11 +137,11 @@ TEST_F(AudioTest, ChannelsAddedOrRemovedByAStopCallbackKeepTheWalkInKeyOrder) {
     EXPECT_EQ(made[3]->playState, AudioPlayState::Playing) << "no longer a channel, never checked";
 
     // Copies and moves keep their own dense lists.
-    ChannelMap copy = p.bgMusicDic;
+    sound::ChannelMap copy = p.bgMusicDic;
     p.bgMusicDic.clear();
     ASSERT_EQ(copy.Dense().size(), 5u);
     for (size_t i = 0; i < copy.Dense().size(); ++i) EXPECT_EQ(copy.Dense()[i].value, &copy.at(copy.Dense()[i].key));
-    ChannelMap moved = std::move(copy);
+    sound::ChannelMap moved = std::move(copy);
     EXPECT_EQ(moved.IndexAfter(4), 3u);
     EXPECT_EQ(moved.Dense()[3].value, &moved.at(5));
     EXPECT_TRUE(p.bgMusicDic.Dense().empty());

@@ -29,7 +29,7 @@ struct TestImage : Component, IGrayMember {
 };
 
 // A button greys itself and its own subtree, skipping itself.
-struct TestButton : Component, IGrayMember, IGrayButton {
+struct TestButton : Component, IGrayMember, widgets::IGrayButton {
     bool IsGray() const override { return gray; }
     void SetGray(bool isGray) override {
         gray = isGray;

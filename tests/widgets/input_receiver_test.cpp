@@ -23,7 +23,7 @@ struct ReceiverTest : uiinput::UIInputTest {
         InputReceiver::OnFingerEvent = [this](int kind, float value) { fingers.emplace_back(kind, value); };
         InputReceiver::OnKeyCodeEvent = [this](int key, int state) { keys.emplace_back(key, state); };
     }
-    ~ReceiverTest() override { LuaHookRegistry::ClearAll(); }
+    ~ReceiverTest() override { boot::LuaHookRegistry::ClearAll(); }
     void Two(Vector2 a, Vector2 b, TouchPhase phase = TouchPhase::Moved) {
         Touch t0, t1;
         t0.position = a;
@@ -141,7 +141,7 @@ TEST_F(ReceiverTest, KeysAAndDAreReportedWhileHeldAndOnRelease) {
     EXPECT_EQ(InputReceiver::Cross({1, 0}, {0, 1}), -1);
     EXPECT_EQ(InputReceiver::Cross({0, 1}, {1, 0}), 1);
     EXPECT_EQ(InputReceiver::Cross({0, 0}, {0, 0}), 1);
-    LuaHookRegistry::ClearAll();
+    boot::LuaHookRegistry::ClearAll();
     EXPECT_FALSE(InputReceiver::OnKeyCodeEvent);
     EXPECT_FALSE(InputReceiver::OnMouseEvent);
     EXPECT_FALSE(InputReceiver::OnFingerEvent);

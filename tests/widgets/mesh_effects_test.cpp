@@ -57,7 +57,7 @@ struct MeshEffectsTest : uitest::UITest {
 
 TEST_F(MeshEffectsTest, SimpleMirrorSqueezesIntoTheLeftHalfAndAppendsTheMirrorCopy) {
     Image* image = NewImage(200, 100);
-    SimpleMirror m;
+    widgets::SimpleMirror m;
     m.Init(MirrorType::HORIZONTAL, image);
     auto verts = Quad(0, 0, 200, 100);
     m.Draw(verts);
@@ -88,7 +88,7 @@ TEST_F(MeshEffectsTest, DegenerateTrianglesAreDroppedBeforeMirroring) {
     auto verts = Quad(0, 0, 10, 10);
     std::vector<UIVertex> flat = {V(1, 1), V(1, 1), V(5, 5)};
     verts.insert(verts.begin() + 3, flat.begin(), flat.end());
-    MirrorUtil::RemoveInvalidVertex(verts);
+    widgets::MirrorUtil::RemoveInvalidVertex(verts);
     ASSERT_EQ(verts.size(), 6u);
     for (size_t i = 0; i < verts.size(); i += 3) {
         EXPECT_NE(verts[i].position, verts[i + 1].position);
@@ -96,20 +96,20 @@ TEST_F(MeshEffectsTest, DegenerateTrianglesAreDroppedBeforeMirroring) {
     }
     // Only degenerate triangles, and a stream that does not end on a whole triangle.
     std::vector<UIVertex> junk = {V(0, 0), V(0, 0), V(0, 0), V(1, 1)};
-    MirrorUtil::RemoveInvalidVertex(junk);
+    widgets::MirrorUtil::RemoveInvalidVertex(junk);
     EXPECT_TRUE(junk.empty());
 }
 
 TEST_F(MeshEffectsTest, MirrorTypeOutOfRangeIsAnArgumentError) {
     auto verts = Quad(0, 0, 1, 1);
-    EXPECT_THROW(MirrorUtil::MirrorVertex({0, 0, 1, 1}, verts, static_cast<MirrorType>(7)), std::invalid_argument);
+    EXPECT_THROW(widgets::MirrorUtil::MirrorVertex({0, 0, 1, 1}, verts, static_cast<MirrorType>(7)), std::invalid_argument);
 }
 
 TEST_F(MeshEffectsTest, TiledMirrorFlipsEverySecondTile) {
     Image* image = NewImage(400, 100);
     image->set_sprite(NewSprite(100, 100).get());
     image->set_type(Image::Type::Tiled);
-    TiledMirror m;
+    widgets::TiledMirror m;
     m.Init(MirrorType::HORIZONTAL, image);
     ASSERT_TRUE(m.CanDraw());
     std::vector<UIVertex> verts;

@@ -52,7 +52,7 @@ void AudioSource::OnEnable() {
         live.sources.push_back(this);
         live.states.push_back(std::move(own_));
         live.slotOf.push_back(slot);
-        ++live.epoch;
+        ++epoch_;
     }
     if (Hook().expired())
         if (Player* p = Player::Current()) {
@@ -67,7 +67,7 @@ void AudioSource::OnDestroy() { Unlist(); }
 void AudioSource::Unlist() {
     if (liveIndex_ < 0) return;
     Live& live = *listed_;
-    ++live.epoch;
+    ++epoch_;
     const auto at = static_cast<size_t>(liveIndex_);
     Slot& mine = live.slots[live.slotOf[at]];
     ++mine.generation;  // the handles of this enabling read as none from now on
@@ -105,7 +105,7 @@ void AudioSource::StepAll(float dt) {
 
 void AudioSource::set_clip(Asset* c) {
     PlayState& st = S();
-    st.clip = Ref<Asset>(c);
+    st.SetClip(c);
     st.length = 0;
     if (!c || !c->GetTypeInfo()) return;
     if (const PropertyInfo* p = c->GetTypeInfo()->FindProperty("length"); p && p->get) {

@@ -67,7 +67,7 @@ public:
 
     // What the per-frame advance reads and writes, kept together.
     struct PlayState {
-        Ref<Asset> clip;
+        Ref<Asset> clip;  // assigned through SetClip only
         float length = 0, volume = 1, pitch = 1, time = 0, delay = 0;
         bool loop = false, playing = false, paused = false;
         bool started = false;  // the component has started (which it never undoes)
@@ -77,11 +77,25 @@ public:
             playing = paused = false;
             time = delay = 0;
         }
-        bool ClipLive() const {
-            Asset* c = clip.raw();
-            return c && !clip.weak().expired() && !c->IsDestroyed();
+        void SetClip(Asset* c) {
+            clip = Ref<Asset>(c);
+            clipSeen_ = UINT64_MAX;
+            if (c) c->WatchEnd();
         }
+        // The clip's liveness is looked at again only after some watched asset has ended.
+        bool ClipLive() const { return clipSeen_ == Asset::WatchedEnds() ? clipLive_ : RecheckClip(); }
         void Step(float dt);
+
+    private:
+        bool RecheckClip() const {
+            const std::uint64_t ends = Asset::WatchedEnds();
+            Asset* c = clip.raw();
+            clipLive_ = c && !clip.weak().expired() && !c->IsDestroyed();
+            clipSeen_ = ends;
+            return clipLive_;
+        }
+        mutable std::uint64_t clipSeen_ = UINT64_MAX;  // WatchedEnds() when clipLive_ was found
+        mutable bool clipLive_ = false;
     };
     // Every play field at once, for callers that read several; valid until a source is enabled.
     const PlayState& state() const { return S(); }
@@ -100,7 +114,7 @@ public:
     }
     // Changes whenever a source is enabled or leaves the list (play states may move then), never to
     // 0: a play state found while it holds this value stays where it is until it changes.
-    static std::uint64_t Epoch() { return listed_ ? listed_->epoch : 1; }
+    static std::uint64_t Epoch() { return epoch_; }
     // The play state of the enabled source behind `h`, or null. Valid until a source is enabled.
     static PlayState* StateOf(Handle h) {
         if (!listed_ || h.slot >= listed_->slots.size()) return nullptr;
@@ -121,8 +135,9 @@ private:
         std::vector<std::uint32_t> slotOf;
         std::vector<Slot> slots;
         std::vector<std::uint32_t> freeSlots;
-        std::uint64_t epoch = 2;
     };
+    // Beside the list rather than in it: the per-frame paths read it for every source.
+    static inline std::uint64_t epoch_ = 2;
     // Made on the first listing and never freed: players destroyed during static destruction still
     // unlist their sources. Constant-initialized, so reading it costs no guard.
     static inline Live* listed_ = nullptr;

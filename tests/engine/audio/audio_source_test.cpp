@@ -114,4 +114,51 @@ TEST(AudioSourceStep, HandlesNameOneEnablingAndSurviveTheOthersLeaving) {
     EXPECT_EQ(AudioSource::StateOf({1u << 30, 1}), nullptr);
 }
 
+// A source's clip may end by being destroyed or by its last owner letting go, while other sources
+// keep theirs; each way, the source whose clip ended reads it as none and stops at its next step,
+// also when it was disabled at the time, and a clip given afterwards plays again.
+TEST(AudioSourceStep, AClipThatEndsStopsOnlyItsOwnSources) {
+    engine::Player player;
+    Sources s(4);
+    auto destroyed = std::make_shared<engine::AudioClip>(), released = std::make_shared<engine::AudioClip>();
+    for (auto& c : {destroyed, released}) c->Set(10, 44100, 2, 0);
+    s.src[1]->set_clip(destroyed.get());
+    s.src[2]->set_clip(released.get());
+    s.src[3]->set_clip(released.get());
+    for (auto* src : s.src) src->Play();
+    player.Step(0.5);
+    for (auto* src : s.src) ASSERT_NE(src->clip(), nullptr);
+
+    s.src[3]->set_enabled(false);
+    engine::Object::DestroyImmediate(destroyed.get());
+    released.reset();
+    EXPECT_EQ(s.src[1]->clip(), nullptr);
+    EXPECT_EQ(s.src[2]->clip(), nullptr);
+    EXPECT_EQ(s.src[3]->clip(), nullptr) << "disabled";
+    EXPECT_EQ(s.src[0]->clip(), s.clip.get());
+    player.Step(0.5);
+    EXPECT_TRUE(s.src[0]->isPlaying());
+    EXPECT_FLOAT_EQ(s.src[0]->time(), 1.0f);
+    for (int i : {1, 2}) EXPECT_FALSE(s.src[i]->isPlaying()) << i;
+    s.src[3]->set_enabled(true);
+    player.Step(0.5);
+    EXPECT_FALSE(s.src[3]->isPlaying());
+
+    auto fresh = std::make_shared<engine::AudioClip>();
+    fresh->Set(10, 44100, 2, 0);
+    s.src[1]->set_clip(fresh.get());
+    s.src[1]->Play();
+    player.Step(0.5);
+    EXPECT_TRUE(s.src[1]->isPlaying());
+    EXPECT_FLOAT_EQ(s.src[1]->time(), 1.0f);
+
+    // A clip already destroyed when it is given is none from the start.
+    auto dead = std::make_shared<engine::AudioClip>();
+    engine::Object::DestroyImmediate(dead.get());
+    s.src[0]->set_clip(dead.get());
+    EXPECT_EQ(s.src[0]->clip(), nullptr);
+    player.Step(0.5);
+    EXPECT_FALSE(s.src[0]->isPlaying());
+}
+
 }  // namespace
