@@ -135,20 +135,68 @@ void SensitiveWordIndex::Build(const std::vector<std::string>& words, size_t row
         }
     }
 
-    // Layout in breadth-first order, rows for the shallow states while the budget lasts.
-    std::vector<std::uint32_t> id(draft.size(), 0);
-    size_t size = 0, denseUsed = 0;
+    // Layout in breadth-first order. Rows go to the states with the most words below them while
+    // the budget lasts: a text reaches those the most often.
+    // Every state without children reports a word (words below a word are left out), so the scan
+    // never enters one: such states get no room, and a failure link to one is a link to the dead
+    // state (what their rows would answer).
+    auto isLeaf = [&](std::uint32_t u) { return u != 0 && draft[u].children.empty(); };
+    auto link = [&](std::uint32_t u) {
+        return u == 0 || fail[u] == kDeadDraft || isLeaf(fail[u]) ? kDeadDraft : fail[u];
+    };
+    // A state with a child list also lists what the states after it on its failure chain answer,
+    // up to the first one with a row or with too many children to list, and falls back there: a
+    // miss then costs one more read, not one per state of the chain.
+    std::vector<std::uint32_t> id(draft.size(), 0), fallback(draft.size(), kDeadDraft), listFrom(draft.size(), 0),
+        listCount(draft.size(), 0);
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> listed;  // class, draft state
+    size_t size = 0;
+    const size_t rowSize = 2 + classCount;
+    std::vector<bool> row(draft.size(), false);
+    {
+        std::vector<std::uint32_t> below(draft.size(), 0), ranked;
+        for (size_t q = order.size(); q-- > 0;) {
+            const std::uint32_t u = order[q];
+            std::uint32_t n = draft[u].word != kNone;
+            for (const auto& [b, v] : draft[u].children) n += below[v];
+            below[u] = n;
+            if (u == 0 || draft[u].children.size() > kSparseMost) row[u] = true;
+            else if (!isLeaf(u)) ranked.push_back(u);
+        }
+        std::reverse(ranked.begin(), ranked.end());
+        std::stable_sort(ranked.begin(), ranked.end(), [&](std::uint32_t a, std::uint32_t b) { return below[a] > below[b]; });
+        for (size_t k = 0; k < ranked.size() && (k + 1) * rowSize <= rowSlots; ++k) row[ranked[k]] = true;
+    }
     for (std::uint32_t u : order) {
-        const size_t kids = draft[u].children.size();
-        const size_t rowSize = 2 + classCount;
-        const bool dense = u == 0 || kids > kSparseMost || denseUsed + rowSize <= rowSlots;
+        if (isLeaf(u)) continue;
+        const bool dense = row[u];
+        if (!dense) {
+            listFrom[u] = static_cast<std::uint32_t>(listed.size());
+            for (const auto& [b, v] : draft[u].children) listed.emplace_back(classes_[b], v);
+            std::uint32_t g = link(u);
+            while (g != kDeadDraft && !row[g]) {
+                size_t more = 0;
+                for (const auto& [b, v] : draft[g].children) {
+                    const std::uint8_t c = classes_[b];
+                    more += std::none_of(listed.begin() + listFrom[u], listed.end(), [c](const auto& e) { return e.first == c; });
+                }
+                if (listed.size() - listFrom[u] + more > kSparseMost) break;
+                for (const auto& [b, v] : draft[g].children) {
+                    const std::uint8_t c = classes_[b];
+                    if (std::none_of(listed.begin() + listFrom[u], listed.end(), [c](const auto& e) { return e.first == c; }))
+                        listed.emplace_back(c, step(u, b));
+                }
+                g = link(g);
+            }
+            fallback[u] = g;
+            listCount[u] = static_cast<std::uint32_t>(listed.size() - listFrom[u]);
+        }
         if (dense) {
             id[u] = static_cast<std::uint32_t>(size + 2);
             size += rowSize;
-            denseUsed += u == 0 || kids > kSparseMost ? 0 : rowSize;
         } else {
             id[u] = static_cast<std::uint32_t>(size + 2) | kSparse;
-            size += 4 + kids;
+            size += 4 + listCount[u];
         }
         if (size > kIdMask) throw std::length_error("the word list is too large");
     }
@@ -159,26 +207,28 @@ void SensitiveWordIndex::Build(const std::vector<std::string>& words, size_t row
         return id[v] | (report[v] != kNone ? kMatch : 0);
     };
     for (std::uint32_t u : order) {
+        if (isLeaf(u)) continue;
         const std::uint32_t at = id[u] & kIdMask;
-        table_[at - 2] = fail[u] == kDeadDraft || u == 0 ? kDead : id[fail[u]];
         table_[at - 1] = report[u];
-        const auto& kids = draft[u].children;
         if (!(id[u] & kSparse)) {
             // A row answers every class: a missing child is the failure link's answer, read from
             // its row when it has one (it comes earlier, so the row is filled).
-            const std::uint32_t f = u == 0 ? kDeadDraft : fail[u];
+            const std::uint32_t f = link(u);
+            table_[at - 2] = f == kDeadDraft ? kDead : id[f];
             const bool fromRow = f != kDeadDraft && !(id[f] & kSparse);
             for (std::uint32_t c = 0; c < classCount; ++c) table_[at + c] = u == 0 ? target(0) : f == kDeadDraft ? kDead : 0;
             if (fromRow) std::copy_n(table_.begin() + (id[f] & kIdMask), classCount, table_.begin() + at);
             else if (u != 0 && f != kDeadDraft)
                 for (std::uint32_t c = 0; c < classCount; ++c)
                     table_[at + c] = target(step(f, byteOf[c]));
-            for (const auto& [b, v] : kids) table_[at + classes_[b]] = target(v);
+            for (const auto& [b, v] : draft[u].children) table_[at + classes_[b]] = target(v);
         } else {
+            table_[at - 2] = fallback[u] == kDeadDraft ? kDead : id[fallback[u]];
             std::uint64_t keys = 0;
-            for (size_t k = 0; k < kids.size(); ++k) {
-                keys |= std::uint64_t(classes_[kids[k].first]) << (8 * k);
-                table_[at + 2 + k] = target(kids[k].second);
+            for (std::uint32_t k = 0; k < listCount[u]; ++k) {
+                const auto& [c, v] = listed[listFrom[u] + k];
+                keys |= std::uint64_t(c) << (8 * k);
+                table_[at + 2 + k] = target(v);
             }
             table_[at] = static_cast<std::uint32_t>(keys);
             table_[at + 1] = static_cast<std::uint32_t>(keys >> 32);
@@ -305,7 +355,7 @@ bool SensitiveWordIndex::MaskSideBySide(std::string_view text, std::string& out)
         cut = next;
     }
     // One byte of a scan; false once it reached its end with nothing pending.
-    auto step = [&](Scan& sc) -> bool {
+    auto step = [&](Scan& sc) __attribute__((always_inline)) -> bool {
         if (sc.p < sc.end) {
             std::uint32_t next = Next(sc.state, classes_[s[sc.p++]]);
             if (next & kMatch) {

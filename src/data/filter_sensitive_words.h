@@ -19,8 +19,8 @@ namespace data {
 class SensitiveWordIndex {
 public:
     void Clear();
-    // Table slots that rows of every class may take, for the states nearest the start.
-    static constexpr std::size_t kRowSlots = std::size_t(1) << 20;
+    // Table slots that rows of every class may take, for the states with the most words below.
+    static constexpr std::size_t kRowSlots = std::size_t(1) << 21;
     // Words must be non-empty; their order is the list order. `rowSlots` is for tests.
     void Build(const std::vector<std::string>& words, std::size_t rowSlots = kRowSlots);
     bool empty() const { return words_.empty(); }
@@ -43,13 +43,14 @@ private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     // A state is an index into table_: a dense state's row holds the next state per byte class; a
     // sparse state (kSparse) holds up to eight classes in two slots and their next states, and
-    // falls back along its failure link on a miss. Before each state: its failure link, then the word
-    // it reports (kNone for none). A next state carries kMatch when it reports a word; kDead ends a
+    // on a miss falls back to a state further along its failure chain (the classes of the states
+    // between are among its eight). Before each state: that link, then the word it reports (kNone
+    // for none). A next state carries kMatch when it reports a word; kDead ends a
     // search once a word has been seen, as no later start can win then. A word's own state with no
     // children ends the search too: the next state is then kMatch | kFinal | the word.
     static constexpr std::uint32_t kDead = 0, kMatch = 0x80000000u, kSparse = 0x40000000u, kFinal = 0x20000000u,
                                    kIdMask = 0x1FFFFFFFu;
-    std::uint32_t Next(std::uint32_t state, std::uint32_t cls) const {
+    [[gnu::always_inline]] std::uint32_t Next(std::uint32_t state, std::uint32_t cls) const {
         for (;;) {
             if (!(state & kSparse)) return table_[state + cls];
             // Up to eight classes in two slots, unused bytes 0 (no child has class 0); the lowest

@@ -544,14 +544,19 @@ void SqlData::Write(const std::string& key, Value value, EDataType type) {
     // One statement in the common case: an update for a key this connection has seen, an insert
     // for one it has not. Either falls back to the other when another connection got there first
     // (a row deleted or added behind our back), so a key never has two rows and no write is lost.
-    // A key marked known before its write is safe: should the write fail, the next one updates,
-    // finds no row and inserts.
-    if (!knownKeys_.insert(key).second) {
+    // A cached key has a row as far as this connection knows, so one lookup serves both the
+    // choice and the cache update; knownKeys_ only answers for keys not cached.
+    if (auto it = dataHashTable.find(std::string_view(key)); it != dataHashTable.end()) {
+        if (SQL_Update(key, value, type) == 0) SQL_Insert(key, value, type);
+        it->second = std::move(value);
+        return;
+    }
+    if (knownKeys_.count(key)) {
         if (SQL_Update(key, value, type) == 0) SQL_Insert(key, value, type);
     } else {
         if (!SQL_InsertIfAbsent(key, value, type)) SQL_Update(key, value, type);
     }
-    dataHashTable.insert_or_assign(key, std::move(value));
+    dataHashTable.emplace(key, std::move(value));
 }
 
 void SqlData::SetValue_String(const std::string& key, const std::string& value) {

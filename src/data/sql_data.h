@@ -183,8 +183,8 @@ private:
     const SqliteCommand::Kept& Statement(Op op, EDataType type = EDataType::String);
 
     std::string path_;
-    // The keys that have a row, as far as this connection knows: picks the write that usually
-    // needs no second statement.
+    // With the cached keys, the keys that have a row as far as this connection knows (those it
+    // found at open): picks the write that usually needs no second statement.
     std::unordered_set<std::string> knownKeys_;
 };
 

@@ -443,4 +443,23 @@ const Transform::WorldPlacement& Transform::World() const {
     return *world_;
 }
 
+const Transform::WorldPlacement& Transform::Axes() const {
+    const WorldPlacement& w = World();
+    if (w.axesVersion != w.version) {
+        w.forward = w.rotation * Vector3::forward();
+        w.back = w.rotation * Vector3{0, 0, -1};
+        w.axesVersion = w.version;
+    }
+    return w;
+}
+
+Matrix4x4 Transform::worldToLocalMatrix() const {
+    const WorldPlacement& w = World();
+    if (w.inverseVersion != w.version) {
+        w.inverse = w.matrix.inverse();
+        w.inverseVersion = w.version;
+    }
+    return w.inverse;
+}
+
 }  // namespace engine

@@ -98,7 +98,9 @@ public:
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void set_eulerAngles(Vector3 e) { set_rotation(Quaternion::Euler(e)); }
     Vector3 lossyScale() const;
-    Vector3 forward() const { return rotation() * Vector3::forward(); }
+    Vector3 forward() const { return Axes().forward; }
+    // The world direction of the local -z axis (the face a flat UI rectangle shows).
+    Vector3 back() const { return Axes().back; }
     Vector3 up() const { return rotation() * Vector3::up(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
     void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
@@ -116,7 +118,8 @@ public:
     // computed since then still hold while it stays.
     static std::uint64_t placementVersion() { return placementVersion_; }
     static void PlacementChanged() { ++placementVersion_; }
-    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+    // Inverted once per placement version: hit tests read it for every rectangle under a pointer.
+    Matrix4x4 worldToLocalMatrix() const;
     Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
     Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
     Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
@@ -135,8 +138,15 @@ private:
         Matrix4x4 matrix;
         Quaternion rotation;
         std::uint64_t version = 0;
+        // The inverse of `matrix`, valid while `inverseVersion` equals `version`.
+        mutable Matrix4x4 inverse;
+        mutable std::uint64_t inverseVersion = 0;
+        // `rotation` applied to +z and -z, valid while `axesVersion` equals `version`.
+        mutable Vector3 forward, back;
+        mutable std::uint64_t axesVersion = 0;
     };
     const WorldPlacement& World() const;
+    const WorldPlacement& Axes() const;
     // Out of line, made on the first read: walks of the hierarchy that never read placements keep
     // their transforms small.
     mutable std::unique_ptr<WorldPlacement> world_;

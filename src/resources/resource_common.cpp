@@ -28,6 +28,11 @@ ENGINE_REGISTER_TYPE(ResourceCommon, "EngineBridge.Resource.ResourceCommon") {
         .StaticMethod("IsEditor", [] { return ResourceCommon::IsEditor(); });
 }
 
+// An attribute has no members; scripts may still make one.
+ENGINE_REGISTER_TYPE(ResourcesFieldAttribute, "EngineBridge.Resource.ResourcesFieldAttribute") {
+    type.Constructor<>();
+}
+
 namespace {
 
 // The root of the update folder, or none on platforms that have no update folder.

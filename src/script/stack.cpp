@@ -146,7 +146,7 @@ std::string_view StackReader::ToString(int slot) {
         Check(L, 2);
         lua_pushvalue(L, slot);
         const char* s = lua_tolstring(L, -1, &len);
-        const std::string& kept = converted_.emplace_back(s, len);
+        const std::string& kept = converted_.emplace_front(s, len);
         lua_pop(L, 1);
         return kept;
     }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <forward_list>
 #include <functional>
 #include <lua.hpp>
 #include <memory>
@@ -81,7 +82,8 @@ class StackReader final : public engine::ValueReader {
     const char* context_;
     int lastArg_ = 0;  // the argument whose elements are being read
     // Texts of numbers read as strings: kept here, not on the Lua stack, so the stack stays as counted.
-    std::deque<std::string> converted_;
+    // A list, because every call builds a reader and an empty list costs no allocation.
+    std::forward_list<std::string> converted_;
 };
 
 // Pushes host values onto a Lua stack.

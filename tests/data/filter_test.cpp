@@ -208,3 +208,33 @@ TEST(FilterIndexTest, FindsWhatTheTrieWalkFinds) {
         }
     }
 }
+
+// A child list that cannot take all the classes of its failure chain falls back to a state on the
+// chain that has a list of its own: "yb" lists a..e, its failure state "b" lists f..j.
+TEST(FilterIndexTest, ChildListsFallBackToListsFurtherAlongTheChain) {
+    const std::vector<std::string> words = {"yba", "ybb", "ybc", "ybd", "ybe", "bf", "bg", "bh", "bi", "bj", "ybjz"};
+    const struct {
+        std::string text, masked;
+    } cases[] = {
+        {"ybf", "y**"},      // the miss at "yb" answered by "b"'s list
+        {"ybjz", "****"},    // the earlier start wins once its longer word completes
+        {"ybjq", "y**q"},    // ... and loses to "bj" when it does not
+        {"ybc ybk bk", "*** ybk bk"},
+        {"yyybe", "yy***"},
+    };
+    for (size_t rowSlots : {data::SensitiveWordIndex::kRowSlots, size_t(0)}) {
+        data::SensitiveWordIndex index;
+        index.Build(words, rowSlots);
+        filter_reference::TrieWalk walk;
+        walk.Build(words);
+        for (const auto& c : cases) {
+            for (const std::string& text : {c.text, std::string(300, '.') + c.text}) {
+                std::string ours = text, theirs = text;
+                index.Mask(text, ours);
+                walk.Mask(text, theirs);
+                EXPECT_EQ(ours, theirs) << text;
+                EXPECT_EQ(ours.substr(ours.size() - c.masked.size()), c.masked) << text;
+            }
+        }
+    }
+}

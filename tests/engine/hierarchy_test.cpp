@@ -313,8 +313,14 @@ TEST_F(HierarchyTest, WorldPlacementsFollowEveryChangeAboveThem) {
     Transform* ct = c->transform();
     auto same = [&](const char* step) {
         Matrix4x4 want = WalkFromRoot(ct), got = ct->localToWorldMatrix();
+        Matrix4x4 wantInverse = want.inverse(), gotInverse = ct->worldToLocalMatrix();
         for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k) EXPECT_EQ(got(r, k), want(r, k)) << step;
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(got(r, k), want(r, k)) << step;
+                EXPECT_EQ(gotInverse(r, k), wantInverse(r, k)) << step;
+            }
+        EXPECT_EQ(ct->forward(), ct->rotation() * Vector3::forward()) << step;
+        EXPECT_EQ(ct->back(), ct->rotation() * Vector3(0, 0, -1)) << step;
     };
     ct->set_localPosition({1, 2, 3});
     same("first read");
@@ -329,7 +335,9 @@ TEST_F(HierarchyTest, WorldPlacementsFollowEveryChangeAboveThem) {
         {"reparented keeping the world", [&] { b->transform()->SetParent(a->transform(), true); }},
     };
     for (auto& [step, change] : changes) {
-        ct->localToWorldMatrix();  // cached before the change
+        // Cached before the change.
+        ct->worldToLocalMatrix();
+        ct->forward();
         change();
         same(step);
         Quaternion q = ct->rotation();

@@ -14,6 +14,8 @@ local rows = {
               and i.longPath == "Assets/GameContent/Art/Icon/Coin.png" and type(i.SavePath) == "string"
               and type(i.SaveDirectories) == "string" and type(i.URLSavePath) == "string"]] },
   { R .. "ResourceCommon", "assetbundleFileSuffix", { value = ".bytes" } },
+  { "Host.EngineBridge.Resource", "ResourcesFieldAttribute", "table" },
+  { lua = [[return Host.EngineBridge.Resource.ResourcesFieldAttribute() ~= nil]] },
   { R .. "ResourceCommon", "GetURLPath", "function" },
   { R .. "ResourceCommon", "GetStreamingAssetsPath", "function" },
   { R .. "ResourceCommon", "GetFileName", "function" },

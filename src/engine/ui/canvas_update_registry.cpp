@@ -6,6 +6,7 @@
 #include "engine/player.h"
 #include "engine/transform.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 
 namespace engine {
 
@@ -110,20 +111,39 @@ void CanvasUpdateRegistry::PerformUpdate() {
         if (owners[i]) ordered[i].second->LayoutComplete();
     q.rebuildingLayout = false;
 
-    // Meshes of the graphics marked dirty (the layout may have added some).
+    // Meshes of the graphics marked dirty (the layout may have added some). Nothing is queued while
+    // this runs, so the queue neither grows nor moves; an element freed meanwhile has nulled its slot.
     q.rebuildingGraphics = true;
     std::vector<ICanvasElement*>& graphic = q.graphic;
-    for (CanvasUpdate pass : {CanvasUpdate::PreRender, CanvasUpdate::LatePreRender})
-        for (std::size_t i = 0; i < graphic.size(); ++i) {
-            ICanvasElement* e = graphic[i];
-            if (e && Alive(e)) Player::Guarded([&] { e->Rebuild(pass); });
+    bool others = false;
+    for (std::size_t i = 0; i < graphic.size(); ++i) {
+        ICanvasElement* e = graphic[i];
+        if (!e) continue;
+        const Object* self = e->preRenderOwner_;
+        if (!self) {
+            others = true;
+            if (Alive(e)) Player::Guarded([&] { e->Rebuild(CanvasUpdate::PreRender); });
+            continue;
         }
-    for (std::size_t i = 0; i < graphic.size(); ++i)
-        if (ICanvasElement* e = graphic[i]) {
+        // Its later steps do nothing, so it is done here (ending it early changes nothing else sees).
+        if (!self->IsDestroyed()) Player::Guarded([&] { static_cast<Graphic*>(e)->Graphic::Rebuild(CanvasUpdate::PreRender); });
+        if (graphic[i]) {
             e->graphicSlot_ = -1;
             graphic[i] = nullptr;
-            if (Alive(e)) e->GraphicUpdateComplete();
         }
+    }
+    if (others) {
+        for (std::size_t i = 0; i < graphic.size(); ++i) {
+            ICanvasElement* e = graphic[i];
+            if (e && Alive(e)) Player::Guarded([&] { e->Rebuild(CanvasUpdate::LatePreRender); });
+        }
+        for (std::size_t i = 0; i < graphic.size(); ++i)
+            if (ICanvasElement* e = graphic[i]) {
+                e->graphicSlot_ = -1;
+                graphic[i] = nullptr;
+                if (Alive(e)) e->GraphicUpdateComplete();
+            }
+    }
     graphic.clear();
     q.rebuildingGraphics = false;
 }

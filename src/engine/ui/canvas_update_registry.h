@@ -9,6 +9,7 @@
 
 namespace engine {
 
+class Graphic;
 class Transform;
 
 enum class CanvasUpdate { Prelayout = 0, Layout = 1, PostLayout = 2, PreRender = 3, LatePreRender = 4 };
@@ -26,6 +27,10 @@ public:
 
 private:
     friend class CanvasUpdateRegistry;
+    friend class Graphic;
+    // Set by a graphic to itself: it is its own owner, its Rebuild acts in the PreRender step alone
+    // and its completion hooks do nothing, so the graphic rebuild visits it once, without virtual calls.
+    const Object* preRenderOwner_ = nullptr;
     int layoutSlot_ = -1;
     int graphicSlot_ = -1;
 };

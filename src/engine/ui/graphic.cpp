@@ -45,7 +45,7 @@ ENGINE_REGISTER_TYPE(BaseMeshEffect, "BaseMeshEffect") {
     type.Base<UIBehaviour>().Property("graphic", &BaseMeshEffect::graphic);
 }
 
-Graphic::Graphic() = default;
+Graphic::Graphic() { preRenderOwner_ = this; }
 Graphic::~Graphic() = default;
 MaskableGraphic::~MaskableGraphic() = default;
 BaseMeshEffect::~BaseMeshEffect() = default;
@@ -113,6 +113,11 @@ Canvas* Graphic::canvas() const {
         }
     }
     return nullptr;
+}
+
+const Ref<GameObject>& Graphic::gameObjectRef() const {
+    if (owner_.raw() != gameObject()) owner_ = Ref<GameObject>(gameObject());
+    return owner_;
 }
 
 int Graphic::depth() const {
@@ -189,13 +194,7 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
     RectTransform* rt = rectTransform();
     if (!rt) return;
     Rect r = rt->rect();
-    Color32 c = Color32::From(color_);
-    vh.AddVert({r.x, r.y, 0}, c, Vector2{0, 0});
-    vh.AddVert({r.x, r.y + r.height, 0}, c, Vector2{0, 1});
-    vh.AddVert({r.x + r.width, r.y + r.height, 0}, c, Vector2{1, 1});
-    vh.AddVert({r.x + r.width, r.y, 0}, c, Vector2{1, 0});
-    vh.AddTriangle(0, 1, 2);
-    vh.AddTriangle(2, 3, 0);
+    vh.AddQuad({r.x, r.y}, {r.x + r.width, r.y + r.height}, Color32::From(color_), {0, 0}, {1, 1});
 }
 
 namespace {

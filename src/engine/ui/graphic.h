@@ -86,6 +86,8 @@ public:
     int depth() const;
     // The nearest enabled canvas at or above the object.
     Canvas* canvas() const;
+    // A handle on the object it sits on, made once: raycasts hand one out for every hit.
+    const Ref<GameObject>& gameObjectRef() const;
     RectTransform* rectTransform() const;
     CanvasRenderer& canvasRenderer() { return canvasRenderer_; }
     const CanvasRenderer& canvasRenderer() const { return canvasRenderer_; }
@@ -99,7 +101,9 @@ public:
     bool verticesDirty() const { return vertsDirty_; }
     bool materialDirty() const { return materialDirty_; }
 
-    void Rebuild(CanvasUpdate executing) override;
+    // Acts in the PreRender step only (the rebuild relies on it to visit a graphic once).
+    void Rebuild(CanvasUpdate executing) final;
+    void GraphicUpdateComplete() final {}
     Transform* elementTransform() const override;
     const Object* elementOwner() const override { return this; }
 
@@ -151,6 +155,7 @@ private:
     int depth_ = -1;
     std::uint64_t depthSerial_ = 0;
     mutable Ref<Canvas> canvas_;
+    mutable Ref<GameObject> owner_;
     // The rectangle of the transform it was taken from (a transform is replaced only by a subclass).
     mutable const Transform* rectOf_ = nullptr;
     mutable RectTransform* rect_ = nullptr;

@@ -289,24 +289,26 @@ Vector4 Image::GetAdjustedBorders(Vector4 border, Rect adjustedRect) const {
 }
 
 Vector4 Image::AdjustBorders(Vector4 border, Rect original, Rect adjustedRect) {
-    Vector2 originalSize{original.width, original.height};
-    Vector2 adjustedSize{adjustedRect.width, adjustedRect.height};
-    for (int axis = 0; axis < 2; ++axis) {
-        float o = Axis(originalSize, axis), a = Axis(adjustedSize, axis);
-        if (o != 0) {
+    // Per axis: the two sides it holds (left and right, bottom and top), scaled as the rectangle was,
+    // then shrunk together to fit the adjusted size.
+    auto fit = [](float& lo, float& hi, float o, float a) {
+        // An unchanged size scales by exactly 1: the divide is skipped.
+        if (o != 0 && o != a) {
             float ratio = a / o;
-            Axis(border, axis) *= ratio;
-            Axis(border, axis + 2) *= ratio;
+            lo *= ratio;
+            hi *= ratio;
         }
-        float combined = Axis(border, axis) + Axis(border, axis + 2);
+        float combined = lo + hi;
         if (a < combined && combined != 0) {
             float ratio = a / combined;
-            Axis(border, axis) *= ratio;
-            Axis(border, axis + 2) *= ratio;
+            lo *= ratio;
+            hi *= ratio;
         }
-    }
-    for (int i = 0; i < 4; ++i)
-        if (!Finite(Axis(border, i))) Axis(border, i) = 0;
+    };
+    fit(border.x, border.z, original.width, adjustedRect.width);
+    fit(border.y, border.w, original.height, adjustedRect.height);
+    for (float* side : {&border.x, &border.y, &border.z, &border.w})
+        if (!Finite(*side)) *side = 0;
     return border;
 }
 
@@ -340,13 +342,7 @@ Vector4 Image::GetDrawingDimensions(bool shouldPreserveAspect) const {
 }
 
 void Image::AddQuad(VertexHelper& vh, Vector2 posMin, Vector2 posMax, Color32 color, Vector2 uvMin, Vector2 uvMax) {
-    int start = vh.currentVertCount();
-    vh.AddVert({posMin.x, posMin.y, 0}, color, Vector2{uvMin.x, uvMin.y});
-    vh.AddVert({posMin.x, posMax.y, 0}, color, Vector2{uvMin.x, uvMax.y});
-    vh.AddVert({posMax.x, posMax.y, 0}, color, Vector2{uvMax.x, uvMax.y});
-    vh.AddVert({posMax.x, posMin.y, 0}, color, Vector2{uvMax.x, uvMin.y});
-    vh.AddTriangle(start, start + 1, start + 2);
-    vh.AddTriangle(start + 2, start + 3, start);
+    vh.AddQuad(posMin, posMax, color, uvMin, uvMax);
 }
 
 void Image::AddQuad(VertexHelper& vh, const Vector3 (&positions)[4], Color32 color, const Vector3 (&uvs)[4]) {
@@ -417,10 +413,13 @@ void Image::GenerateSlicedSprite(VertexHelper& vh, const Sprite& sprite) {
     }
     Vector2 uv[4] = {{outer.x, outer.y}, {inner.x, inner.y}, {inner.z, inner.w}, {outer.z, outer.w}};
     Color32 c = Color32::From(color());
+    UIVertex* v = vh.AppendQuads(fillCenter_ ? 9 : 8);
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y) {
             if (!fillCenter_ && x == 1 && y == 1) continue;
-            AddQuad(vh, {pos[x].x, pos[y].y}, {pos[x + 1].x, pos[y + 1].y}, c, {uv[x].x, uv[y].y}, {uv[x + 1].x, uv[y + 1].y});
+            VertexHelper::SetQuad(v, {pos[x].x, pos[y].y}, {pos[x + 1].x, pos[y + 1].y}, c, {uv[x].x, uv[y].y},
+                                  {uv[x + 1].x, uv[y + 1].y});
+            v += 4;
         }
 }
 

@@ -66,7 +66,7 @@ namespace {
 // The point where the ray through `sp` meets the plane of `rect` whose world placement is `toWorld`.
 bool RayOntoRectangle(RectTransform* rect, const Matrix4x4& toWorld, Vector2 sp, Camera* cam, Vector3& worldPoint) {
     Ray ray = RectTransformUtility::ScreenPointToRay(cam, sp);
-    Vector3 normal = rect->rotation() * Vector3{0, 0, -1};
+    Vector3 normal = rect->back();
     Vector3 origin{toWorld(0, 3), toWorld(1, 3), toWorld(2, 3)};
     float denom = Vector3::Dot(ray.direction, normal);
     if (std::fabs(denom) < 1e-6f) return false;
@@ -88,12 +88,11 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rec
                                                                Vector2& localPoint) {
     localPoint = Vector2::zero();
     if (!rect || rect->IsDestroyed()) return false;
-    // One walk up the hierarchy serves the plane and the way back into the rectangle (hit tests run
-    // this for every graphic under a pointer).
-    const Matrix4x4 toWorld = rect->localToWorldMatrix();
+    // Hit tests run this for every graphic under a pointer: the way back into the rectangle is the
+    // transform's cached inverse.
     Vector3 world;
-    if (!RayOntoRectangle(rect, toWorld, sp, cam, world)) return false;
-    Vector3 local = toWorld.inverse().MultiplyPoint(world);
+    if (!RayOntoRectangle(rect, rect->localToWorldMatrix(), sp, cam, world)) return false;
+    Vector3 local = rect->worldToLocalMatrix().MultiplyPoint(world);
     localPoint = {local.x, local.y};
     return true;
 }

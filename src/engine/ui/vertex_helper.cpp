@@ -40,21 +40,8 @@ ENGINE_REGISTER_TYPE(VertexHelper, "VertexHelper") {
         .Method("AddTriangle", &VertexHelper::AddTriangle);
 }
 
-Color32 Color32::From(const Color& c) {
-    // NaN reads as 0.
-    auto b = [](float v) { return static_cast<std::uint8_t>((v >= 0 ? std::min(v, 1.0f) : 0.0f) * 255.0f + 0.5f); };
-    return {b(c.r), b(c.g), b(c.b), b(c.a)};
-}
-
 VertexHelper::VertexHelper(const Mesh& mesh) : vertices_(mesh.vertices), indices_(mesh.indices) {
     for (int i : indices_) Bound(i);
-}
-
-void VertexHelper::Clear() {
-    vertices_.clear();
-    indices_.clear();
-    lowest_ = 0x7fffffff;
-    highest_ = -1;
 }
 
 void VertexHelper::AddUIVertexQuad(const UIVertex (&quad)[4]) {
@@ -100,21 +87,9 @@ bool VertexHelper::SetUIVertex(const UIVertex& v, int index) {
     return true;
 }
 
-bool VertexHelper::MoveToMesh(Mesh& mesh) {
-    if (!Valid()) {
-        mesh.Clear();
-        return false;
-    }
-    // The mesh's old buffers become this helper's, so their room is reused.
-    mesh.vertices.swap(vertices_);
-    mesh.indices.swap(indices_);
-    Clear();
-    return true;
-}
-
 bool VertexHelper::Valid() const {
     int n = currentVertCount();
-    if (indices_.size() % 3 == 0 && (indices_.empty() || (lowest_ >= 0 && highest_ < n))) return true;
+    if (InRange()) return true;
     for (int i : indices_)
         if (i < 0 || i >= n) {
             Debug::LogError("VertexHelper: a triangle names vertex " + std::to_string(i) + " of " + std::to_string(n));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/camera.h"
@@ -504,4 +505,106 @@ TEST_F(GraphicTest, AMeshIsRefusedExactlyWhenAnIndexNamesNoVertex) {
         EXPECT_EQ(moved.FillMesh(mesh), c.valid) << c.what;
         EXPECT_EQ(moved.currentVertCount() == 0, c.valid) << c.what;
     }
+}
+
+TEST_F(GraphicTest, QuadWritersMatchVerticesAddedOneByOne) {
+    // The same quads through AddVert and AddTriangle: every field of every vertex, and the indices.
+    auto byHand = [](VertexHelper& vh, Vector2 lo, Vector2 hi, Color32 c, Vector2 uvLo, Vector2 uvHi) {
+        int s = vh.currentVertCount();
+        vh.AddVert({lo.x, lo.y, 0}, c, Vector2{uvLo.x, uvLo.y});
+        vh.AddVert({lo.x, hi.y, 0}, c, Vector2{uvLo.x, uvHi.y});
+        vh.AddVert({hi.x, hi.y, 0}, c, Vector2{uvHi.x, uvHi.y});
+        vh.AddVert({hi.x, lo.y, 0}, c, Vector2{uvHi.x, uvLo.y});
+        vh.AddTriangle(s, s + 1, s + 2);
+        vh.AddTriangle(s + 2, s + 3, s);
+    };
+    struct Span {
+        Vector2 posMin, posMax, uvMin, uvMax;
+    };
+    const Span spans[] = {{{-1, -2}, {3, 4}, {0, 0}, {0.5f, 1}}, {{5, 6}, {7, 8}, {0.25f, 0.5f}, {1, 0.75f}}};
+    const Color32 c{10, 20, 30, 40};
+    VertexHelper expected, single, bulk;
+    for (VertexHelper* vh : {&expected, &single, &bulk}) {
+        // Writers start after what is there: a vertex carrying every field.
+        UIVertex first;
+        first.uv1 = first.uv2 = first.uv3 = {9, 9, 9, 9};
+        vh->AddVert(first);
+    }
+    for (const auto& s : spans) {
+        byHand(expected, s.posMin, s.posMax, c, s.uvMin, s.uvMax);
+        single.AddQuad(s.posMin, s.posMax, c, s.uvMin, s.uvMax);
+    }
+    UIVertex* v = bulk.AppendQuads(2);
+    for (const auto& s : spans) VertexHelper::SetQuad(v, s.posMin, s.posMax, c, s.uvMin, s.uvMax), v += 4;
+    EXPECT_EQ(bulk.AppendQuads(0), nullptr);
+    EXPECT_EQ(bulk.AppendQuads(-3), nullptr);
+    for (VertexHelper* vh : {&single, &bulk}) {
+        EXPECT_EQ(vh->vertices(), expected.vertices());
+        EXPECT_EQ(vh->indices(), expected.indices());
+        Mesh m;
+        EXPECT_TRUE(vh->MoveToMesh(m));
+    }
+}
+
+// Queued beside graphics, it records the steps it is given.
+struct StepRecorder : ICanvasElement {
+    Quad* owner = nullptr;
+    void Rebuild(CanvasUpdate step) override { g_trace.push_back("element " + std::to_string(static_cast<int>(step))); }
+    void GraphicUpdateComplete() override { g_trace.push_back("element done"); }
+    Transform* elementTransform() const override { return owner->transform(); }
+    const Object* elementOwner() const override { return owner; }
+};
+
+TEST_F(GraphicTest, OtherElementsInTheGraphicQueueGetEveryStepAfterAllPreRenders) {
+    Quad* a = MakeQuad("A");
+    Quad* b = MakeQuad("B");
+    player.Step(0.016);
+    StepRecorder element;
+    element.owner = b;
+    a->onPopulate = [] { g_trace.push_back("A"); };
+    b->onPopulate = [] { g_trace.push_back("B"); };
+    a->SetVerticesDirty();
+    ASSERT_TRUE(CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(&element));
+    b->SetVerticesDirty();
+    player.Step(0.016);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"A", "element 3", "B", "element 4", "element done"}));
+    EXPECT_FALSE(CanvasUpdateRegistry::IsQueuedForGraphicRebuild(a));
+    EXPECT_FALSE(CanvasUpdateRegistry::IsQueuedForGraphicRebuild(&element));
+
+    // A graphic that ends the element during its rebuild: the element gets no later step.
+    g_trace.clear();
+    auto* later = new StepRecorder;
+    later->owner = b;
+    a->onPopulate = [&] { delete later; later = nullptr; };
+    a->SetVerticesDirty();
+    ASSERT_TRUE(CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(later));
+    player.Step(0.016);
+    EXPECT_TRUE(g_trace.empty());
+    EXPECT_EQ(later, nullptr);
+    EXPECT_EQ(a->populated, 3);
+}
+
+TEST_F(GraphicTest, AFilterThatRaycastsAgainOrDestroysAGraphicLeavesTheOuterRaycastWhole) {
+    RectTransform* panel = NewRect("Panel", canvas->transform());
+    panel->set_sizeDelta({300, 300});
+    auto* filter = panel->gameObject()->AddComponent<CountingFilter>();
+    Transform* parent = panel;
+    for (const char* name : {"A", "B", "C", "D"}) parent = MakeQuad(name, parent)->transform();
+    MakeQuad("Far", nullptr, {50, 50})->rectTransform()->set_anchoredPosition({200, 0});
+
+    // A raycast inside the first question, at another point, hands back its own hits only.
+    std::vector<std::string> inner;
+    bool once = true;
+    filter->onAsk = [&] {
+        if (std::exchange(once, false)) inner = HitsAt({600, 300});
+    };
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"D", "C", "B", "A"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"Far"}));
+
+    // A graphic freed during the raycast is passed over, whether or not it was tested yet.
+    once = true;
+    filter->onAsk = [&] {
+        if (std::exchange(once, false)) Object::DestroyImmediate(canvas->transform()->Find("Panel/A/B/C")->gameObject());
+    };
+    EXPECT_EQ(HitsAt({400, 300}), (std::vector<std::string>{"B", "A"}));
 }

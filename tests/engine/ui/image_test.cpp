@@ -127,6 +127,32 @@ TEST_F(ImageTest, SlicedMeshKeepsBordersAndShrinksThemToASmallRectangle) {
     ExpectNear(Built(img).vertices[2].position, {-96, -48, 0});
 }
 
+TEST_F(ImageTest, SlicedVerticesCarryTheFreshVertexFieldsAndTheirQuadTriangles) {
+    auto framed = MakeSprite(texture, {0, 0, 64, 64}, {8, 8, 8, 8});
+    Image* img = MakeImage({200, 100}, framed.get());
+    img->set_type(Image::Type::Sliced);
+    img->set_color({1, 0.5f, 0, 1});
+    for (bool centre : {true, false}) {
+        img->set_fillCenter(centre);
+        const Mesh& m = Built(img);
+        ASSERT_EQ(m.vertices.size(), centre ? 36u : 32u);
+        ASSERT_EQ(m.indices.size(), centre ? 54u : 48u);
+        for (std::size_t i = 0; i < m.vertices.size(); ++i) {
+            UIVertex fresh;
+            fresh.position = m.vertices[i].position;
+            fresh.uv0 = {m.vertices[i].uv0.x, m.vertices[i].uv0.y, 0, 0};
+            fresh.color = {255, 128, 0, 255};
+            EXPECT_EQ(m.vertices[i], fresh) << i;
+        }
+        for (std::size_t q = 0; q * 6 < m.indices.size(); ++q) {
+            int s = static_cast<int>(q * 4);
+            EXPECT_EQ(std::vector<int>(m.indices.begin() + q * 6, m.indices.begin() + q * 6 + 6),
+                      (std::vector<int>{s, s + 1, s + 2, s + 2, s + 3, s}))
+                << q;
+        }
+    }
+}
+
 TEST_F(ImageTest, TiledMeshRepeatsTheInnerRegionAndClipsTheLastTile) {
     texture->set_wrapMode(TextureWrapMode::Clamp);
     Image* img = MakeImage({160, 64}, whole.get());

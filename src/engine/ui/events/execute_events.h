@@ -42,13 +42,17 @@ public:
     // Walks up from `root` and sends the event to the first object that handles it; that object, or null.
     template <class H, class D, class F>
     static GameObject* ExecuteHierarchy(GameObject* root, D& eventData, F&& fn) {
-        Ref<GameObject> current(root);
-        while (GameObject* go = current.get()) {
+        // Weak handles tell whether an object still lives without taking a lock on it.
+        GameObject* go = root;
+        std::weak_ptr<Object> alive = go ? go->weak_from_this() : std::weak_ptr<Object>();
+        while (go && !alive.expired() && !go->IsDestroyed()) {
             // Kept before the call: the handler may destroy the object and its ancestors.
             Transform* t = go->transform();
-            Ref<GameObject> parent(t && t->parent() ? t->parent()->gameObject() : nullptr);
-            if (Execute<H>(go, eventData, fn)) return current.get();
-            current = parent;
+            GameObject* parent = t && t->parent() ? t->parent()->gameObject() : nullptr;
+            std::weak_ptr<Object> parentAlive = parent ? parent->weak_from_this() : std::weak_ptr<Object>();
+            if (Execute<H>(go, eventData, fn)) return alive.expired() || go->IsDestroyed() ? nullptr : go;
+            go = parent;
+            alive = std::move(parentAlive);
         }
         return nullptr;
     }

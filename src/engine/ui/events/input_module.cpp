@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/player.h"
 #include "engine/transform.h"
@@ -72,6 +73,11 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObje
         data.hovered.clear();
         for (const Ref<GameObject>& h : left)
             ExecuteEvents::Execute<IPointerExitHandler>(h.get(), data, &IPointerExitHandler::OnPointerExit);
+        // The list keeps its room for the next chain entered (unless a handler started a new one).
+        if (data.hovered.empty()) {
+            left.clear();
+            data.hovered.swap(left);
+        }
         if (!target) {
             data.pointerEnter = Ref<GameObject>();
             return;
@@ -85,8 +91,8 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObje
         for (Ref<GameObject> g(oldEnter); g && g.get() != commonRoot.get();) {
             Ref<GameObject> parent(ParentObject(g.get()));
             ExecuteEvents::Execute<IPointerExitHandler>(g.get(), data, &IPointerExitHandler::OnPointerExit);
-            exited.push_back(g);
-            g = parent;
+            exited.push_back(std::move(g));
+            g = std::move(parent);
         }
         // One pass: a long chain must not cost a search of the list per object.
         std::vector<const GameObject*> gone;
@@ -102,8 +108,8 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObje
     for (Ref<GameObject> g = target; g && g.get() != commonRoot.get();) {
         Ref<GameObject> parent(ParentObject(g.get()));
         ExecuteEvents::Execute<IPointerEnterHandler>(g.get(), data, &IPointerEnterHandler::OnPointerEnter);
-        data.hovered.push_back(g);
-        g = parent;
+        data.hovered.push_back(std::move(g));
+        g = std::move(parent);
     }
 }
 
@@ -147,6 +153,8 @@ void PointerInputModule::Raycast(PointerEventData& data) {
 void PointerInputModule::DeselectIfSelectionChanged(GameObject* currentOverGo, BaseEventData& data) {
     EventSystem* system = eventSystem();
     if (!system) return;
+    // Nothing selected and no selection under way: clearing it would do nothing, so the walk is spared.
+    if (!system->currentSelectedGameObject() && !system->alreadySelecting()) return;
     GameObject* selectHandler = ExecuteEvents::GetEventHandler<ISelectHandler>(currentOverGo);
     if (selectHandler != system->currentSelectedGameObject()) system->SetSelectedGameObject(nullptr, &data);
 }
