@@ -139,12 +139,13 @@ void Component::DestroyNow() {
         return;
     }
     Player* p = Player::Current();
+    bool quiet = gameObject_ && gameObject_->QuietTransform(this);
     if (enableCalled()) {
         SetEnableCalled(false);
-        Player::Guarded([&] { OnDisable(); });
+        if (!quiet) Player::Guarded([&] { OnDisable(); });
     }
-    if (p) p->StopRoutines(this);
-    Player::Guarded([&] { OnDestroy(); });
+    if (p && routines_) p->StopRoutines(this);
+    if (!quiet) Player::Guarded([&] { OnDestroy(); });
     MarkDestroyed();
     if (p) p->UnregisterComponent(this);
     if (gameObject_ && !gameObject_->IsDestroyed()) {
@@ -153,6 +154,7 @@ void Component::DestroyNow() {
             if (it->get() == this) {
                 std::shared_ptr<Component> self = *it;
                 list.erase(it);
+                gameObject_->ComponentsChanged();
                 if (p) p->Bury(std::move(self));
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "engine/log.h"
 #include "engine/player.h"
@@ -156,6 +157,7 @@ bool GameObject::ReplaceTransform(const std::shared_ptr<Transform>& t) {
     t->TakePlaceOf(*oldTransform);
     components_.front() = t;
     transform_ = t.get();
+    ComponentsChanged();
     // The old transform is no longer this object's, so it goes like any other component.
     Object::DestroyImmediate(oldTransform);
     if (Player* p = Player::Current()) p->Bury(std::move(old));
@@ -170,6 +172,7 @@ Component* GameObject::Attach(std::shared_ptr<Component> c) {
         if (!transform_) {
             transform_ = t;
             components_.push_back(std::move(c));
+            ComponentsChanged();
         } else {
             const TypeInfo* have = transform_->GetTypeInfo();
             const TypeInfo* want = t->GetTypeInfo();
@@ -178,6 +181,7 @@ Component* GameObject::Attach(std::shared_ptr<Component> c) {
         }
     } else {
         components_.push_back(std::move(c));
+        ComponentsChanged();
     }
     p.RegisterComponent(raw);
     if (p.instantiateDepth > 0 || !activeInHierarchy_) return raw;
@@ -258,14 +262,21 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     return AddComponent(*type);
 }
 
-namespace {
-
 // The components of an object as a walk starts on it, so callbacks that add or remove components do
 // not disturb the walk. Raw pointers hold: a component destroyed meanwhile is buried until the frame
-// ends, and is skipped by its destroyed flag. Most objects have a few components, kept inline.
-class ComponentSnapshot {
+// ends, and is skipped by its destroyed flag. Most objects have a few components, kept inline; for
+// two or fewer the object's own shortcut is read instead of its list.
+class GameObject::ComponentWalk {
 public:
-    explicit ComponentSnapshot(const std::vector<std::shared_ptr<Component>>& list) : size_(list.size()) {
+    explicit ComponentWalk(const GameObject& g) {
+        if (g.shortCount_ != kManyComponents) {
+            size_ = g.shortCount_;
+            inline_[0] = g.transform_;
+            inline_[1] = g.second_;
+            return;
+        }
+        const auto& list = g.components_;
+        size_ = list.size();
         Component** out = inline_;
         if (size_ > kInline) {
             more_.resize(size_);
@@ -283,7 +294,17 @@ private:
     std::size_t size_;
 };
 
-}  // namespace
+void GameObject::ComponentsChanged() {
+    plainTransform_ = transform_ && typeid(*transform_) == typeid(Transform);
+    std::size_t n = components_.size();
+    if (n <= 2 && (n == 0 || components_.front().get() == transform_)) {
+        shortCount_ = static_cast<unsigned char>(n);
+        second_ = n == 2 ? components_[1].get() : nullptr;
+    } else {
+        shortCount_ = kManyComponents;
+        second_ = nullptr;
+    }
+}
 
 void GameObject::Notify(void (Component::*hook)(), bool subtree) {
     // Breadth first, so a deep chain costs no stack. Objects destroyed meanwhile are buried until the
@@ -292,7 +313,7 @@ void GameObject::Notify(void (Component::*hook)(), bool subtree) {
     for (size_t next = 0; next < queue.size(); ++next) {
         GameObject* g = queue[next];
         if (g->IsDestroyed()) continue;
-        for (Component* c : ComponentSnapshot(g->components_))
+        for (Component* c : ComponentWalk(*g))
             if (!c->IsDestroyed() && c->componentAwoken_) Player::Guarded([&] { (c->*hook)(); });
         if (subtree && !g->IsDestroyed())
             for (auto& child : g->transform_->children_.items()) queue.push_back(child.get());
@@ -308,12 +329,33 @@ void GameObject::SetActive(bool active) {
         parent->gameObject()->Notify(&Component::OnTransformChildrenChanged);
 }
 
+namespace {
+// How many objects ahead of a walk its first lines, then its components, are asked for.
+constexpr std::size_t kPrefetchNear = 6, kPrefetchFar = 12;
+}  // namespace
+
+// Wide trees outgrow the caches, and the objects of one walk lie in three pools: asks for the objects
+// a few steps ahead of a walk's stack, then, once their first line is in, for their components. The
+// stacked objects are alive or buried until the frame ends, so reading them ahead is sound.
+template <class Stack>
+void GameObject::PrefetchAhead(const Stack& stack) {
+    std::size_t n = stack.size();
+    if (n <= kPrefetchFar) return;
+    __builtin_prefetch(&*stack[n - 1 - kPrefetchFar]);
+    const GameObject& ahead = *stack[n - 1 - kPrefetchNear];
+    const char* t = reinterpret_cast<const char*>(ahead.transform_);
+    __builtin_prefetch(t);
+    __builtin_prefetch(t + 64);  // parent and children
+    if (ahead.second_) __builtin_prefetch(ahead.second_);
+}
+
 void GameObject::UpdateActiveInHierarchy() {
     // Depth first, parents before children, without recursion (trees may be deep). Objects destroyed
     // by the callbacks are buried until the frame ends, so the raw pointers hold.
     std::vector<GameObject*> stack{this};
     Player* p = Player::Current();
     while (!stack.empty()) {
+        PrefetchAhead(stack);
         GameObject* g = stack.back();
         stack.pop_back();
         if (g->IsDestroyed()) continue;
@@ -322,40 +364,41 @@ void GameObject::UpdateActiveInHierarchy() {
         if (now == g->activeInHierarchy_) continue;
         g->activeInHierarchy_ = now;
         if (now) {
-            if (!p || p->instantiateDepth == 0) g->WakeComponents();
+            if (!p || p->instantiateDepth == 0) g->WakeComponents(p);
         } else {
-            g->Deactivated();
+            g->Deactivated(p);
         }
-        if (g->IsDestroyed()) continue;
+        if (g->IsDestroyed() || g->transform_->children_.empty()) continue;
         const auto& children = g->transform_->children_.items();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
     }
 }
 
-void GameObject::WakeComponents() {
-    Player* p = Player::Current();
-    for (Component* c : ComponentSnapshot(components_)) {
+void GameObject::WakeComponents() { WakeComponents(Player::Current()); }
+
+void GameObject::WakeComponents(Player* p) {
+    for (Component* c : ComponentWalk(*this)) {
         if (c->IsDestroyed() || !activeInHierarchy_) continue;
+        bool quiet = QuietTransform(c);
         if (!c->componentAwoken_) {
             c->componentAwoken_ = true;
-            Player::Guarded([&] { c->Awake(); });
+            if (!quiet) Player::Guarded([&] { c->Awake(); });
         }
         if (!c->IsDestroyed() && c->componentEnabled_ && !c->enableCalled() && activeInHierarchy_) {
             c->SetEnableCalled(true);
-            Player::Guarded([&] { c->OnEnable(); });
+            if (!quiet) Player::Guarded([&] { c->OnEnable(); });
         }
         if (!c->started() && p) p->QueueStart(c);
     }
 }
 
-void GameObject::Deactivated() {
-    Player* p = Player::Current();
-    for (Component* c : ComponentSnapshot(components_)) {
+void GameObject::Deactivated(Player* p) {
+    for (Component* c : ComponentWalk(*this)) {
         if (c->IsDestroyed()) continue;
-        if (p) p->StopRoutines(c);
+        if (p && c->routines_) p->StopRoutines(c);
         if (c->enableCalled()) {
             c->SetEnableCalled(false);
-            Player::Guarded([&] { c->OnDisable(); });
+            if (!QuietTransform(c)) Player::Guarded([&] { c->OnDisable(); });
         }
     }
 }
@@ -381,14 +424,17 @@ void GameObject::DestroyNow() {
     // to the graveyard and lives until the frame ends.
     std::vector<std::shared_ptr<GameObject>> stack{std::static_pointer_cast<GameObject>(shared_from_this())};
     while (!stack.empty()) {
+        PrefetchAhead(stack);
         std::shared_ptr<GameObject> g = std::move(stack.back());
         stack.pop_back();
         if (g->IsDestroyed()) continue;
         g->MarkDestroyed();
-        for (Component* c : ComponentSnapshot(g->components_)) Object::DestroyImmediate(c);
+        for (Component* c : ComponentWalk(*g)) Object::DestroyImmediate(c);
         // The children's references move to the walk, which buries them in turn.
-        std::vector<std::shared_ptr<GameObject>> children = g->transform_->children_.TakeAll();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+        if (!g->transform_->children_.empty()) {
+            std::vector<std::shared_ptr<GameObject>> children = g->transform_->children_.TakeAll();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+        }
         if (g.get() == this) {
             if (SiblingList* list = transform_->Siblings()) list->Remove(this);
         } else {

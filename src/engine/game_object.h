@@ -15,6 +15,7 @@ namespace engine {
 
 struct TypeInfo;
 class Scene;
+class Player;
 
 class GameObject final : public Object {
 public:
@@ -31,6 +32,9 @@ public:
         static_assert(std::is_base_of_v<Transform, T>);
         return CreateWith(std::move(name), New<T>());
     }
+
+    const std::string& name() const override { return name_; }
+    void set_name(std::string n) override { name_ = std::move(n); }
 
     Transform* transform() const { return transform_; }
     bool activeSelf() const { return activeSelf_; }
@@ -109,16 +113,36 @@ private:
     template <class F>
     void ForEachInTree(bool includeInactive, F&& visit) const;
     void UpdateActiveInHierarchy();
-    void Deactivated();     // stops hosted routines, runs OnDisable
-    void WakeComponents();  // Awake (once), OnEnable, and a start queued, for an active object
+    void Deactivated(Player* p);  // stops hosted routines, runs OnDisable
+    // Awake (once), OnEnable, and a start queued, for an active object.
+    void WakeComponents();
+    void WakeComponents(Player* p);
 
+    class ComponentWalk;
+    // Keeps the component shortcut below in step with `components_`; after every change to it.
+    void ComponentsChanged();
+    bool QuietTransform(const Component* c) const { return plainTransform_ && c == transform_; }
+    template <class Stack>
+    static void PrefetchAhead(const Stack& stack);
+
+    // What the activation walks read sits in the object's first cache line, after its base: the
+    // transform, the one other component of an object that has at most two (the common case), so
+    // those walks read no component list, and the active flags.
+    static constexpr unsigned char kManyComponents = 0xff;
     Transform* transform_ = nullptr;
-    std::vector<std::shared_ptr<Component>> components_;
+    Component* second_ = nullptr;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
+    // components_.size() when it is at most two and the transform comes first, else kManyComponents.
+    unsigned char shortCount_ = 0;
+    // The transform is a plain Transform, whose lifecycle callbacks are the empty ones of Component,
+    // so the walks keep its state without calling them.
+    bool plainTransform_ = false;
     int layer_ = 0;
+    std::vector<std::shared_ptr<Component>> components_;
     std::string tag_ = "Untagged";
     Scene* scene_ = nullptr;
+    std::string name_;
 };
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,36 +55,49 @@ void Object::set_name(std::string n) {
 
 namespace detail {
 
-ObjectPool::ObjectPool(std::size_t size, std::size_t align) {
+ObjectPool::ObjectPool(std::size_t size, std::size_t align, std::size_t lead) {
     align_ = align < 64 ? 64 : align;
+    size_ = size;
+    lead_ = lead % align_;
     stride_ = (size + align_ - 1) / align_ * align_;
 }
 
+void ObjectPool::SpinLock::lock() {
+    while (held.test_and_set(std::memory_order_acquire))
+        while (held.test(std::memory_order_relaxed)) std::this_thread::yield();
+}
+
 void* ObjectPool::Allocate() {
-    std::lock_guard<std::mutex> lock(mutex_);
     void* slot = nullptr;
-    if (!free_.empty()) {
-        slot = free_.back();
-        free_.pop_back();
-    } else {
-        if (next_ == end_) {
-            // Chunks grow to 1024 slots; they are kept for reuse, never returned.
-            next_ = static_cast<char*>(::operator new(stride_ * chunkSlots_, std::align_val_t(align_)));
-            chunks_.push_back(next_);
-            end_ = next_ + stride_ * chunkSlots_;
-            ENGINE_POISON(next_, stride_ * chunkSlots_);
-            if (chunkSlots_ < 1024) chunkSlots_ *= 2;
+    {
+        std::lock_guard lock(lock_);
+        if (!free_.empty()) {
+            slot = free_.back();
+            free_.pop_back();
+        } else {
+            if (next_ == end_) {
+                // Chunks grow to 1024 slots; they are kept for reuse, never returned. The first slot
+                // starts `lead_` bytes before the chunk's second boundary.
+                std::size_t pad = lead_ ? align_ - lead_ : 0;
+                char* chunk =
+                    static_cast<char*>(::operator new(pad + stride_ * chunkSlots_, std::align_val_t(align_)));
+                chunks_.push_back(chunk);
+                ENGINE_POISON(chunk, pad + stride_ * chunkSlots_);
+                next_ = chunk + pad;
+                end_ = next_ + stride_ * chunkSlots_;
+                if (chunkSlots_ < 1024) chunkSlots_ *= 2;
+            }
+            slot = next_;
+            next_ += stride_;
         }
-        slot = next_;
-        next_ += stride_;
     }
-    ENGINE_UNPOISON(slot, stride_);
+    ENGINE_UNPOISON(slot, size_);
     return slot;
 }
 
 void ObjectPool::Free(void* slot) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ENGINE_POISON(slot, stride_);
+    ENGINE_POISON(slot, size_);
+    std::lock_guard lock(lock_);
     free_.push_back(slot);
 }
 

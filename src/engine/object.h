@@ -2,6 +2,7 @@
 // liveness. Handles (Ref<T>) read as none once the object is destroyed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -65,18 +66,27 @@ private:
 namespace detail {
 
 // Fixed-size slots for the objects of one type, in chunks, so that objects of a type that the frame
-// loop walks together sit together in memory. Slots are 64-byte aligned; freed slots are reused.
+// loop walks together sit together in memory. A slot starts `lead` bytes before a 64-byte boundary
+// (room for the reference counts that precede the object), so the object itself starts on one;
+// freed slots are reused.
 class ObjectPool {
 public:
-    ObjectPool(std::size_t size, std::size_t align);
+    ObjectPool(std::size_t size, std::size_t align, std::size_t lead = 0);
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
     void* Allocate();
     void Free(void* slot);
 
 private:
-    std::mutex mutex_;
-    std::size_t stride_, align_;
+    // Held for a few instructions (and a chunk allocation now and then), and taken once per object
+    // made or freed, where a mutex costs two atomic operations and two calls.
+    struct SpinLock {
+        std::atomic_flag held;
+        void lock();
+        void unlock() { held.clear(std::memory_order_release); }
+    };
+    SpinLock lock_;
+    std::size_t size_, stride_, align_, lead_;
     std::size_t chunkSlots_ = 16;
     std::vector<void*> free_;
     std::vector<void*> chunks_;
@@ -84,31 +94,44 @@ private:
     char* end_ = nullptr;
 };
 
+// The reference counts of a shared object sit right before it in the same allocation.
+inline constexpr std::size_t kCountsLead = 2 * sizeof(void*);
+
 template <class T>
 ObjectPool& PoolOf() {
     // Never destroyed: objects may outlive static destruction.
-    static ObjectPool* pool = new ObjectPool(sizeof(T), alignof(T));
+    static ObjectPool* pool = new ObjectPool(sizeof(T), alignof(T), kCountsLead);
     return *pool;
 }
+
+// Hands out one pool slot holding an object together with its reference counts, so an engine object
+// costs one allocation, freed once its last handle is gone.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+        return static_cast<T*>(PoolOf<T>().Allocate());
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n != 1) return ::operator delete(p, std::align_val_t(alignof(T)));
+        PoolOf<T>().Free(p);
+    }
+    template <class U>
+    bool operator==(const PoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
 
 }  // namespace detail
 
 // A new engine object of type T in its type's pool.
 template <class T, class... Args>
 std::shared_ptr<T> New(Args&&... args) {
-    detail::ObjectPool& pool = detail::PoolOf<T>();
-    void* slot = pool.Allocate();
-    T* obj = nullptr;
-    try {
-        obj = ::new (slot) T(std::forward<Args>(args)...);
-    } catch (...) {
-        pool.Free(slot);
-        throw;
-    }
-    return std::shared_ptr<T>(obj, [](T* p) {
-        p->~T();
-        detail::PoolOf<T>().Free(p);
-    });
+    return std::allocate_shared<T>(detail::PoolAllocator<T>(), std::forward<Args>(args)...);
 }
 
 // Keeps an object that nothing else owns (made for the scripts, which hold objects only by handle)
