@@ -7,16 +7,24 @@
 //  - host, dispatch alone: the same press and release with the canvas's raycaster swapped for one that
 //    hands back the N hits it found once, so the event system's own share shows (the sort of the
 //    hits and the walks along the chain).
-//  - reference: the same rectangle hit tests (screen point in rectangle) over the same N rectangles,
-//    twice, in a plain loop.
-// Nested rectangles make each hit test walk its chain, so the sizes stop at 3,000.
+//  - reference, hit tests: the same rectangle hit tests (screen point in rectangle) over the same N
+//    rectangles, twice, in a plain loop: the floor, since it delivers nothing.
+//  - reference, hit tests and delivery: the same hit tests, each pass storing its hits deepest first,
+//    then what the press and release deliver, written plainly: enter on every hit, the down, up and
+//    click each walking up from the deepest hit to the one object that takes it, exit on every hit;
+//    each delivery is a virtual call on a per-object target, as the host's handlers are.
+// Nested rectangles make each hit test walk its chain, so the sizes stop at 3,000. The loops pass each
+// rectangle through the read-only DoNotOptimize: GCC 12 miscompiled the read-write form on a pointer
+// held in a register, handing the hit test the loop's bound instead.
 // The ratios printed at the end (host / reference, per rectangle) come from the median rows when the
 // run has repetitions (--benchmark_repetitions=N), else from the single rows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_ratio.h"
@@ -42,6 +50,21 @@ public:
     __attribute__((noinline)) void OnPointerDown(engine::PointerEventData&) override { benchmark::DoNotOptimize(++events); }
     __attribute__((noinline)) void OnPointerUp(engine::PointerEventData&) override { benchmark::DoNotOptimize(++events); }
     __attribute__((noinline)) void OnPointerClick(engine::PointerEventData&) override { benchmark::DoNotOptimize(++events); }
+};
+
+// A plain per-object event target: only the outermost takes down, up and click.
+class BareTarget {
+public:
+    virtual ~BareTarget() = default;
+    long events = 0;
+    bool takesClicks = false;
+    __attribute__((noinline)) virtual void Enter() { benchmark::DoNotOptimize(++events); }
+    __attribute__((noinline)) virtual void Exit() { benchmark::DoNotOptimize(++events); }
+    __attribute__((noinline)) virtual bool Press(int) {
+        if (!takesClicks) return false;
+        benchmark::DoNotOptimize(++events);
+        return true;
+    }
 };
 
 // Hands back a fixed hit list: what the graphic raycaster found once.
@@ -119,12 +142,62 @@ void BM_BareHitTests(benchmark::State& state) {
     for (auto _ : state) {
         for (int pass = 0; pass < 2; ++pass)
             for (engine::RectTransform* rt : scene.rects) {
-                benchmark::DoNotOptimize(rt);
+                benchmark::DoNotOptimize(std::as_const(rt));
                 hits += engine::RectTransformUtility::RectangleContainsScreenPoint(rt, kCentre, nullptr);
             }
         benchmark::DoNotOptimize(hits);
     }
     if (hits != 2L * n * static_cast<long>(state.iterations())) state.SkipWithError("a rectangle missed the pointer");
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+struct BareHit {
+    engine::RectTransform* rect;
+    BareTarget* target;
+    int depth;
+};
+
+void BM_BareHitTestsAndDelivery(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    NestedCanvas scene(n);
+    std::vector<std::unique_ptr<BareTarget>> targets;
+    for (int i = 0; i < n; ++i) {
+        targets.push_back(std::make_unique<BareTarget>());
+        targets.back()->takesClicks = i == 0;
+    }
+    std::vector<BareHit> hits;
+    hits.reserve(n);
+    long misses = 0;
+    // Walks up from the deepest hit to the first target that takes the event.
+    auto deliver = [&](int kind) {
+        for (const BareHit& h : hits)
+            if (h.target->Press(kind)) return;
+        ++misses;
+    };
+    for (auto _ : state) {
+        for (int pass = 0; pass < 2; ++pass) {
+            hits.clear();
+            for (int i = 0; i < n; ++i) {
+                engine::RectTransform* rt = scene.rects[static_cast<std::size_t>(i)];
+                benchmark::DoNotOptimize(std::as_const(rt));
+                if (engine::RectTransformUtility::RectangleContainsScreenPoint(rt, kCentre, nullptr))
+                    hits.push_back({rt, targets[static_cast<std::size_t>(i)].get(), i});
+            }
+            std::sort(hits.begin(), hits.end(), [](const BareHit& a, const BareHit& b) { return a.depth > b.depth; });
+            if (pass == 0) {
+                for (const BareHit& h : hits) h.target->Enter();
+                deliver(0);
+            } else {
+                deliver(1);
+                deliver(2);
+                for (const BareHit& h : hits) h.target->Exit();
+            }
+        }
+        benchmark::DoNotOptimize(hits.data());
+    }
+    // The outermost hears enter, exit, down, up and click.
+    if (misses || targets[0]->events != 5L * static_cast<long>(state.iterations()))
+        state.SkipWithError("a delivery got lost");
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -147,7 +220,9 @@ constexpr int kSizes[] = {100, 1000, 3000};
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (auto fn : {std::make_pair("BM_BareHitTests", &BM_BareHitTests), std::make_pair("BM_PressAndRelease", &BM_PressAndRelease),
+    for (auto fn : {std::make_pair("BM_BareHitTests", &BM_BareHitTests),
+                    std::make_pair("BM_BareHitTestsAndDelivery", &BM_BareHitTestsAndDelivery),
+                    std::make_pair("BM_PressAndRelease", &BM_PressAndRelease),
                     std::make_pair("BM_DispatchRecordedHits", &BM_DispatchRecordedHits)}) {
         auto* b = benchmark::RegisterBenchmark(fn.first, fn.second);
         for (int size : kSizes) b->Arg(size);
@@ -159,7 +234,9 @@ int main(int argc, char** argv) {
     for (int size : kSizes) {
         std::string arg = "/";
         arg += std::to_string(size);
-        reporter.PrintTimeRatio("BM_PressAndRelease" + arg, "BM_PressAndRelease" + arg, "BM_BareHitTests" + arg);
+        reporter.PrintTimeRatio("BM_PressAndRelease" + arg + " / hit tests", "BM_PressAndRelease" + arg, "BM_BareHitTests" + arg);
+        reporter.PrintTimeRatio("BM_PressAndRelease" + arg + " / hit tests and delivery", "BM_PressAndRelease" + arg,
+                                "BM_BareHitTestsAndDelivery" + arg);
         reporter.PrintTimeRatio("BM_DispatchRecordedHits" + arg, "BM_DispatchRecordedHits" + arg, "BM_BareHitTests" + arg);
     }
     benchmark::Shutdown();
