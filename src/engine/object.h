@@ -113,6 +113,8 @@ struct PoolAllocator {
     template <class U>
     PoolAllocator(const PoolAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) {
+        // A slot starts kCountsLead bytes before a 64-byte boundary, so that is all the alignment it has.
+        static_assert(alignof(T) <= kCountsLead, "an over-aligned engine object does not fit the pool's slots");
         if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
         return static_cast<T*>(PoolOf<T>().Allocate());
     }
